@@ -1,0 +1,38 @@
+import { resolve } from "node:path";
+import { defineConfig } from "vite";
+
+const here = import.meta.dirname;
+
+// Three pages, one flat output folder that is embedded into the executable as-is.
+export default defineConfig({
+  base: "/",
+  resolve: {
+    alias: { "@fonts": resolve(here, "node_modules/@fontsource-variable") },
+  },
+  build: {
+    target: "es2022",
+    outDir: "dist",
+    emptyOutDir: true,
+    // Fonts and images stay files: the policy allows no data: fonts.
+    assetsInlineLimit: 0,
+    // The web views support module preloading natively.
+    modulePreload: { polyfill: false },
+    reportCompressedSize: false,
+    rollupOptions: {
+      input: {
+        popup: resolve(here, "popup.html"),
+        panel: resolve(here, "panel.html"),
+        settings: resolve(here, "settings.html"),
+      },
+      output: {
+        entryFileNames: "assets/[name]-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
+        assetFileNames: "assets/[name]-[hash][extname]",
+      },
+    },
+  },
+  test: {
+    include: ["tests/**/*.test.ts"],
+    environment: "node",
+  },
+});
