@@ -1,0 +1,33 @@
+#include "app/app_state.hpp"
+
+namespace skrivo {
+
+void NotebookCache::replace(std::vector<nlohmann::ordered_json> notebooks) {
+  std::lock_guard lock(mutex_);
+  notebooks_ = std::move(notebooks);
+}
+
+std::vector<nlohmann::ordered_json> NotebookCache::copy() const {
+  std::lock_guard lock(mutex_);
+  return notebooks_;
+}
+
+void NotebookCache::clear() {
+  std::lock_guard lock(mutex_);
+  notebooks_.clear();
+}
+
+AppState::AppState(BuildConfig build, platform::Services services, LoadedSettings loaded)
+    : config(std::move(build)),
+      platform(services),
+      settings(services.system, std::move(loaded.path), std::move(loaded.settings)),
+      session(services.credentials) {}
+
+void present_capture(AppState& app, Capture capture) {
+  const std::optional<Rect> anchor = capture.anchor;
+  app.capture.store(std::move(capture));
+  platform::Shell& shell = app.platform.shell;
+  shell.post([&shell, anchor] { shell.present_card(anchor); });
+}
+
+}  // namespace skrivo

@@ -1,0 +1,42 @@
+#pragma once
+// The one shared state record every command and background task works on.
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "account/session.hpp"
+#include "app/build_config.hpp"
+#include "capture/capture_slot.hpp"
+#include "platform/platform.hpp"
+#include "settings/settings_store.hpp"
+
+namespace skrivo {
+
+// The notebook list as last received from the service; emptied at sign-out.
+class NotebookCache {
+ public:
+  void replace(std::vector<nlohmann::ordered_json> notebooks);
+  std::vector<nlohmann::ordered_json> copy() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<nlohmann::ordered_json> notebooks_;
+};
+
+struct AppState {
+  AppState(BuildConfig config, platform::Services services, LoadedSettings loaded);
+
+  const BuildConfig config;
+  platform::Services platform;
+  SettingsStore settings;
+  Session session;
+  CaptureSlot capture;
+  NotebookCache notebooks;
+};
+
+// Stores the capture in the slot, then has the main thread show the card beside it.
+void present_capture(AppState& app, Capture capture);
+
+}  // namespace skrivo

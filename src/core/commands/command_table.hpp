@@ -1,0 +1,50 @@
+#pragma once
+// The one table of commands the pages may call: arguments, granted windows, thread, handler.
+// The gate and the dispatcher both read it, so there is no second list to keep in step.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/window_label.hpp"
+#include "commands/reply.hpp"
+
+namespace skrivo {
+
+struct AppState;
+class TaskRuntime;
+
+enum class ArgType { string, boolean, number, object, string_or_null };
+enum class RunsOn { window_thread, task };
+
+struct ArgSpec {
+  std::string_view name;
+  ArgType type;
+};
+
+struct CommandContext {
+  AppState& app;
+  TaskRuntime& runtime;
+  WindowLabel caller;
+};
+
+using CommandHandler = void (*)(CommandContext& context, const Json& args, Reply reply);
+
+struct CommandSpec {
+  std::string_view name;
+  std::vector<ArgSpec> args;
+  bool popup = false;
+  bool panel = false;
+  bool settings = false;
+  RunsOn runs_on = RunsOn::window_thread;
+  CommandHandler handler = nullptr;
+
+  bool granted_to(WindowLabel window) const;
+};
+
+std::span<const CommandSpec> command_table();
+const CommandSpec* find_command(std::string_view name);
+
+}  // namespace skrivo

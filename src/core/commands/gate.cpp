@@ -1,0 +1,63 @@
+#include "commands/gate.hpp"
+
+namespace skrivo {
+namespace {
+
+bool has_type(const Json& value, ArgType type) {
+  switch (type) {
+    case ArgType::string: return value.is_string();
+    case ArgType::boolean: return value.is_boolean();
+    case ArgType::number: return value.is_number();
+    case ArgType::object: return value.is_object();
+    case ArgType::string_or_null: return value.is_string() || value.is_null();
+  }
+  return false;
+}
+
+std::string_view type_words(ArgType type) {
+  switch (type) {
+    case ArgType::string: return "a string";
+    case ArgType::boolean: return "a boolean";
+    case ArgType::number: return "a number";
+    case ArgType::object: return "an object";
+    case ArgType::string_or_null: return "a string or null";
+  }
+  return "a value";
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+Status check_arguments(const CommandSpec& command, const Json& args) {
+  if (!args.is_object()) {
+    return fail("the arguments of command " + quoted(command.name) + " must be a JSON object");
+  }
+  for (const ArgSpec& spec : command.args) {
+    auto it = args.find(spec.name);
+    if (it == args.end()) {
+      // An argument that may be null may also be left out.
+      if (spec.type == ArgType::string_or_null) continue;
+      return fail("command " + quoted(command.name) + " is missing its argument " +
+                  quoted(spec.name));
+    }
+    if (!has_type(*it, spec.type)) {
+      return fail("argument " + quoted(spec.name) + " of command " + quoted(command.name) +
+                  " must be " + std::string(type_words(spec.type)));
+    }
+  }
+  return {};
+}
+
+Result<const CommandSpec*> admit_call(WindowLabel caller, std::string_view name, const Json& args) {
+  const CommandSpec* command = find_command(name);
+  if (!command) return fail("unknown command " + quoted(name));
+  if (!command->granted_to(caller)) {
+    return fail("command " + quoted(name) + " is not allowed from the " +
+                quoted(window_name(caller)) + " window");
+  }
+  if (auto checked = check_arguments(*command, args); !checked) return fail(checked.error());
+  return command;
+}
+
+}  // namespace skrivo

@@ -1,0 +1,64 @@
+// Commands that read or change the settings record.
+
+#include "app/app_state.hpp"
+#include "commands/handlers.hpp"
+#include "settings/login_item_rule.hpp"
+#include "util/identifiers.hpp"
+
+namespace skrivo::handlers {
+
+void get_settings(CommandContext& context, const Json&, Reply reply) {
+  Json out = context.app.settings.read([](const Settings& settings) {
+    Json value = Json::object();
+    value["shortcut"] = settings.shortcut;
+    value["startOnLogin"] = settings.start_on_login;
+    return value;
+  });
+  out["developmentBuild"] = context.app.config.development_build;
+  reply.ok(std::move(out));
+}
+
+void set_notebook(CommandContext& context, const Json& args, Reply reply) {
+  const std::string id = args.at("notebookId").get<std::string>();
+  if (!is_service_id(id)) return reply.fail("error");
+  auto saved = context.app.settings.update([&](Settings& settings) { settings.notebook_id = id; });
+  if (!saved) return reply.fail(saved.error());
+  context.app.platform.shell.emit("settings:changed");
+  reply.ok();
+}
+
+void set_shortcut(CommandContext& context, const Json& args, Reply reply) {
+  const std::string wanted = args.at("shortcut").get<std::string>();
+  const std::string current =
+      context.app.settings.read([](const Settings& settings) { return settings.shortcut; });
+  if (wanted == current) return reply.ok(wanted);
+
+  platform::Hotkeys& hotkeys = context.app.platform.hotkeys;
+  // The new keys are taken before the old ones are let go, so a refusal leaves things as they were.
+  if (!hotkeys.register_shortcut(wanted)) return reply.fail("taken");
+  (void)hotkeys.unregister_shortcut(current);
+  auto saved = context.app.settings.update([&](Settings& settings) { settings.shortcut = wanted; });
+  if (!saved) return reply.fail(saved.error());
+  context.app.platform.shell.emit("settings:changed");
+  reply.ok(wanted);
+}
+
+void set_start_on_login(CommandContext& context, const Json& args, Reply reply) {
+  const bool on = args.at("on").get<bool>();
+  auto saved = context.app.settings.update([&](Settings& settings) { settings.start_on_login = on; });
+  if (!saved) return reply.fail(saved.error());
+  apply_login_item(context.app.platform.login_item, on, context.app.config.development_build);
+  reply.ok(on);
+}
+
+void app_info(CommandContext& context, const Json&, Reply reply) {
+  auto enabled = context.app.platform.login_item.is_enabled();
+  Json out = Json::object();
+  out["version"] = kVersion;
+  out["apiOrigin"] = context.app.config.api_origin;
+  out["appOrigin"] = context.app.config.app_origin;
+  out["autostartEnabled"] = enabled.has_value() && *enabled;
+  reply.ok(std::move(out));
+}
+
+}  // namespace skrivo::handlers

@@ -1,0 +1,34 @@
+#pragma once
+// One HTTP client for the whole process: shared connections, a total time limit per request.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace skrivo::platform {
+
+struct HttpRequest {
+  std::string method;  // "GET" or "POST"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string body;
+  // False when the status arrived but the body could not be read whole (time limit, reset).
+  bool body_complete = true;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Fails (with a diagnostic that holds no secret) only when no status arrived.
+  virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
+};
+
+}  // namespace skrivo::platform

@@ -1,0 +1,20 @@
+#pragma once
+// Files, randomness, hashing and clocks on Linux.
+
+#include "platform/system.hpp"
+
+namespace skrivo::linux_platform {
+
+class LinuxSystem final : public platform::System {
+ public:
+  Result<std::filesystem::path> user_config_folder() override;
+  Result<std::string> read_file(const std::filesystem::path& path) override;
+  Status replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                      std::string_view content) override;
+  void random_bytes(std::span<std::uint8_t> out) override;
+  std::array<std::uint8_t, 32> sha256(std::string_view data) override;
+  std::int64_t unix_time_ms() override;
+  std::chrono::steady_clock::time_point monotonic_now() override;
+};
+
+}  // namespace skrivo::linux_platform

@@ -1,0 +1,42 @@
+#pragma once
+// Files, randomness, hashing and clocks: what the core needs from the operating system.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace skrivo::platform {
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // The per-user folder that holds application settings (XDG_CONFIG_HOME, RoamingAppData).
+  virtual Result<std::filesystem::path> user_config_folder() = 0;
+
+  // The whole content of a file, or the system's text for the failure.
+  virtual Result<std::string> read_file(const std::filesystem::path& path) = 0;
+
+  // Replaces `target` with `content` in one step: creates missing folders, writes `temporary`,
+  // flushes it to disk, renames it over `target` and flushes the folder. Failure: system text.
+  virtual Status replace_file(const std::filesystem::path& target,
+                              const std::filesystem::path& temporary, std::string_view content) = 0;
+
+  // Fills `out` from the system's cryptographic random source; ends the process if it cannot.
+  virtual void random_bytes(std::span<std::uint8_t> out) = 0;
+
+  virtual std::array<std::uint8_t, 32> sha256(std::string_view data) = 0;
+
+  // Wall clock, milliseconds since the Unix epoch (negative before it).
+  virtual std::int64_t unix_time_ms() = 0;
+
+  virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+};
+
+}  // namespace skrivo::platform

@@ -1,0 +1,208 @@
+#pragma once
+// In-memory stand-ins for the platform services, so the whole command path runs in unit tests.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace skrivo::testing {
+
+class FakeSystem final : public platform::System {
+ public:
+  std::filesystem::path config_folder = "/home/tester/.config";
+  bool config_folder_known = true;
+  std::map<std::filesystem::path, std::string> files;
+  std::optional<std::string> write_error;  // every replace_file fails with this text
+  int writes = 0;
+  std::int64_t now_ms = 1'700'000'000'000;
+  std::chrono::steady_clock::time_point monotonic{};
+
+  Result<std::filesystem::path> user_config_folder() override {
+    if (!config_folder_known) return fail("no home folder");
+    return config_folder;
+  }
+  Result<std::string> read_file(const std::filesystem::path& path) override {
+    std::lock_guard lock(mutex_);
+    auto it = files.find(path);
+    if (it == files.end()) return fail("No such file or directory");
+    return it->second;
+  }
+  Status replace_file(const std::filesystem::path& target, const std::filesystem::path&,
+                      std::string_view content) override {
+    std::lock_guard lock(mutex_);
+    if (write_error) return fail(*write_error);
+    files[target] = std::string(content);
+    ++writes;
+    return {};
+  }
+  void random_bytes(std::span<std::uint8_t> out) override {
+    std::lock_guard lock(mutex_);
+    for (auto& byte : out) byte = static_cast<std::uint8_t>(++counter_ * 37);
+  }
+  std::array<std::uint8_t, 32> sha256(std::string_view) override { return {}; }
+  std::int64_t unix_time_ms() override { return now_ms; }
+  std::chrono::steady_clock::time_point monotonic_now() override { return monotonic; }
+
+ private:
+  std::mutex mutex_;
+  unsigned counter_ = 0;
+};
+
+class FakeCredentialStore final : public platform::CredentialStore {
+ public:
+  std::optional<std::string> secret;
+  int loads = 0;
+  std::optional<std::string> load() override {
+    ++loads;
+    return secret;
+  }
+  Status save(std::string_view text) override {
+    secret = std::string(text);
+    return {};
+  }
+  void clear() override { secret.reset(); }
+};
+
+class FakeLoginItem final : public platform::LoginItem {
+ public:
+  bool enabled = false;
+  bool refuse = false;  // every call fails
+  int enables = 0;
+  int disables = 0;
+  Status enable() override {
+    ++enables;
+    if (refuse) return fail("Access is denied.");
+    enabled = true;
+    return {};
+  }
+  Status disable() override {
+    ++disables;
+    if (refuse) return fail("Access is denied.");
+    enabled = false;
+    return {};
+  }
+  Result<bool> is_enabled() override {
+    if (refuse) return fail("Access is denied.");
+    return enabled;
+  }
+};
+
+class FakeHotkeys final : public platform::Hotkeys {
+ public:
+  std::set<std::string> registered;
+  std::set<std::string> held_by_others;
+  int registrations = 0;
+  Status register_shortcut(std::string_view accelerator) override {
+    ++registrations;
+    std::string text(accelerator);
+    if (text.empty() || held_by_others.count(text)) return fail("taken");
+    registered.insert(text);
+    return {};
+  }
+  Status unregister_shortcut(std::string_view accelerator) override {
+    registered.erase(std::string(accelerator));
+    return {};
+  }
+};
+
+class FakeOpener final : public platform::Opener {
+ public:
+  std::vector<std::string> opened;
+  Status open_url(std::string_view url) override {
+    opened.emplace_back(url);
+    return {};
+  }
+};
+
+class FakeHttp final : public platform::HttpClient {
+ public:
+  Result<platform::HttpResponse> send(const platform::HttpRequest&) override {
+    return fail("no network in this test");
+  }
+};
+
+// Work posted to the "main thread" waits in a queue until the test runs it.
+class FakeShell final : public platform::Shell {
+ public:
+  std::vector<std::string> events;
+  std::vector<std::optional<Rect>> cards_presented;
+  int card_hides = 0;
+  int panel_hides = 0;
+  int settings_shown = 0;
+  std::optional<Rect> tray_rect;
+  std::vector<double> popup_heights;
+  std::vector<double> panel_heights;
+  std::optional<int> exit_code;
+
+  void post(std::function<void()> work) override {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
+  }
+  // Runs posted work, including work posted while running, until none is left.
+  int run_posted() {
+    int ran = 0;
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return ran;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      work();
+      ++ran;
+    }
+  }
+  void emit(std::string_view event) override {
+    std::lock_guard lock(mutex_);
+    events.emplace_back(event);
+  }
+  std::vector<std::string> events_copy() {
+    std::lock_guard lock(mutex_);
+    return events;
+  }
+  void present_card(std::optional<Rect> anchor) override {
+    cards_presented.push_back(anchor);
+    emit("popup:open");
+  }
+  void hide_card() override { ++card_hides; }
+  void hide_panel() override { ++panel_hides; }
+  std::optional<Rect> panel_anchor() override { return tray_rect; }
+  void show_settings_window() override { ++settings_shown; }
+  Status fit_popup(double height) override {
+    popup_heights.push_back(height);
+    return {};
+  }
+  Status fit_panel(double height) override {
+    panel_heights.push_back(height);
+    return {};
+  }
+  void quit(int code) override { exit_code = code; }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+};
+
+struct FakePlatform {
+  FakeSystem system;
+  FakeCredentialStore credentials;
+  FakeLoginItem login_item;
+  FakeHotkeys hotkeys;
+  FakeOpener opener;
+  FakeHttp http;
+  FakeShell shell;
+
+  platform::Services services() {
+    return {system, credentials, login_item, hotkeys, opener, http, shell};
+  }
+};
+
+}  // namespace skrivo::testing
