@@ -1,0 +1,439 @@
+// The card: opens after each capture, shows the word with its meanings and adds it to a notebook.
+import "./popup.css";
+import { backend, fireAndForget, normalizeError, platform, type Notebook, type Snapshot, type WordCard } from "../bridge/bridge";
+import { button, el, findRoot, notebookGlyph, reportHeight, setNote, setText } from "../common/dom";
+import {
+  buildWordPayload,
+  classifyCapture,
+  isRightToLeft,
+  lookupHint,
+  normalizeWord,
+  pickPhrase,
+  routeNotebook,
+  sentenceAround,
+  splitTokens,
+} from "../text/rules";
+
+interface CardView {
+  root: HTMLElement;
+  state: Snapshot | null;
+  enter: (() => void) | null;
+  closeTimer: ReturnType<typeof setTimeout> | null;
+  generation: number;
+  opening: number;
+}
+
+const view: CardView = {
+  root: findRoot("popup.html"),
+  state: null,
+  enter: null,
+  closeTimer: null,
+  generation: 0,
+  opening: 0,
+};
+
+function cancelClose(): void {
+  if (view.closeTimer !== null) clearTimeout(view.closeTimer);
+  view.closeTimer = null;
+}
+
+function close(): void {
+  cancelClose();
+  view.generation += 1;
+  view.enter = null;
+  fireAndForget(backend.hide());
+}
+
+function notebooks(): Notebook[] {
+  return Array.isArray(view.state?.notebooks) ? view.state!.notebooks : [];
+}
+
+function chosenNotebook(): Notebook | null {
+  const all = notebooks();
+  return all.find((notebook) => notebook.id === view.state?.notebookId) ?? all[0] ?? null;
+}
+
+interface Head {
+  title: HTMLElement;
+  meta: HTMLElement;
+}
+
+/** Starts every view: a new generation, no Enter action, an empty root with the head on top. */
+function drawHead(title: string, meta: string): Head {
+  view.generation += 1;
+  view.enter = null;
+  view.root.replaceChildren();
+  view.root.removeAttribute("aria-label");
+  view.root.classList.remove("drawn");
+  void view.root.offsetWidth; // restarts the entrance animation
+  view.root.classList.add("drawn");
+
+  const head = el("header", "head");
+  head.dataset.dragRegion = "";
+  const mark = el("div", "mark");
+  mark.append(notebookGlyph(14));
+  const titles = el("div", "titles");
+  const titleEl = el("h1", "title");
+  setText(titleEl, title);
+  const metaEl = el("p", "meta", meta);
+  titles.append(titleEl, metaEl);
+  const closeButton = button("close", "\u00d7", close);
+  closeButton.setAttribute("aria-label", "Close");
+  head.append(mark, titles, closeButton);
+  view.root.append(head);
+  return { title: titleEl, meta: metaEl };
+}
+
+async function open(): Promise<void> {
+  cancelClose();
+  const opening = ++view.opening;
+  let state: Snapshot;
+  try {
+    state = await backend.state();
+  } catch {
+    if (opening !== view.opening) return;
+    drawHead("Skrivo", "");
+    const note = el("p", "note");
+    setNote(note, "Skrivo could not start the card. Try again in a moment.", true);
+    view.root.append(note);
+    return;
+  }
+  if (opening !== view.opening) return;
+  view.state = state;
+  if (!state.connected) {
+    drawSignedOut();
+    return;
+  }
+  const capture = state.capture ?? null;
+  const kind = classifyCapture(capture);
+  if (kind.kind === "word") drawCard(kind.headword, kind.sentence, capture?.app ?? null);
+  else if (kind.kind === "sentence") drawPick(kind.text);
+  else drawType("");
+}
+
+function drawSignedOut(): void {
+  drawHead("Connect Skrivo", "");
+  const intro = el("p", "note", "Connect this app to your Skrivo account to add words. You allow it in your browser; the app never sees your password.");
+  const status = el("p", "note status");
+  const row = el("div", "row");
+  const connectButton = button("primary", "Connect to Skrivo", () => connect());
+  const cancelButton = button("", "Cancel", () => fireAndForget(backend.cancelConnect()));
+  row.append(connectButton);
+  view.root.append(intro, status, row);
+
+  const connect = (): void => {
+    if (connectButton.disabled) return;
+    connectButton.disabled = true;
+    connectButton.textContent = "Waiting for the browser\u2026";
+    setNote(status, "Allow Skrivo in the browser tab that just opened.");
+    row.append(cancelButton);
+    backend.connect().then(
+      () => void open(),
+      (reason: unknown) => {
+        connectButton.disabled = false;
+        connectButton.textContent = "Connect to Skrivo";
+        cancelButton.remove();
+        const code = normalizeError(reason);
+        if (code === "cancelled") setNote(status, "Nothing was connected.");
+        else if (code === "offline") setNote(status, "You seem to be offline. Try again in a moment.", true);
+        else if (code === "timeout") setNote(status, "The browser did not answer in time. Try again.", true);
+        else setNote(status, "Could not connect. Try again.", true);
+      },
+    );
+  };
+  view.enter = () => {
+    if (!connectButton.disabled) connect();
+  };
+}
+
+function drawType(startText: string): void {
+  drawHead("Add a word", "Type it, then press Enter");
+  const field = el("input", "typed");
+  field.type = "text";
+  field.value = startText;
+  field.placeholder = "A word or a short phrase";
+  field.setAttribute("aria-label", "Word to add");
+  field.autocomplete = "off";
+  field.spellcheck = false;
+  field.setAttribute("autocapitalize", "off");
+  field.setAttribute("autocorrect", "off");
+  const error = el("p", "note");
+  const follow = (): void => {
+    field.dir = isRightToLeft(field.value) ? "rtl" : "ltr";
+  };
+  follow();
+  field.addEventListener("input", () => {
+    follow();
+    setNote(error, "", true);
+  });
+  view.root.append(field, error);
+  if (view.state?.permission === "missing") view.root.append(permissionBox());
+  view.enter = () => {
+    const word = normalizeWord(field.value);
+    if (word === null) setNote(error, "Type a word or a phrase of up to four words.", true);
+    else drawCard(word, "", null);
+  };
+  field.focus();
+}
+
+function permissionBox(): HTMLElement {
+  const box = el("div", "permission");
+  box.append(
+    el("p", "", "To add the word you select in any app, allow Skrivo under Privacy & Security, Accessibility. Skrivo reads only the selected text, and only when you press the shortcut."),
+    button("", "Open System Settings", () => fireAndForget(backend.openAccessibilitySettings())),
+  );
+  return box;
+}
+
+function drawPick(text: string): void {
+  drawHead("Pick the word", "That is more than a word. Choose up to four in a row.");
+  const words = splitTokens(text);
+  const box = el("div", "tokens");
+  const note = el("p", "note");
+  const row = el("div", "row");
+  const lookButton = button("primary", "Look it up", () => view.enter?.());
+  lookButton.disabled = true;
+  row.append(lookButton, button("", "Type instead", () => drawType("")));
+
+  let start: number | null = null;
+  let end: number | null = null;
+  const tokens = words.map((word, index) => {
+    const token = button("token", "", () => choose(index));
+    setText(token, word);
+    token.setAttribute("aria-pressed", "false");
+    return token;
+  });
+  box.append(...tokens);
+  view.root.append(box, note, row);
+
+  const choose = (t: number): void => {
+    if (start === null || end === null || t < start - 3 || t > end + 3 || (start === t && end === t)) {
+      start = t;
+      end = t;
+    } else if (t < start) {
+      start = t;
+    } else {
+      end = t;
+    }
+    if (end - start + 1 >= 5) {
+      start = t;
+      end = t;
+    }
+    tokens.forEach((token, index) => token.setAttribute("aria-pressed", String(index >= start! && index <= end!)));
+    lookButton.disabled = false;
+    setNote(note, "");
+  };
+
+  view.enter = () => {
+    const phrase = start === null || end === null ? null : pickPhrase(words, start, end);
+    if (phrase === null) setNote(note, "Choose a word, or up to four in a row.", true);
+    else drawCard(phrase, sentenceAround(text, phrase), view.state?.capture?.app ?? null);
+  };
+}
+
+function drawCard(headword: string, sentence: string, app: string | null): void {
+  const head = drawHead(headword, "Looking up the meaning\u2026");
+  const generation = view.generation;
+  view.root.setAttribute("aria-label", `Add ${headword} to Skrivo`);
+  const all = notebooks();
+  const chosen = chosenNotebook();
+
+  let select: HTMLSelectElement | null = null;
+  let picker: HTMLElement | null = null;
+  if (all.length >= 2) {
+    picker = el("label", "picker");
+    picker.append(el("span", "picker-label", "Notebook"));
+    select = el("select");
+    select.setAttribute("aria-label", "Notebook");
+    for (const notebook of all) {
+      const option = el("option", "", notebook.title);
+      option.value = notebook.id;
+      select.append(option);
+    }
+    if (chosen) select.value = chosen.id;
+    select.addEventListener("change", () => {
+      fireAndForget(backend.setNotebook(select!.value));
+      if (view.state) view.state.notebookId = select!.value;
+    });
+    picker.append(select);
+  }
+
+  const body = el("div", "body");
+  body.append(el("div", "skeleton w60"), el("div", "skeleton w90"), el("div", "skeleton w40"));
+  body.setAttribute("aria-busy", "true");
+
+  let from: HTMLElement | null = null;
+  if (sentence !== "") {
+    from = el("div", "from");
+    from.append(el("p", "from-label", app ? `Seen in ${app}` : "Seen in"));
+    const quote = el("p", "from-sentence");
+    setText(quote, sentence);
+    from.append(quote);
+  }
+
+  const status = el("p", "note status");
+  const row = el("div", "row");
+  const addButton = button("primary", "Add to Skrivo", () => add());
+  row.append(addButton, button("", "Cancel", close));
+  view.root.append(...[body, from, picker, status, row].filter((node): node is HTMLElement => node !== null));
+
+  const route = () => {
+    const selected = select ? (all.find((notebook) => notebook.id === select!.value) ?? chosen) : chosen;
+    return routeNotebook(headword, selected, all);
+  };
+
+  let result: WordCard | null = null;
+  let adding = false;
+
+  const replaceBody = (text: string): void => {
+    body.removeAttribute("aria-busy");
+    body.replaceChildren(el("p", "note", text));
+  };
+
+  const drawNoNotebookForLanguage = (): void => {
+    head.meta.textContent = "";
+    replaceBody("You have no notebook for this language. Make one in Skrivo and try again.");
+    row.replaceChildren(button("", "Close", close));
+    view.enter = null;
+  };
+
+  const render = (card: WordCard): void => {
+    result = card;
+    const parts = [card?.pos, card?.level, card?.pronunciation].filter((part): part is string => typeof part === "string" && part !== "");
+    let meta = parts.join(" \u00b7 ");
+    if (typeof card?.correction === "string" && card.correction !== "" && card.correction !== headword) {
+      meta = card.correction + (parts.length > 0 ? " \u00b7 " : "") + meta;
+    }
+    head.meta.textContent = meta;
+    const meanings = Array.isArray(card?.meanings) ? card.meanings.slice(0, 3) : [];
+    body.removeAttribute("aria-busy");
+    if (meanings.length === 0) {
+      replaceBody("No meaning came back, but the word can still be added.");
+      return;
+    }
+    body.replaceChildren(
+      ...meanings.map((meaning) => {
+        const block = el("div", "meaning");
+        const text = el("p", "meaning-text");
+        setText(text, typeof meaning?.meaning === "string" ? meaning.meaning : "");
+        block.append(text);
+        if (typeof meaning?.gloss === "string" && meaning.gloss !== "") {
+          const gloss = el("p", "gloss");
+          setText(gloss, meaning.gloss);
+          block.append(gloss);
+        }
+        const example = Array.isArray(meaning?.examples) ? meaning.examples[0] : undefined;
+        if (example && typeof example.sentence === "string" && example.sentence !== "") {
+          const quote = el("p", "example");
+          setText(quote, `\u201c${example.sentence}\u201d`);
+          block.append(quote);
+          if (typeof example.translation === "string" && example.translation !== "") {
+            const translation = el("p", "translation");
+            setText(translation, example.translation);
+            block.append(translation);
+          }
+        }
+        return block;
+      }),
+    );
+  };
+
+  const add = (): void => {
+    if (adding) return;
+    const target = route();
+    if (!target.notebook) {
+      drawNoNotebookForLanguage();
+      return;
+    }
+    adding = true;
+    addButton.disabled = true;
+    addButton.textContent = "Adding\u2026";
+    setNote(status, "");
+    const notebook = target.notebook;
+    backend.addWord(notebook.id, buildWordPayload(headword, { sentence, app }, result)).then(
+      () => {
+        if (generation !== view.generation) return;
+        picker?.remove();
+        const done = el("p", "added");
+        done.append(el("span", "check", "\u2713"), document.createTextNode(target.moved ? `Added to ${notebook.title}` : "Added to your notebook"));
+        row.replaceChildren(done);
+        view.enter = null;
+        view.closeTimer = setTimeout(close, target.moved ? 2400 : 1600);
+      },
+      (reason: unknown) => {
+        if (generation !== view.generation) return;
+        adding = false;
+        addButton.disabled = false;
+        addButton.textContent = "Add to Skrivo";
+        const code = normalizeError(reason);
+        if (code === "signed_out") {
+          drawSignedOut();
+        } else if (code === "duplicate") {
+          setNote(status, "This word is already in your notebook.", true);
+          addButton.textContent = "Already added";
+          addButton.disabled = true;
+        } else if (code === "no_notebook") {
+          setNote(status, "Create a notebook in Skrivo first.", true);
+        } else if (code === "offline") {
+          setNote(status, "You seem to be offline. Try again in a moment.", true);
+        } else {
+          setNote(status, "Could not add the word. Try again.", true);
+        }
+      },
+    );
+  };
+
+  view.enter = () => {
+    if (!addButton.disabled) add();
+  };
+
+  const target = route();
+  if (!target.notebook) {
+    if (all.length === 0) {
+      head.meta.textContent = "";
+      replaceBody("Create a notebook in Skrivo first.");
+    } else {
+      drawNoNotebookForLanguage();
+    }
+    return;
+  }
+  backend.lookup(target.notebook.id, headword, lookupHint(sentence)).then(
+    (card) => {
+      if (generation === view.generation) render(card);
+    },
+    (reason: unknown) => {
+      if (generation !== view.generation) return;
+      const code = normalizeError(reason);
+      if (code === "signed_out") {
+        drawSignedOut();
+        return;
+      }
+      head.meta.textContent = "";
+      replaceBody(
+        code === "offline"
+          ? "You seem to be offline. The word can still be added and filled in later."
+          : "The meaning is not available right now. Add the word and fill it in later in Skrivo.",
+      );
+    },
+  );
+}
+
+document.documentElement.dataset.platform = platform();
+
+document.addEventListener("keydown", (event) => {
+  if (event.key === "Escape") {
+    event.preventDefault();
+    close();
+    return;
+  }
+  if (event.key !== "Enter" || event.isComposing || event.keyCode === 229 || !view.enter) return;
+  const focused = document.activeElement;
+  if (focused instanceof HTMLSelectElement || focused instanceof HTMLButtonElement) return;
+  event.preventDefault();
+  view.enter();
+});
+
+reportHeight(view.root, (height) => fireAndForget(backend.fit(height)));
+backend.listen("popup:open", () => void open());
+backend.listen("session:changed", () => void open());
+void open();
