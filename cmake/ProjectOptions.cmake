@@ -23,7 +23,9 @@ endif()
 add_library(skrivo_warnings INTERFACE)
 target_compile_options(skrivo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
-  -Wold-style-cast -Woverloaded-virtual -Werror)
+  -Wold-style-cast -Woverloaded-virtual -Werror
+  # GCC 12 reports impossible overlaps inside std::string concatenation when optimising.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
 if(SKRIVO_SANITIZE)
   add_compile_options(-fsanitize=${SKRIVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
