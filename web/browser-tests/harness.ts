@@ -1,7 +1,6 @@
 // Drives the built pages in Chromium against a scripted stand-in of the window shell.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
-import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 
@@ -39,9 +38,8 @@ export async function startServer(): Promise<{ origin: string; server: Server; r
   return { origin: `http://127.0.0.1:${address.port}`, server, requests };
 }
 
-let profile = "";
+// playwright gives every launch a fresh, empty profile folder of its own and removes it afterwards.
 export async function launch(): Promise<Browser> {
-  profile = mkdtempSync(join(tmpdir(), "skrivo-chromium-"));
   return chromium.launch({
     executablePath: process.env.SKRIVO_CHROMIUM || "/usr/bin/chromium",
     headless: true,
@@ -53,14 +51,10 @@ export async function launch(): Promise<Browser> {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
-      `--user-data-dir=${profile}`,
     ],
   });
 }
 
-export function cleanUp(): void {
-  if (profile) rmSync(profile, { recursive: true, force: true });
-}
 
 /** A command's scripted answer: a value, or a failure, after an optional delay; "hold" waits for release. */
 export type Reply = { ok: unknown; delay?: number } | { fail: unknown; asError?: boolean; delay?: number } | "hold";
@@ -160,7 +154,10 @@ export class Harness {
     this.errors = [];
     this.page.on("pageerror", (error) => this.errors.push(error.message));
     this.page.on("console", (message) => {
-      if (message.type() === "error") this.errors.push(message.text());
+      if (message.type() === "error" && !message.text().startsWith("Failed to load resource")) this.errors.push(message.text());
+    });
+    this.page.on("response", (response) => {
+      if (response.status() >= 400 && !response.url().endsWith("/favicon.ico")) this.errors.push(`${response.status()} ${response.url()}`);
     });
     if (options.clock) await this.page.clock.install();
     await this.page.addInitScript(installFakeShell, setup);
