@@ -5,7 +5,7 @@
 #include "app/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/remember_word.hpp"
-#include "fakes/fake_platform.hpp"
+#include "core/command_fixture.hpp"
 #include "runtime/task_runtime.hpp"
 #include "settings/settings_codec.hpp"
 
@@ -14,55 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kNotebook = "01HZX3V4Q8K2M5N7P9R1S3T5V7";
-const std::filesystem::path kPath = "/cfg/app.skrivo.desktop/settings.json";
+using testing::kNotebook;
+using testing::kPath;
 
-class Commands : public ::testing::Test {
- protected:
-  Commands() { fake.hotkeys.registered.insert(kDefaultShortcut); }
-
-  AppState& app() {
-    if (!app_) {
-      LoadedSettings loaded{initial, kPath, false};
-      app_ = std::make_unique<AppState>(config, fake.services(), std::move(loaded));
-      dispatcher_ = std::make_unique<CommandDispatcher>(*app_, runtime_);
-    }
-    return *app_;
-  }
-
-  // Calls a command the way a page does and waits for its one answer.
-  CommandOutcome call(WindowLabel window, std::string_view name, std::string_view args = "{}") {
-    app();
-    auto answer = std::make_shared<std::promise<CommandOutcome>>();
-    auto future = answer->get_future();
-    dispatcher_->dispatch(window, name, Json::parse(args),
-                          Reply([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); }));
-    while (future.wait_for(5ms) != std::future_status::ready) fake.shell.run_posted();
-    fake.shell.run_posted();
-    return future.get();
-  }
-
-  std::optional<Settings> file_settings() {
-    auto it = fake.system.files.find(kPath);
-    if (it == fake.system.files.end()) return std::nullopt;
-    auto content = parse_settings(it->second);
-    if (!content) return std::nullopt;
-    return settings_from_file(std::move(*content), Settings{});
-  }
-
-  void sign_in(const std::string& user_id) {
-    fake.credentials.secret = format_saved_session({"r", User{user_id, user_id + "@example.com", user_id}});
-  }
-
-  testing::FakePlatform fake;
-  BuildConfig config{"http://api.test", "http://app.test", false};
-  Settings initial{"device", kDefaultShortcut, true, std::nullopt, {}};
-
- private:
-  TaskRuntime runtime_{2};
-  std::unique_ptr<AppState> app_;
-  std::unique_ptr<CommandDispatcher> dispatcher_;
-};
+class Commands : public testing::CommandFixture {};
 
 TEST_F(Commands, GetSettingsAnswersInMemberOrder) {
   config.development_build = true;

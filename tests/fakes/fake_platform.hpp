@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/scripted_http.hpp"
 #include "platform/platform.hpp"
 
 namespace skrivo::testing {
@@ -121,13 +122,6 @@ class FakeOpener final : public platform::Opener {
   }
 };
 
-class FakeHttp final : public platform::HttpClient {
- public:
-  Result<platform::HttpResponse> send(const platform::HttpRequest&) override {
-    return fail("no network in this test");
-  }
-};
-
 // Work posted to the "main thread" waits in a queue until the test runs it.
 class FakeShell final : public platform::Shell {
  public:
@@ -197,7 +191,7 @@ struct FakePlatform {
   FakeLoginItem login_item;
   FakeHotkeys hotkeys;
   FakeOpener opener;
-  FakeHttp http;
+  ScriptedHttp http;
   FakeShell shell;
 
   platform::Services services() {

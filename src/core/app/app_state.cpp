@@ -21,7 +21,7 @@ AppState::AppState(BuildConfig build, platform::Services services, LoadedSetting
     : config(std::move(build)),
       platform(services),
       settings(services.system, std::move(loaded.path), std::move(loaded.settings)),
-      session(services.credentials) {}
+      api(config.api_base_url(), services.http, services.credentials, services.system) {}
 
 void present_capture(AppState& app, Capture capture) {
   const std::optional<Rect> anchor = capture.anchor;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "account/session.hpp"
+#include "api/service_client.hpp"
 #include "app/build_config.hpp"
 #include "capture/capture_slot.hpp"
 #include "platform/platform.hpp"
@@ -31,7 +31,7 @@ struct AppState {
   const BuildConfig config;
   platform::Services platform;
   SettingsStore settings;
-  Session session;
+  ServiceClient api;
   CaptureSlot capture;
   NotebookCache notebooks;
 };

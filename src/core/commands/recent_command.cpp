@@ -11,7 +11,7 @@ namespace skrivo::handlers {
 void recent(CommandContext& context, const Json&, Reply reply) {
   Json out = Json::array();
   // The session is asked before the settings lock is taken, never while it is held.
-  if (auto user = context.app.session.current_user()) {
+  if (auto user = context.app.api.current_user()) {
     auto words = context.app.settings.read(
         [&](const Settings& settings) { return recent_words_of(settings.recent, user->id); });
     for (const RecentWord& word : words) out.push_back(recent_word_to_json(word));

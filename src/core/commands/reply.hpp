@@ -4,14 +4,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "util/json.hpp"
 #include "util/result.hpp"
 
 namespace skrivo {
 
-using Json = nlohmann::ordered_json;
 using CommandOutcome = Result<Json, std::string>;
 
 class Reply {

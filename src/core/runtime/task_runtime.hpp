@@ -1,26 +1,38 @@
 #pragma once
-// The shared pool that runs task commands, their timers and network waits off the main thread.
+// The shared pool that runs task commands and their timers off the main thread. Waits are
+// timers, never sleeping threads, so a long wait holds no thread of the pool.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/thread_pool.hpp>
+#include <chrono>
 #include <functional>
+#include <mutex>
 
 namespace skrivo {
 
 class TaskRuntime {
  public:
-  explicit TaskRuntime(std::size_t threads = 4);
+  using Duration = std::chrono::steady_clock::duration;
+
+  explicit TaskRuntime(std::size_t threads = 8);
   ~TaskRuntime();
   TaskRuntime(const TaskRuntime&) = delete;
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
   void post(std::function<void()> work);
+  // Runs `work` on the pool once `delay` has passed.
+  void after(Duration delay, std::function<void()> work);
   asio::any_io_executor executor();
   // Waits for the work posted so far and stops the pool.
   void join();
 
+  // Tests: sees every requested delay and chooses the one actually waited.
+  void set_delay_hook(std::function<Duration(Duration)> hook);
+
  private:
   asio::thread_pool pool_;
+  std::mutex hook_mutex_;
+  std::function<Duration(Duration)> delay_hook_;
 };
 
 }  // namespace skrivo

@@ -1,0 +1,173 @@
+#include "api/service_client.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "util/identifiers.hpp"
+
+namespace skrivo {
+namespace {
+
+constexpr auto kTokenMargin = std::chrono::seconds(30);
+// Expiries beyond this are held as this; the clock could not represent much more.
+constexpr std::uint64_t kLongestExpiry = 10ull * 365 * 24 * 3600;
+
+}  // namespace
+
+ServiceClient::ServiceClient(std::string base_url, platform::HttpClient& http,
+                             platform::CredentialStore& store, platform::System& system)
+    : base_url_(std::move(base_url)), http_(http), store_(store), system_(system) {}
+
+const SavedSession* ServiceClient::stored_session() {
+  if (stored_state_ == Stored::not_loaded) {
+    std::optional<SavedSession> loaded;
+    if (auto text = store_.load()) loaded = parse_saved_session(*text);
+    stored_state_ = loaded ? Stored::present : Stored::absent;
+    if (loaded) saved_ = std::move(*loaded);
+  }
+  return stored_state_ == Stored::present ? &saved_ : nullptr;
+}
+
+std::optional<User> ServiceClient::current_user() {
+  std::lock_guard lock(mutex_);
+  const SavedSession* saved = stored_session();
+  if (!saved) return std::nullopt;
+  return saved->user;
+}
+
+void ServiceClient::set_access(const std::string& token, std::uint64_t expires_in) {
+  const auto seconds = std::chrono::seconds(static_cast<std::int64_t>(std::min(expires_in, kLongestExpiry)));
+  access_ = Access{token, system_.monotonic_now() + seconds};
+}
+
+ServiceResult<std::string> ServiceClient::access_token() {
+  std::lock_guard lock(mutex_);
+  if (!stored_session()) return fail(ViewError::signed_out);
+  // Strictly later than now plus the margin: a token with exactly 30 s left is renewed.
+  if (access_ && access_->expiry > system_.monotonic_now() + kTokenMargin) return access_->token;
+  return refresh_session();
+}
+
+ServiceResult<std::string> ServiceClient::refresh_session() {
+  const SavedSession* saved = stored_session();
+  if (!saved) return fail(ViewError::signed_out);
+  Json body = Json::object();
+  body["refreshToken"] = saved->refresh_token;
+  auto answer = post_unauthenticated("/auth/refresh", body);
+  if (!answer) return fail(ViewError::offline);
+  if (answer->status == 401 || answer->status == 403) {
+    store_.clear();
+    stored_state_ = Stored::absent;
+    access_.reset();
+    return fail(ViewError::signed_out);
+  }
+  if (answer->status < 200 || answer->status > 299 || !answer->body_complete) {
+    return fail(ViewError::error);
+  }
+  auto session = parse_auth_session(answer->body);
+  if (!session) return fail(ViewError::error);
+
+  SavedSession next{session->refresh_token.value_or(saved->refresh_token),
+                    session->user.value_or(saved->user)};
+  (void)store_.save(format_saved_session(next));
+  saved_ = std::move(next);
+  stored_state_ = Stored::present;
+  set_access(session->access_token, session->expires_in);
+  return session->access_token;
+}
+
+platform::HttpRequest ServiceClient::authorised_request(std::string_view method,
+                                                        std::string_view path,
+                                                        const std::optional<Json>& body,
+                                                        const std::optional<std::string>& key,
+                                                        const std::string& token) const {
+  platform::HttpRequest request;
+  request.method = std::string(method);
+  request.url = base_url_ + std::string(path);
+  request.headers.emplace_back("Authorization", "Bearer " + token);
+  if (body) {
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = body->dump();
+  }
+  if (key) request.headers.emplace_back("Idempotency-Key", *key);
+  return request;
+}
+
+ServiceResult<Json> ServiceClient::request(std::string_view method, std::string_view path,
+                                           const std::optional<Json>& body, bool idempotent) {
+  auto token = access_token();
+  if (!token) return fail(token.error());
+  std::optional<std::string> key;
+  if (idempotent) {
+    std::array<std::uint8_t, 16> bytes{};
+    system_.random_bytes(bytes);
+    key = uuid_v4_from_bytes(bytes);
+  }
+
+  std::string current = *token;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto answer = http_.send(authorised_request(method, path, body, key, current));
+    if (!answer) return fail(ViewError::offline);
+    const int status = answer->status;
+
+    if (status == 401 && attempt == 0) {
+      std::lock_guard lock(mutex_);
+      // Another call may have refreshed meanwhile: then its token serves, and one refresh
+      // covers every call that was refused together.
+      if (access_ && access_->token != current) {
+        current = access_->token;
+      } else {
+        auto renewed = refresh_session();
+        if (!renewed) return fail(renewed.error());
+        current = *renewed;
+      }
+      continue;
+    }
+    if (status == 204) return Json(nullptr);
+    if (status >= 200 && status <= 299) {
+      if (!answer->body_complete) return fail(ViewError::error);
+      Json value = Json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
+      if (value.is_discarded()) return fail(ViewError::error);
+      return value;
+    }
+    const auto code = answer->body_complete ? service_error_code(answer->body) : std::nullopt;
+    return fail(map_failed_answer(status, code));
+  }
+  return fail(ViewError::signed_out);  // not reached: attempt 1 always returns
+}
+
+Result<platform::HttpResponse> ServiceClient::post_unauthenticated(std::string_view path,
+                                                                   const Json& body) {
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = base_url_ + std::string(path);
+  request.headers.emplace_back("Content-Type", "application/json");
+  request.body = body.dump();
+  return http_.send(request);
+}
+
+void ServiceClient::post_logout(const std::string& access_token) {
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = base_url_ + "/auth/logout";
+  request.headers.emplace_back("Authorization", "Bearer " + access_token);
+  (void)http_.send(request);
+}
+
+void ServiceClient::adopt_session(const AuthSession& session) {
+  SavedSession saved{session.refresh_token.value_or(""), session.user.value_or(User{})};
+  (void)store_.save(format_saved_session(saved));
+  std::lock_guard lock(mutex_);
+  saved_ = std::move(saved);
+  stored_state_ = Stored::present;
+  set_access(session.access_token, session.expires_in);
+}
+
+void ServiceClient::forget_session() {
+  store_.clear();
+  std::lock_guard lock(mutex_);
+  stored_state_ = Stored::absent;
+  access_.reset();
+}
+
+}  // namespace skrivo

@@ -1,0 +1,83 @@
+#pragma once
+// Every call to the Skrivo service goes through here, under the one session: the access token
+// lives in memory, the refresh token and the user in the credential store.
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "account/user.hpp"
+#include "api/auth_session.hpp"
+#include "api/view_error.hpp"
+#include "platform/credentials.hpp"
+#include "platform/http.hpp"
+#include "platform/system.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace skrivo {
+
+template <class T>
+using ServiceResult = Result<T, ViewError>;
+
+class ServiceClient {
+ public:
+  ServiceClient(std::string base_url, platform::HttpClient& http, platform::CredentialStore& store,
+                platform::System& system);
+
+  // The signed-in account; reads the credential store on first need, never the network.
+  std::optional<User> current_user();
+
+  // A token valid for more than 30 seconds, refreshing it when needed.
+  ServiceResult<std::string> access_token();
+
+  // An authorised request with one refresh-and-retry on 401. 204 gives null.
+  ServiceResult<Json> request(std::string_view method, std::string_view path,
+                              const std::optional<Json>& body, bool idempotent);
+
+  // A POST without Authorization (sign-in and refresh); fails only when no status arrived.
+  Result<platform::HttpResponse> post_unauthenticated(std::string_view path, const Json& body);
+
+  // Tells the service the session ends; the outcome is of no interest.
+  void post_logout(const std::string& access_token);
+
+  // Adopts a session that a sign-in produced (it has a refresh token and a user).
+  void adopt_session(const AuthSession& session);
+
+  // Deletes the stored session and forgets it in memory (the store is not read again).
+  void forget_session();
+
+  const std::string& base_url() const { return base_url_; }
+
+ private:
+  enum class Stored { not_loaded, absent, present };
+  struct Access {
+    std::string token;
+    std::chrono::steady_clock::time_point expiry;
+  };
+
+  // The helpers below run with mutex_ held.
+  const SavedSession* stored_session();
+  ServiceResult<std::string> refresh_session();
+  void set_access(const std::string& token, std::uint64_t expires_in);
+
+  platform::HttpRequest authorised_request(std::string_view method, std::string_view path,
+                                           const std::optional<Json>& body,
+                                           const std::optional<std::string>& key,
+                                           const std::string& token) const;
+
+  const std::string base_url_;
+  platform::HttpClient& http_;
+  platform::CredentialStore& store_;
+  platform::System& system_;
+
+  // The session lock: the only lock held across a request (a refresh).
+  std::mutex mutex_;
+  Stored stored_state_ = Stored::not_loaded;
+  SavedSession saved_;
+  std::optional<Access> access_;
+};
+
+}  // namespace skrivo

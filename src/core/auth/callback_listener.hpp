@@ -1,0 +1,94 @@
+#pragma once
+// The one-shot HTTP listener on 127.0.0.1 that receives the browser's sign-in answer. It serves
+// one connection at a time and waits only on asio operations, so a pending attempt holds no
+// thread of the pool however long it waits.
+
+#include <array>
+#include <asio/any_io_executor.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "auth/cancel_signal.hpp"
+#include "util/result.hpp"
+
+namespace skrivo::auth {
+
+struct CallbackOutcome {
+  enum class Kind { code, denied, cancelled, timeout };
+  Kind kind = Kind::timeout;
+  std::string code;  // only for Kind::code: 1 to 256 bytes
+};
+
+class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
+ public:
+  using Duration = std::chrono::steady_clock::duration;
+  static constexpr Duration kReadLimit = std::chrono::seconds(5);
+  static constexpr Duration kWaitLimit = std::chrono::seconds(600);
+  static constexpr std::size_t kReadChunk = 1024;
+  static constexpr std::size_t kHeadLimit = 16384;
+  static constexpr int kBacklog = 128;
+
+  // Listens on 127.0.0.1 at a port the system picks. `read_limit` bounds each read of a request.
+  // Failure: the system's text.
+  static Result<std::shared_ptr<CallbackListener>> bind(asio::any_io_executor executor,
+                                                        Duration read_limit = kReadLimit);
+
+  std::uint16_t port() const { return port_; }
+
+  // Serves callbacks until one ends the attempt, `cancel` is signalled while waiting for a
+  // connection, or `limit` passes. Then closes the listener and calls `done` exactly once, on
+  // the listener's strand. Call once. `cancel` may be null.
+  void run(std::string expected_state, std::shared_ptr<CancelSignal> cancel, Duration limit,
+           std::function<void(CallbackOutcome)> done);
+
+  struct Private;  // lets make_shared reach the constructor
+  CallbackListener(const Private&, asio::any_io_executor executor, Duration read_limit);
+
+ private:
+  struct Connection {
+    explicit Connection(asio::ip::tcp::socket s) : socket(std::move(s)) {}
+    asio::ip::tcp::socket socket;
+    std::string head;
+    std::array<char, kReadChunk> chunk{};
+    std::string answer;
+    std::uint64_t step = 0;  // bumped at each read or write, so a stale time limit is ignored
+  };
+  using ConnectionPtr = std::shared_ptr<Connection>;
+
+  void start(Duration limit);
+  void on_cancel();
+  void accept_next();
+  void on_accept(const std::error_code& error, asio::ip::tcp::socket socket);
+  void read_more(const ConnectionPtr& connection);
+  void on_read(const ConnectionPtr& connection, const std::error_code& error, std::size_t size);
+  void answer(const ConnectionPtr& connection);
+  void on_written(const ConnectionPtr& connection);
+  void arm_step_limit(const ConnectionPtr& connection);
+  void close_connection();
+  void finish(CallbackOutcome outcome);
+
+  asio::strand<asio::any_io_executor> strand_;
+  asio::ip::tcp::acceptor acceptor_;
+  asio::steady_timer limit_timer_;
+  asio::steady_timer step_timer_;
+  const Duration read_limit_;
+  std::uint16_t port_ = 0;
+
+  // Strand state.
+  std::string expected_state_;
+  std::shared_ptr<CancelSignal> cancel_;
+  std::function<void(CallbackOutcome)> done_;
+  ConnectionPtr current_;
+  std::optional<CallbackOutcome> decided_;  // set once a callback has ended the attempt
+  bool cancel_seen_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace skrivo::auth
