@@ -966,6 +966,8 @@ void Service::stop() {
   if (impl_) impl_->server.stop();
 }
 
+bool Service::running() const { return impl_->server.is_running(); }
+
 bool Service::has_dictionary() const { return impl_->wordnet != nullptr; }
 
 }  // namespace devservice

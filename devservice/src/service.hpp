@@ -22,6 +22,7 @@ public:
   // Serves until stop() is called. Call after bind().
   void run();
   void stop();
+  bool running() const;
 
   bool has_dictionary() const;
 

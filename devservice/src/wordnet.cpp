@@ -41,6 +41,7 @@ std::unique_ptr<MappedFile> MappedFile::open(const std::string& path) {
 MappedFile::~MappedFile() { munmap(const_cast<char*>(data_), size_); }
 
 std::optional<std::string_view> MappedFile::find_line(std::string_view key) const {
+  if (key.empty()) return std::nullopt;  // the licence lines at the top have an empty first field
   const std::string_view all = text();
   std::size_t low = 0;
   std::size_t high = all.size();

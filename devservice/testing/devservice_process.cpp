@@ -124,11 +124,13 @@ nlohmann::json DevserviceProcess::control(const std::string& method, const std::
   client.set_connection_timeout(std::chrono::seconds(5));
   client.set_read_timeout(std::chrono::seconds(30));
   const std::string text = body.is_null() ? std::string() : body.dump();
-  httplib::Result result;
-  if (method == "GET") result = client.Get(path);
-  else if (method == "POST") result = client.Post(path, text, "application/json");
-  else if (method == "DELETE") result = client.Delete(path);
-  else throw std::invalid_argument("devservice control: unsupported method " + method);
+  const auto send = [&]() {
+    if (method == "GET") return client.Get(path);
+    if (method == "POST") return client.Post(path, text, "application/json");
+    if (method == "DELETE") return client.Delete(path);
+    throw std::invalid_argument("devservice control: unsupported method " + method);
+  };
+  const httplib::Result result = send();
   if (!result) throw std::runtime_error("devservice control: no answer to " + method + " " + path);
   if (result->status < 200 || result->status > 299) {
     throw std::runtime_error("devservice control: " + method + " " + path + " answered " +
