@@ -2,6 +2,8 @@
 #include "options.hpp"
 #include "service.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
@@ -42,15 +44,23 @@ int main(int argc, char** argv) {
       std::cerr << "devservice: cannot listen on 127.0.0.1:" << options.port << "\n";
       return 1;
     }
-    std::thread stopper([&service, stop_signals] {
+    // The server may not be accepting yet when a signal comes, and a stop before that is
+    // lost; so the stopper repeats the stop until run() has returned.
+    std::atomic<bool> finished{false};
+    std::thread stopper([&service, &finished, stop_signals] {
       int signal_number = 0;
       sigwait(&stop_signals, &signal_number);
-      service.stop();
+      while (!finished.load()) {
+        service.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     });
-    stopper.detach();
     std::printf("devservice listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
     service.run();
+    finished.store(true);
+    pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper if no signal came
+    stopper.join();
   } catch (const std::exception& e) {
     std::cerr << "devservice: " << e.what() << "\n";
     return 1;
