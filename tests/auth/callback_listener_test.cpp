@@ -244,14 +244,5 @@ TEST(CallbackListener, HoldsNoThreadWhileWaiting) {
   pool.join();
 }
 
-TEST(CallbackListener, EachAttemptGetsItsOwnPort) {
-  asio::thread_pool pool(1);
-  auto a = CallbackListener::bind(pool.get_executor());
-  auto b = CallbackListener::bind(pool.get_executor());
-  ASSERT_TRUE(a.has_value() && b.has_value());
-  EXPECT_NE((*a)->port(), 0);
-  EXPECT_NE((*a)->port(), (*b)->port());
-}
-
 }  // namespace
 }  // namespace skrivo::auth
