@@ -37,6 +37,9 @@ class System {
   virtual std::int64_t unix_time_ms() = 0;
 
   virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+
+  // The system's name as the service is told it when this computer connects ("Linux", "Windows").
+  virtual std::string_view device_name() = 0;
 };
 
 }  // namespace skrivo::platform

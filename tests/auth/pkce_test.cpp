@@ -31,6 +31,7 @@ class ScriptedSystem final : public platform::System {
   std::array<std::uint8_t, 32> sha256(std::string_view data) override { return real.sha256(data); }
   std::int64_t unix_time_ms() override { return 0; }
   std::chrono::steady_clock::time_point monotonic_now() override { return {}; }
+  std::string_view device_name() override { return "Linux"; }
 
  private:
   linux_platform::LinuxSystem real;

@@ -50,6 +50,7 @@ class FakeSystem final : public platform::System {
   std::array<std::uint8_t, 32> sha256(std::string_view) override { return {}; }
   std::int64_t unix_time_ms() override { return now_ms; }
   std::chrono::steady_clock::time_point monotonic_now() override { return monotonic; }
+  std::string_view device_name() override { return "Linux"; }
 
  private:
   std::mutex mutex_;

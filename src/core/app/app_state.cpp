@@ -1,5 +1,7 @@
 #include "app/app_state.hpp"
 
+#include <utility>
+
 namespace skrivo {
 
 void NotebookCache::replace(std::vector<nlohmann::ordered_json> notebooks) {
@@ -15,6 +17,22 @@ std::vector<nlohmann::ordered_json> NotebookCache::copy() const {
 void NotebookCache::clear() {
   std::lock_guard lock(mutex_);
   notebooks_.clear();
+}
+
+std::shared_ptr<auth::CancelSignal> ConnectSlot::replace(std::shared_ptr<auth::CancelSignal> handle) {
+  std::lock_guard lock(mutex_);
+  std::swap(handle, handle_);
+  return handle;
+}
+
+std::shared_ptr<auth::CancelSignal> ConnectSlot::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(handle_, nullptr);
+}
+
+void ConnectSlot::release(const std::shared_ptr<auth::CancelSignal>& handle) {
+  std::lock_guard lock(mutex_);
+  if (handle_ == handle) handle_.reset();
 }
 
 AppState::AppState(BuildConfig build, platform::Services services, LoadedSettings loaded)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/service_client.hpp"
+#include "auth/cancel_signal.hpp"
 #include "app/build_config.hpp"
 #include "capture/capture_slot.hpp"
 #include "platform/platform.hpp"
@@ -25,6 +26,20 @@ class NotebookCache {
   std::vector<nlohmann::ordered_json> notebooks_;
 };
 
+// The cancel handle of the sign-in that is waiting for the browser, if one is.
+class ConnectSlot {
+ public:
+  // Puts `handle` in and gives back the one it replaces.
+  std::shared_ptr<auth::CancelSignal> replace(std::shared_ptr<auth::CancelSignal> handle);
+  std::shared_ptr<auth::CancelSignal> take();
+  // Empties the slot only while it still holds `handle`: a newer attempt keeps its own.
+  void release(const std::shared_ptr<auth::CancelSignal>& handle);
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<auth::CancelSignal> handle_;
+};
+
 struct AppState {
   AppState(BuildConfig config, platform::Services services, LoadedSettings loaded);
 
@@ -34,6 +49,7 @@ struct AppState {
   ServiceClient api;
   CaptureSlot capture;
   NotebookCache notebooks;
+  ConnectSlot connect_cancel;
 };
 
 // Stores the capture in the slot, then has the main thread show the card beside it.

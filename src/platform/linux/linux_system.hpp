@@ -15,6 +15,7 @@ class LinuxSystem final : public platform::System {
   std::array<std::uint8_t, 32> sha256(std::string_view data) override;
   std::int64_t unix_time_ms() override;
   std::chrono::steady_clock::time_point monotonic_now() override;
+  std::string_view device_name() override { return "Linux"; }
 };
 
 }  // namespace skrivo::linux_platform

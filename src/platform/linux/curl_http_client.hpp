@@ -1,0 +1,32 @@
+#pragma once
+// The process's one HTTP client on libcurl: a shared connection cache, the system's CA store,
+// a 30-second limit for each whole request. It never logs a body or a header.
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "platform/http.hpp"
+
+namespace skrivo::linux_platform {
+
+class CurlHttpClient final : public platform::HttpClient {
+ public:
+  // Fails only when libcurl cannot be set up at all.
+  static Result<std::unique_ptr<CurlHttpClient>> create();
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  Result<platform::HttpResponse> send(const platform::HttpRequest& request) override;
+
+ private:
+  CurlHttpClient() = default;
+  static void lock(void* handle, int data, int access, void* self);
+  static void unlock(void* handle, int data, void* self);
+
+  void* share_ = nullptr;  // the CURLSH handle, kept opaque here
+  std::array<std::mutex, 8> locks_;  // one per kind of shared data
+};
+
+}  // namespace skrivo::linux_platform
