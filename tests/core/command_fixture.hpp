@@ -43,6 +43,16 @@ class CommandFixture : public ::testing::Test {
     return future.get();
   }
 
+  // Starts a call and hands back its answer to come.
+  std::future<CommandOutcome> start(WindowLabel window, std::string_view name, std::string_view args = "{}") {
+    app();
+    auto answer = std::make_shared<std::promise<CommandOutcome>>();
+    auto future = answer->get_future();
+    dispatcher_->dispatch(window, name, Json::parse(args),
+                          Reply([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); }));
+    return future;
+  }
+
   std::optional<Settings> file_settings() {
     auto it = fake.system.files.find(kPath);
     if (it == fake.system.files.end()) return std::nullopt;

@@ -47,7 +47,11 @@ class FakeSystem final : public platform::System {
     std::lock_guard lock(mutex_);
     for (auto& byte : out) byte = static_cast<std::uint8_t>(++counter_ * 37);
   }
-  std::array<std::uint8_t, 32> sha256(std::string_view) override { return {}; }
+  // Tests that talk to a real peer plug a real digest in here.
+  std::function<std::array<std::uint8_t, 32>(std::string_view)> digest;
+  std::array<std::uint8_t, 32> sha256(std::string_view data) override {
+    return digest ? digest(data) : std::array<std::uint8_t, 32>{};
+  }
   std::int64_t unix_time_ms() override { return now_ms; }
   std::chrono::steady_clock::time_point monotonic_now() override { return monotonic; }
   std::string_view device_name() override { return "Linux"; }
@@ -117,10 +121,26 @@ class FakeHotkeys final : public platform::Hotkeys {
 class FakeOpener final : public platform::Opener {
  public:
   std::vector<std::string> opened;
+  bool refuse = false;
   Status open_url(std::string_view url) override {
+    std::lock_guard lock(mutex_);
+    if (refuse) return fail("no browser");
     opened.emplace_back(url);
     return {};
   }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return opened.size();
+  }
+  // The address opened most recently, once one was.
+  std::optional<std::string> last() {
+    std::lock_guard lock(mutex_);
+    if (opened.empty()) return std::nullopt;
+    return opened.back();
+  }
+
+ private:
+  std::mutex mutex_;
 };
 
 // Work posted to the "main thread" waits in a queue until the test runs it.
