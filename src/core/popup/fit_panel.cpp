@@ -1,0 +1,26 @@
+#include "popup/fit_panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "popup/fit_rect.hpp"
+#include "popup/panel_placement.hpp"
+
+namespace skrivo {
+
+Result<double> panel_fit_height(double requested) {
+  if (!std::isfinite(requested)) return fail("error");
+  return std::clamp(requested, kPanelMinHeight, kPanelMaxHeight);
+}
+
+PanelFit plan_fit_panel(const PanelMemory& memory, const std::optional<Rect>& current,
+                        double logical_height) {
+  const double h = std::clamp(logical_height, kPanelMinHeight, kPanelMaxHeight);
+  if (!memory.monitor || !current) return {std::nullopt, LogicalSize{kPanelWidth, h}};
+  const Monitor& monitor = *memory.monitor;
+  const double s = monitor.scale;
+  const Rect start{current->x, current->y, kPanelWidth * s, current->height};
+  return {fit_rect(start, memory.above, h * s, work_area(monitor), 0), std::nullopt};
+}
+
+}  // namespace skrivo

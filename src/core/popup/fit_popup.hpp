@@ -1,0 +1,35 @@
+#pragma once
+// What to do when the card's page reports the height of its content.
+
+#include <optional>
+#include <vector>
+
+#include "app/geometry.hpp"
+#include "popup/memory.hpp"
+#include "popup/monitor.hpp"
+#include "popup/placement.hpp"
+#include "util/result.hpp"
+
+namespace skrivo {
+
+// The reported height (logical) limited to what the card allows; "error" when it is not a
+// finite number. Checked before anything else, even when the card window is gone.
+Result<double> popup_fit_height(double requested);
+
+// Exactly one member is set.
+struct PopupFit {
+  // Give the card placement->rect (set_content_rect); once that succeeded, store the
+  // placement as the popup memory.
+  std::optional<Placement> placement;
+  // Nothing to place against: set the card's content size to this, in logical pixels.
+  std::optional<LogicalSize> size;
+};
+
+// `current` is the card's content rectangle when it can be read. A card still where it was
+// placed (within 2 px) resizes in its placed direction, so one above its anchor keeps its bottom
+// edge; a card the user moved grows downwards from where it now is, on the monitor under its
+// centre.
+PopupFit plan_fit_popup(const PopupMemory& memory, const std::optional<Rect>& current,
+                        const std::vector<Monitor>& monitors, double logical_height);
+
+}  // namespace skrivo
