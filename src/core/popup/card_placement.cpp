@@ -5,16 +5,15 @@
 namespace skrivo {
 
 std::optional<Placement> place_card(const std::vector<Monitor>& monitors, const Rect& anchor,
-                                    bool from_pointer,
-                                    const std::optional<Rect>& current_content) {
+                                    bool from_pointer, const std::optional<Rect>& current_content) {
   const auto index =
       monitor_for_point(monitors, anchor.x + anchor.width / 2, anchor.y + anchor.height / 2);
   if (!index) return std::nullopt;
   const Monitor& monitor = monitors[*index];
   const double s = monitor.scale;
 
-  // The height the page last asked for, unless it reads as something the page never asks for
-  // (as after a change of scale shrank it below the minimum).
+  // The height the page last asked for, read back from the card; a reading below anything the
+  // page asks for (a card not sized yet, or sized at another scale) gives the default.
   double h = kCardHeight;
   if (current_content) {
     const double t = current_content->height / s;

@@ -33,8 +33,8 @@ PopupFit plan_fit_popup(const PopupMemory& memory, const std::optional<Rect>& cu
 
   if (memory) {
     const Rect& placed = memory->rect;
-    const bool moved = std::abs(c.x - placed.x) > kMovedTolerance ||
-                       std::abs(c.y - placed.y) > kMovedTolerance;
+    const bool moved =
+        std::abs(c.x - placed.x) > kMovedTolerance || std::abs(c.y - placed.y) > kMovedTolerance;
     if (!moved) return {fit_on(memory->monitor, placed, memory->above, h), std::nullopt};
   }
   // Moved, or never placed: fit where the card now is, growing downwards.

@@ -20,8 +20,8 @@ struct PanelMemory {
   std::optional<Rect> icon;        // the tray icon at the last placement; `panel_add` anchors there
   std::optional<Monitor> monitor;  // the monitor of the last placement
   std::optional<std::chrono::steady_clock::time_point> hidden_at;  // last hiding, any cause
-  double height = kPanelHeight;    // logical; survives hiding, so the panel reopens at it
-  bool above = false;              // the last placement put the panel's top above the icon's
+  double height = kPanelHeight;  // logical; survives hiding, so the panel reopens at it
+  bool above = false;            // the last placement put the panel's top above the icon's
 };
 
 // Records a placement of the panel beside `icon`; its height and time of hiding stay.

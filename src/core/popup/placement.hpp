@@ -7,8 +7,8 @@
 namespace skrivo {
 
 struct Placement {
-  Monitor monitor;  // the monitor the window belongs to
-  Rect rect;        // the content rectangle to give the window
+  Monitor monitor;     // the monitor the window belongs to
+  Rect rect;           // the content rectangle to give the window
   bool above = false;  // put above its anchor, so it grows upwards and keeps its bottom edge
   friend bool operator==(const Placement&, const Placement&) = default;
 };
