@@ -1,0 +1,182 @@
+#include "xcb_util.hpp"
+
+#include <poll.h>
+
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace skrivo::platform::x11 {
+
+Display open_display(const std::string& name) {
+  Display display;
+  int screen_number = 0;
+  xcb_connection_t* c = xcb_connect(name.empty() ? nullptr : name.c_str(), &screen_number);
+  if (c == nullptr) return display;
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return display;
+  }
+  display.connection.reset(c);
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screen_number && it.rem > 0; ++i) xcb_screen_next(&it);
+  if (it.rem > 0) display.root = it.data->root;
+  return display;
+}
+
+xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+  if (reply == nullptr) return XCB_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                     bool remove) {
+  if (window == XCB_NONE || property == XCB_NONE) return std::nullopt;
+  Property out;
+  std::uint32_t offset = 0;  // in 32-bit units
+  while (true) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1u << 20),
+        &error);
+    std::free(error);
+    if (reply == nullptr) return std::nullopt;
+    if (reply->type == XCB_NONE) {
+      std::free(reply);
+      return std::nullopt;
+    }
+    out.type = reply->type;
+    out.format = reply->format;
+    const int length = xcb_get_property_value_length(reply);
+    const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
+    out.bytes.insert(out.bytes.end(), data, data + length);
+    const std::uint32_t after = reply->bytes_after;
+    std::free(reply);
+    if (after == 0) break;
+    offset += static_cast<std::uint32_t>(length) / 4;
+  }
+  if (remove) xcb_delete_property(c, window, property);
+  return out;
+}
+
+std::optional<std::uint32_t> get_u32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+  std::optional<Property> value = get_property(c, window, property);
+  if (!value || value->format != 32 || value->bytes.size() < 4) return std::nullopt;
+  std::uint32_t out = 0;
+  std::memcpy(&out, value->bytes.data(), 4);
+  return out;
+}
+
+bool wait_readable(xcb_connection_t* c, std::chrono::steady_clock::time_point deadline) {
+  while (true) {
+    if (xcb_connection_has_error(c) != 0) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{xcb_get_file_descriptor(c), POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()) + 1);
+    if (ready > 0) return (entry.revents & POLLIN) != 0;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+Keymap::Keymap(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  min_ = setup->min_keycode;
+  const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  xcb_get_keyboard_mapping_reply_t* map =
+      xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, min_, count), nullptr);
+  if (map != nullptr) {
+    per_code_ = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
+    std::free(map);
+  }
+  xcb_get_modifier_mapping_reply_t* mods =
+      xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+  if (mods != nullptr) {
+    per_modifier_ = mods->keycodes_per_modifier;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods);
+    modifiers_.assign(codes, codes + xcb_get_modifier_mapping_keycodes_length(mods));
+    std::free(mods);
+  }
+}
+
+xcb_keycode_t Keymap::keycode(std::uint32_t keysym) const {
+  if (per_code_ == 0) return 0;
+  // Prefer the unshifted column so that "L" finds the key of "l", then look further.
+  for (std::size_t column = 0; column < per_code_; ++column) {
+    for (std::size_t i = column; i < keysyms_.size(); i += per_code_) {
+      if (keysyms_[i] == keysym) return static_cast<xcb_keycode_t>(min_ + i / per_code_);
+    }
+  }
+  return 0;
+}
+
+std::uint16_t Keymap::modifier_mask(std::uint32_t keysym) const {
+  if (per_modifier_ == 0) return 0;
+  const xcb_keycode_t code = keycode(keysym);
+  if (code == 0) return 0;
+  for (std::size_t i = 0; i < modifiers_.size(); ++i) {
+    if (modifiers_[i] == code) return static_cast<std::uint16_t>(1u << (i / per_modifier_));
+  }
+  return 0;
+}
+
+std::vector<xcb_keycode_t> Keymap::modifier_keycodes() const {
+  std::vector<xcb_keycode_t> out;
+  for (xcb_keycode_t code : modifiers_) {
+    if (code != 0) out.push_back(code);
+  }
+  return out;
+}
+
+std::uint32_t keysym_for_key(std::string_view key) {
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c >= 'A' && c <= 'Z') return XK_a + static_cast<std::uint32_t>(c - 'A');
+    if (c >= '0' && c <= '9') return XK_0 + static_cast<std::uint32_t>(c - '0');
+    switch (c) {
+      case '-': return XK_minus;
+      case '=': return XK_equal;
+      case '[': return XK_bracketleft;
+      case ']': return XK_bracketright;
+      case '\\': return XK_backslash;
+      case ';': return XK_semicolon;
+      case '\'': return XK_apostrophe;
+      case ',': return XK_comma;
+      case '.': return XK_period;
+      case '/': return XK_slash;
+      case '`': return XK_grave;
+      default: return 0;
+    }
+  }
+  if (key.size() >= 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
+    std::uint32_t number = 0;
+    for (char c : key.substr(1)) number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    return XK_F1 + number - 1;
+  }
+  struct Named {
+    std::string_view name;
+    std::uint32_t keysym;
+  };
+  static constexpr Named kNamed[] = {
+      {"Space", XK_space},     {"Enter", XK_Return},     {"Tab", XK_Tab},
+      {"Escape", XK_Escape},   {"Backspace", XK_BackSpace}, {"Delete", XK_Delete},
+      {"Insert", XK_Insert},   {"Home", XK_Home},        {"End", XK_End},
+      {"PageUp", XK_Prior},    {"PageDown", XK_Next},    {"Up", XK_Up},
+      {"Down", XK_Down},       {"Left", XK_Left},        {"Right", XK_Right},
+      {"Plus", XK_plus},
+  };
+  for (const Named& named : kNamed) {
+    if (named.name == key) return named.keysym;
+  }
+  return 0;
+}
+
+}  // namespace skrivo::platform::x11

@@ -1,0 +1,73 @@
+#pragma once
+// A test's own X client: windows, properties and keys sent through XTest.
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <X11/keysym.h>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xcb_util.hpp"
+
+namespace skrivo::testing {
+
+namespace x11 = skrivo::platform::x11;
+
+class XClient {
+ public:
+  XClient() : display_(x11::open_display("")), keymap_(display_.connection.get()) {}
+
+  xcb_connection_t* c() const { return display_.connection.get(); }
+  xcb_window_t root() const { return display_.root; }
+  xcb_atom_t atom(std::string_view name) const { return x11::intern(c(), name); }
+
+  xcb_window_t create_window(std::uint32_t events = 0) {
+    const xcb_window_t window = xcb_generate_id(c());
+    const std::uint32_t values[] = {events};
+    xcb_create_window(c(), XCB_COPY_FROM_PARENT, window, root(), 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values);
+    xcb_map_window(c(), window);
+    sync();
+    return window;
+  }
+
+  void set_u32(xcb_window_t window, std::string_view property, xcb_atom_t type, std::uint32_t value) {
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atom(property), type, 32, 1, &value);
+    sync();
+  }
+
+  void set_pid(xcb_window_t window, std::uint32_t pid) { set_u32(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, pid); }
+
+  // Plays the window manager: names the window in front and gives it the keyboard.
+  void activate(xcb_window_t window) {
+    set_u32(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, window);
+    xcb_set_input_focus(c(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+  }
+
+  xcb_keycode_t keycode(std::uint32_t keysym) const { return keymap_.keycode(keysym); }
+
+  void key(std::uint32_t keysym, bool down) {
+    xcb_test_fake_input(c(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym), XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    sync();
+  }
+
+  // Presses the keys in order and releases them in reverse.
+  void chord(std::vector<std::uint32_t> keysyms) {
+    for (std::uint32_t keysym : keysyms) key(keysym, true);
+    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) key(*it, false);
+  }
+
+  void sync() { std::free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr)); }
+
+ private:
+  x11::Display display_;
+  x11::Keymap keymap_;
+};
+
+}  // namespace skrivo::testing
