@@ -1,1 +1,174 @@
-// placeholder
+#include "app_name.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace skrivo::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+fs::path canonical_or_same(const fs::path& path) {
+  std::error_code error;
+  fs::path out = fs::canonical(path, error);
+  return error ? path : out;
+}
+
+// The program an Exec line starts: its first word (quotes removed), after "env" and its
+// VAR=value words.
+std::string exec_program(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  bool have = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+      have = true;
+    } else if (c == '\\' && quoted && i + 1 < line.size()) {
+      word += line[++i];
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (have) words.push_back(word);
+      word.clear();
+      have = false;
+    } else {
+      word += c;
+      have = true;
+    }
+  }
+  if (have) words.push_back(word);
+  std::size_t i = 0;
+  if (i < words.size() && (words[i] == "env" || words[i] == "/usr/bin/env")) {
+    ++i;
+    while (i < words.size() && words[i].find('=') != std::string::npos) ++i;
+  }
+  return i < words.size() ? words[i] : std::string();
+}
+
+// The program as a path: absolute as written, else found on $PATH.
+std::optional<fs::path> resolve_program(const std::string& program) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string::npos) return canonical_or_same(program);
+  for (const std::string& folder : split(env("PATH"), ':')) {
+    const fs::path candidate = fs::path(folder) / program;
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) return canonical_or_same(candidate);
+  }
+  return std::nullopt;
+}
+
+struct Entry {
+  std::string name;
+  std::string exec;
+  std::string try_exec;
+  bool application = false;
+  bool hidden = false;
+};
+
+Entry read_entry(const fs::path& file) {
+  Entry entry;
+  std::ifstream in(file);
+  std::string line;
+  bool in_main_group = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main_group) continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    std::size_t value_start = equals + 1;
+    while (value_start < line.size() && line[value_start] == ' ') ++value_start;
+    const std::string value = line.substr(value_start);
+    if (key == "Name") entry.name = value;
+    else if (key == "Exec") entry.exec = value;
+    else if (key == "TryExec") entry.try_exec = value;
+    else if (key == "Type") entry.application = value == "Application";
+    else if (key == "Hidden") entry.hidden = value == "true";
+  }
+  return entry;
+}
+
+bool runs(const Entry& entry, const fs::path& executable) {
+  for (const std::string* program : {&entry.exec, &entry.try_exec}) {
+    if (program->empty()) continue;
+    const std::optional<fs::path> path =
+        resolve_program(program == &entry.exec ? exec_program(*program) : *program);
+    if (path && *path == executable) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<fs::path> desktop_entry_folders() {
+  std::vector<fs::path> out;
+  std::string data_home = env("XDG_DATA_HOME");
+  if (data_home.empty() && !env("HOME").empty()) data_home = env("HOME") + "/.local/share";
+  if (!data_home.empty()) out.push_back(fs::path(data_home) / "applications");
+  std::string data_dirs = env("XDG_DATA_DIRS");
+  if (data_dirs.empty()) data_dirs = "/usr/local/share:/usr/share";
+  for (const std::string& folder : split(data_dirs, ':')) out.push_back(fs::path(folder) / "applications");
+  return out;
+}
+
+std::optional<std::string> application_name(const fs::path& executable, const std::vector<fs::path>& folders) {
+  if (executable.empty() || !executable.has_filename()) return std::nullopt;
+  const fs::path target = canonical_or_same(executable);
+  std::set<std::string> seen;  // an entry in an earlier folder hides one of the same id later
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+      if (it->path().extension() != ".desktop") continue;
+      const std::string id = fs::relative(it->path(), folder, error).generic_string();
+      if (!seen.insert(id).second) continue;
+      const Entry entry = read_entry(it->path());
+      if (!entry.application || entry.hidden || entry.name.empty() || !runs(entry, target)) continue;
+      return entry.name;
+    }
+  }
+  const std::string stem = executable.filename().stem().string();
+  if (stem.empty()) return std::nullopt;
+  return stem;
+}
+
+std::optional<std::string> application_name_of_process(int pid) {
+  if (pid <= 0) return std::nullopt;
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || exe.empty()) return std::nullopt;
+  // A program replaced on disk while it runs reads as "path (deleted)".
+  std::string text = exe.string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (text.size() > kDeleted.size() && text.ends_with(kDeleted)) {
+    exe = text.substr(0, text.size() - kDeleted.size());
+  }
+  return application_name(exe, desktop_entry_folders());
+}
+
+}  // namespace skrivo::platform

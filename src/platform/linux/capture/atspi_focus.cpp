@@ -1,1 +1,251 @@
-// placeholder
+#include "atspi_focus.hpp"
+
+#include <atspi/atspi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "util/utf8.hpp"
+
+namespace skrivo::platform {
+namespace {
+
+constexpr glong kTextUnits = 1000;
+constexpr glong kContextUnits = 2400;
+constexpr int kMostNodesSearched = 400;
+
+using Clock = std::chrono::steady_clock;
+
+// libatspi keeps process-wide state and is not thread-safe: one capture uses it at a time, on a
+// main context of its own so that nothing of it runs on the GTK loop.
+std::mutex& atspi_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+GMainContext* atspi_context() {
+  static GMainContext* context = nullptr;
+  static bool ready = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    context = g_main_context_new();
+    atspi_set_main_context(context);
+    const int status = atspi_init();
+    ready = status == 0 || status == 1;
+  });
+  return ready ? context : nullptr;
+}
+
+template <class T>
+struct Unref {
+  void operator()(T* object) const {
+    if (object != nullptr) g_object_unref(object);
+  }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Unref<T>>;
+
+struct Search {
+  Clock::time_point deadline;
+  int nodes = 0;
+  bool failed = false;  // a call failed or timed out: give up on the bus for this capture
+
+  bool over() const { return failed || nodes > kMostNodesSearched || Clock::now() > deadline; }
+  void check(GError* error) {
+    if (error != nullptr) {
+      failed = true;
+      g_error_free(error);
+    }
+  }
+};
+
+bool has_state(AtspiAccessible* node, AtspiStateType state) {
+  Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+  return states && atspi_state_set_contains(states.get(), state);
+}
+
+// The focused descendant through the collection interface, in one call where the application
+// offers it.
+AtspiAccessible* focused_by_collection(AtspiAccessible* window) {
+  Ref<AtspiCollection> collection(atspi_accessible_get_collection_iface(window));
+  if (!collection) return nullptr;
+  Ref<AtspiStateSet> wanted(atspi_state_set_new(nullptr));
+  atspi_state_set_add(wanted.get(), ATSPI_STATE_FOCUSED);
+  Ref<AtspiMatchRule> rule(atspi_match_rule_new(wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
+                                                nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+  GError* error = nullptr;
+  GArray* found = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                               1, TRUE, &error);
+  if (error != nullptr) {
+    g_error_free(error);  // not offered: the walk below still may find it
+    return nullptr;
+  }
+  AtspiAccessible* out = nullptr;
+  if (found != nullptr) {
+    if (found->len > 0) out = static_cast<AtspiAccessible*>(g_object_ref(g_array_index(found, AtspiAccessible*, 0)));
+    for (guint i = 0; i < found->len; ++i) g_object_unref(g_array_index(found, AtspiAccessible*, i));
+    g_array_free(found, TRUE);
+  }
+  return out;
+}
+
+// Depth first, bounded in nodes and time.
+AtspiAccessible* focused_by_walk(AtspiAccessible* node, Search& search) {
+  if (search.over()) return nullptr;
+  ++search.nodes;
+  if (has_state(node, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
+  GError* error = nullptr;
+  const gint count = atspi_accessible_get_child_count(node, &error);
+  search.check(error);
+  for (gint i = 0; i < count && !search.over(); ++i) {
+    error = nullptr;
+    Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
+    search.check(error);
+    if (!child) continue;
+    if (AtspiAccessible* found = focused_by_walk(child.get(), search)) return found;
+  }
+  return nullptr;
+}
+
+AtspiAccessible* application_of(int pid, Search& search) {
+  Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+  if (!desktop) return nullptr;
+  GError* error = nullptr;
+  const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
+  search.check(error);
+  for (gint i = 0; i < count && !search.over(); ++i) {
+    error = nullptr;
+    Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+    if (error != nullptr) {
+      g_error_free(error);
+      continue;
+    }
+    if (!app) continue;
+    error = nullptr;
+    const guint app_pid = atspi_accessible_get_process_id(app.get(), &error);
+    if (error != nullptr) {
+      g_error_free(error);
+      continue;
+    }
+    if (static_cast<int>(app_pid) == pid) return app.release();
+  }
+  return nullptr;
+}
+
+AtspiAccessible* focused_of(AtspiAccessible* app, Search& search) {
+  GError* error = nullptr;
+  const gint count = atspi_accessible_get_child_count(app, &error);
+  search.check(error);
+  // The active window first; an application without one is searched whole.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (gint i = 0; i < count && !search.over(); ++i) {
+      error = nullptr;
+      Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app, i, &error));
+      search.check(error);
+      if (!window) continue;
+      if (pass == 0 && !has_state(window.get(), ATSPI_STATE_ACTIVE)) continue;
+      if (AtspiAccessible* found = focused_by_collection(window.get())) return found;
+      if (AtspiAccessible* found = focused_by_walk(window.get(), search)) return found;
+      if (pass == 0) return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool blank(const std::string& text) {
+  for (char32_t c : utf8::decode(text)) {
+    if (!utf8::is_white_space(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string cut_to_utf16_units(std::string text, std::size_t units) {
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t cost = length == 4 ? 2 : 1;
+    if (used + cost > units) break;
+    used += cost;
+    i += length;
+  }
+  if (i < text.size()) text.resize(i);
+  return text;
+}
+
+std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chrono::milliseconds call_limit,
+                                                             std::chrono::milliseconds total_limit) {
+  if (pid <= 0) return std::nullopt;
+  std::lock_guard<std::mutex> guard(atspi_lock());
+  GMainContext* context = atspi_context();
+  if (context == nullptr) return std::nullopt;
+  // Let the library take in what the bus told it since the last capture.
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
+
+  Search search{Clock::now() + total_limit};
+  Ref<AtspiAccessible> app(application_of(pid, search));
+  if (!app) return std::nullopt;
+  Ref<AtspiAccessible> focus(focused_of(app.get(), search));
+  if (!focus) return std::nullopt;
+
+  GError* error = nullptr;
+  const AtspiRole role = atspi_accessible_get_role(focus.get(), &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  AccessibleSelection out;
+  if (role == ATSPI_ROLE_PASSWORD_TEXT) {
+    out.password = true;
+    return out;
+  }
+  Ref<AtspiText> text(atspi_accessible_get_text_iface(focus.get()));
+  if (!text) return std::nullopt;
+  const gint selections = atspi_text_get_n_selections(text.get(), &error);
+  if (error != nullptr || selections <= 0) {
+    if (error != nullptr) g_error_free(error);
+    return std::nullopt;
+  }
+  AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
+  if (error != nullptr || range == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return std::nullopt;
+  }
+  const gint start = range->start_offset;
+  const gint end = range->end_offset;
+  g_free(range);
+  if (end <= start) return std::nullopt;
+  // Offsets count characters: a character is at most two UTF-16 units, so this many is enough.
+  gchar* selected = atspi_text_get_text(text.get(), start, std::min<gint>(end, start + static_cast<gint>(kTextUnits)),
+                                        &error);
+  if (error != nullptr || selected == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    g_free(selected);
+    return std::nullopt;
+  }
+  out.text = cut_to_utf16_units(selected, kTextUnits);
+  g_free(selected);
+
+  AtspiTextRange* paragraph =
+      atspi_text_get_string_at_offset(text.get(), start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+  } else if (paragraph != nullptr) {
+    if (paragraph->content != nullptr) {
+      std::string context_text = cut_to_utf16_units(paragraph->content, kContextUnits);
+      if (!blank(context_text)) out.context = std::move(context_text);
+    }
+    g_free(paragraph->content);
+    g_free(paragraph);
+  }
+  return out;
+}
+
+}  // namespace skrivo::platform

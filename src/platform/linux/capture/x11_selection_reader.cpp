@@ -1,1 +1,214 @@
-// placeholder
+#include "x11_selection_reader.hpp"
+
+#include <unistd.h>
+#include <xcb/xfixes.h>
+#include <xcb/xtest.h>
+
+#include <X11/keysym.h>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app_name.hpp"
+#include "atspi_focus.hpp"
+#include "selection_transfer.hpp"
+#include "xcb_util.hpp"
+
+namespace skrivo::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kKeysPoll = 15ms;
+constexpr std::size_t kSnapshotBytes = 32u << 20;
+
+// The process behind a window: its _NET_WM_PID, else its client leader's.
+std::optional<std::uint32_t> window_pid(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_atom_t pid_atom = x11::intern(c, "_NET_WM_PID");
+  if (std::optional<std::uint32_t> pid = x11::get_u32(c, window, pid_atom); pid && *pid > 0) return pid;
+  if (std::optional<std::uint32_t> leader = x11::get_u32(c, window, x11::intern(c, "WM_CLIENT_LEADER"))) {
+    if (*leader != window) {
+      if (std::optional<std::uint32_t> pid = x11::get_u32(c, *leader, pid_atom); pid && *pid > 0) return pid;
+    }
+  }
+  return std::nullopt;
+}
+
+xcb_window_t selection_owner(xcb_connection_t* c, xcb_atom_t selection) {
+  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+  if (reply == nullptr) return XCB_NONE;
+  const xcb_window_t owner = reply->owner;
+  std::free(reply);
+  return owner;
+}
+
+// Targets that describe or act on the selection rather than hold its data.
+bool is_meta_target(const std::string& name) {
+  static constexpr std::array<std::string_view, 8> kMeta{"TARGETS", "MULTIPLE", "TIMESTAMP", "DELETE",
+                                                          "SAVE_TARGETS", "INSERT_SELECTION", "INSERT_PROPERTY",
+                                                          "_GTK_TEXT_BUFFER_CONTENTS"};
+  return std::find(kMeta.begin(), kMeta.end(), name) != kMeta.end();
+}
+
+struct Snapshot {
+  bool had_owner = false;
+  std::vector<x11::SelectionTarget> targets;
+};
+
+Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard, Clock::duration limit) {
+  Snapshot out;
+  out.had_owner = selection_owner(c, clipboard) != XCB_NONE;
+  if (!out.had_owner) return out;
+  const Clock::time_point deadline = Clock::now() + limit;
+  std::optional<x11::Property> list = x11::convert_selection(c, helper, clipboard, x11::intern(c, "TARGETS"), deadline);
+  if (!list || list->format != 32) return out;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i + 4 <= list->bytes.size(); i += 4) {
+    xcb_atom_t target = 0;
+    std::memcpy(&target, list->bytes.data() + i, 4);
+    const std::string name = x11::atom_name(c, target);
+    if (name.empty() || is_meta_target(name)) continue;
+    std::optional<x11::Property> data = x11::convert_selection(c, helper, clipboard, target, deadline);
+    if (!data || total + data->bytes.size() > kSnapshotBytes) continue;
+    total += data->bytes.size();
+    out.targets.push_back(x11::SelectionTarget{name, data->type, {}, data->format, std::move(data->bytes)});
+  }
+  return out;
+}
+
+// Until no key is down, or the limit.
+void wait_for_keys_up(xcb_connection_t* c, Clock::duration limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (true) {
+    xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    if (keys == nullptr) return;
+    const bool any = std::any_of(std::begin(keys->keys), std::end(keys->keys), [](std::uint8_t b) { return b != 0; });
+    std::free(keys);
+    if (!any || Clock::now() + kKeysPoll > deadline) return;
+    std::this_thread::sleep_for(kKeysPoll);
+  }
+}
+
+}  // namespace
+
+X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options) : options_(std::move(options)) {}
+
+Capture X11SelectionReader::read_selection() {
+  Capture capture;
+  capture.permission = Permission::not_needed;
+  capture.via = CaptureVia::none;
+  try {
+    x11::Display display = x11::open_display(options_.display_name);
+    if (!display) return capture;
+    xcb_connection_t* c = display.connection.get();
+
+    // The application in front.
+    std::optional<std::uint32_t> front_pid;
+    xcb_window_t front = XCB_NONE;
+    if (std::optional<std::uint32_t> active = x11::get_u32(c, display.root, x11::intern(c, "_NET_ACTIVE_WINDOW"))) {
+      front = *active;
+      if (front != XCB_NONE) front_pid = window_pid(c, front);
+    }
+    if (front_pid && static_cast<pid_t>(*front_pid) != ::getpid()) {
+      capture.app = application_name_of_process(static_cast<int>(*front_pid));
+    }
+
+    // The accessibility bus.
+    if (options_.use_accessibility && front_pid) {
+      if (std::optional<AccessibleSelection> focused = read_accessible_selection(static_cast<int>(*front_pid))) {
+        if (focused->password) return capture;  // nothing at all is read from a password field
+        if (focused->text) {
+          if (std::optional<std::string> text = apply_capture_text_rule(*focused->text)) {
+            capture.text = std::move(text);
+            capture.context = std::move(focused->context);
+            capture.via = CaptureVia::accessibility;
+            return capture;
+          }
+        }
+      }
+    }
+
+    const xcb_window_t helper = x11::create_helper_window(display);
+
+    // PRIMARY, when the application in front holds it.
+    if (front_pid) {
+      const xcb_window_t owner = selection_owner(c, XCB_ATOM_PRIMARY);
+      if (owner != XCB_NONE && window_pid(c, owner) == front_pid) {
+        const Clock::time_point deadline = Clock::now() + options_.primary_limit;
+        if (std::optional<std::string> raw = x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, deadline)) {
+          if (std::optional<std::string> text = apply_capture_text_rule(*raw)) {
+            capture.text = std::move(text);
+            capture.via = CaptureVia::clipboard;
+            return capture;
+          }
+        }
+      }
+    }
+
+    // A simulated copy.
+    const xcb_atom_t clipboard = x11::intern(c, "CLIPBOARD");
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (fixes == nullptr || fixes->present == 0) return capture;
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+    const std::uint8_t owner_changed = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+
+    Snapshot saved = save_clipboard(c, helper, clipboard, options_.snapshot_limit);
+    wait_for_keys_up(c, options_.keys_limit);
+
+    xcb_xfixes_select_selection_input(c, helper, clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    // Drop what arrived before: only a change after the keys counts.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(c)) std::free(stale);
+
+    const x11::Keymap keymap(c);
+    const xcb_keycode_t control = keymap.keycode(XK_Control_L);
+    const xcb_keycode_t letter_c = keymap.keycode(XK_c);
+    if (control == 0 || letter_c == 0) return capture;
+    for (const auto& [type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, letter_c},
+                                     std::pair{XCB_KEY_RELEASE, letter_c}, std::pair{XCB_KEY_RELEASE, control}}) {
+      xcb_test_fake_input(c, static_cast<std::uint8_t>(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(c);
+
+    const Clock::time_point copy_deadline = Clock::now() + options_.copy_limit;
+    bool copied = false;
+    while (!copied) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & 0x7f) == owner_changed) {
+          const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+          copied = notify->selection == clipboard && notify->owner != XCB_NONE;
+        }
+        std::free(event);
+        if (copied) break;
+      }
+      if (!copied && !x11::wait_readable(c, copy_deadline)) break;
+    }
+    if (!copied) return capture;  // the clipboard was not touched
+
+    std::optional<std::string> raw =
+        x11::read_selection_text(c, helper, clipboard, Clock::now() + options_.primary_limit);
+
+    // Put the user's clipboard back.
+    if (saved.had_owner && !saved.targets.empty()) {
+      x11::serve_selection(options_.display_name, "CLIPBOARD", std::move(saved.targets));
+    } else if (!saved.had_owner) {
+      xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
+      xcb_flush(c);
+    }
+
+    if (raw) {
+      capture.text = apply_capture_text_rule(*raw);
+      if (capture.text) capture.via = CaptureVia::clipboard;
+    }
+  } catch (...) {
+    // Whatever was read so far stays; a press always gets its record.
+  }
+  return capture;
+}
+
+}  // namespace skrivo::platform

@@ -1,0 +1,27 @@
+#pragma once
+// The focused text of an application through the accessibility bus (AT-SPI).
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace skrivo::platform {
+
+struct AccessibleSelection {
+  bool password = false;               // the focus is a password field: nothing may be read
+  std::optional<std::string> text;     // the first selected range, at most 1000 UTF-16 units
+  std::optional<std::string> context;  // its paragraph, at most 2400 UTF-16 units, as given
+};
+
+// Asks the application of the process for its focused accessible. Nothing when there is no
+// accessibility bus, the application is not on it, or no focused text was found. Each call on
+// the bus is bounded by `call_limit`, and the whole search by `total_limit`. Calls are made one
+// capture at a time.
+std::optional<AccessibleSelection> read_accessible_selection(
+    int pid, std::chrono::milliseconds call_limit = std::chrono::milliseconds(250),
+    std::chrono::milliseconds total_limit = std::chrono::milliseconds(600));
+
+// Cuts UTF-8 text to at most `units` UTF-16 code units, never inside a character.
+std::string cut_to_utf16_units(std::string text, std::size_t units);
+
+}  // namespace skrivo::platform
