@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "x_client.hpp"
-#include "xvfb.hpp"
 
 namespace skrivo::platform {
 namespace {
@@ -155,8 +154,3 @@ TEST(X11Hotkeys, WithoutADisplayEveryRegistrationFails) {
 }  // namespace
 }  // namespace skrivo::platform
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new skrivo::testing::XvfbEnvironment);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,240 @@
+#include "platform/linux/capture/x11_selection_reader.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_name.hpp"
+#include "selection_transfer.hpp"
+#include "test_owner.hpp"
+#include "x_client.hpp"
+
+namespace skrivo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using skrivo::testing::TestApp;
+using skrivo::testing::XClient;
+
+X11SelectionReaderOptions without_accessibility() {
+  X11SelectionReaderOptions options;
+  options.use_accessibility = false;
+  return options;
+}
+
+std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
+
+// A folder removed at the end of the test.
+struct TempFolder {
+  fs::path path = fs::temp_directory_path() / ("skrivo-capture-" + std::to_string(::getpid()));
+  TempFolder() { fs::create_directories(path); }
+  ~TempFolder() { fs::remove_all(path); }
+};
+
+// A process that only waits, started from a copy of sleep under another name.
+struct Child {
+  pid_t pid = -1;
+  explicit Child(const fs::path& program) {
+    pid = ::fork();
+    if (pid == 0) {
+      ::execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Child() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+void clear_selections(XClient& client) {
+  xcb_set_selection_owner(client.c(), XCB_NONE, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+  xcb_set_selection_owner(client.c(), XCB_NONE, client.atom("CLIPBOARD"), XCB_CURRENT_TIME);
+  client.sync();
+}
+
+TEST(X11SelectionReader, ReadsThePrimarySelectionOfTheApplicationInFront) {
+  TestApp app(own_pid());
+  clear_selections(app.client());
+  app.client().activate(app.window());
+  app.own_primary("  selected words\n");
+
+  X11SelectionReader reader(without_accessibility());
+  const auto start = std::chrono::steady_clock::now();
+  const Capture capture = reader.read_selection();
+  const auto took = std::chrono::steady_clock::now() - start;
+
+  EXPECT_EQ(capture.text, "selected words");
+  EXPECT_EQ(capture.via, CaptureVia::clipboard);
+  EXPECT_FALSE(capture.context.has_value());
+  EXPECT_FALSE(capture.app.has_value()) << "this program's own window is in front";
+  EXPECT_EQ(capture.permission, Permission::not_needed);
+  EXPECT_FALSE(capture.anchor.has_value());
+  EXPECT_EQ(app.copies_seen(), 0) << "no copy once PRIMARY gave the text";
+  EXPECT_LT(took, 100ms);
+  RecordProperty("primary_read_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+}
+
+TEST(X11SelectionReader, IgnoresPrimaryOfAnotherApplicationAndLeavesTheClipboardAlone) {
+  TestApp front(own_pid() + 1);  // another process's window is in front
+  TestApp other(own_pid());
+  clear_selections(front.client());
+  front.client().activate(front.window());
+  other.own_primary("not from the front");
+  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"UTF8_STRING", front.client().atom("UTF8_STRING"), {}, 8,
+                                                       {'k', 'e', 'p', 't'}}}));
+  XClient observer;
+  const xcb_atom_t clipboard = observer.atom("CLIPBOARD");
+  auto owner = [&] {
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(observer.c(), xcb_get_selection_owner(observer.c(), clipboard), nullptr);
+    const xcb_window_t out = reply->owner;
+    std::free(reply);
+    return out;
+  };
+  const xcb_window_t before = owner();
+
+  X11SelectionReaderOptions options = without_accessibility();
+  options.copy_limit = 100ms;
+  const Capture capture = X11SelectionReader(options).read_selection();
+
+  EXPECT_FALSE(capture.text.has_value());
+  EXPECT_EQ(capture.via, CaptureVia::none);
+  EXPECT_EQ(front.copies_seen(), 1) << "the copy was tried";
+  EXPECT_EQ(owner(), before);
+}
+
+TEST(X11SelectionReader, SimulatedCopyPutsTheEarlierClipboardBackByteForByte) {
+  TestApp app(own_pid());
+  clear_selections(app.client());
+  app.client().activate(app.window());
+  app.copies("  the copied word ");
+
+  // The earlier clipboard: a text and a picture large enough to travel in pieces.
+  std::vector<std::uint8_t> png(700 * 1024);
+  for (std::size_t i = 0; i < png.size(); ++i) png[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
+  const std::string earlier = "earlier clipboard ✓";
+  XClient& client = app.client();
+  ASSERT_TRUE(x11::serve_selection(
+      "", "CLIPBOARD",
+      {{"UTF8_STRING", client.atom("UTF8_STRING"), {}, 8, std::vector<std::uint8_t>(earlier.begin(), earlier.end())},
+       {"image/png", client.atom("image/png"), {}, 8, png}}));
+
+  const Capture capture = X11SelectionReader(without_accessibility()).read_selection();
+  EXPECT_EQ(capture.text, "the copied word");
+  EXPECT_EQ(capture.via, CaptureVia::clipboard);
+  EXPECT_FALSE(capture.context.has_value());
+
+  XClient reader;
+  x11::Display display = x11::open_display("");
+  const xcb_window_t helper = x11::create_helper_window(display);
+  xcb_connection_t* c = display.connection.get();
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  const auto text = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"), x11::intern(c, "UTF8_STRING"), deadline);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(std::string(text->bytes.begin(), text->bytes.end()), earlier);
+  const auto picture = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"), x11::intern(c, "image/png"), deadline);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->type, x11::intern(c, "image/png"));
+  EXPECT_TRUE(picture->bytes == png);
+}
+
+TEST(X11SelectionReader, NamesTheApplicationInFrontByItsDesktopEntry) {
+  TempFolder temp;
+  const fs::path program = temp.path / "bin" / "fake-editor";
+  fs::create_directories(program.parent_path());
+  fs::copy_file("/bin/sleep", program);
+  fs::create_directories(temp.path / "home" / "applications");
+  std::ofstream(temp.path / "home" / "applications" / "fake.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Fake Editor\nExec=env LANG=C " << program.string() << " %U\n";
+  ::setenv("XDG_DATA_HOME", (temp.path / "home").c_str(), 1);
+  ::setenv("XDG_DATA_DIRS", (temp.path / "none").c_str(), 1);
+  Child child(program);
+
+  TestApp front(static_cast<std::uint32_t>(child.pid));
+  clear_selections(front.client());
+  front.client().activate(front.window());
+  // /proc/PID/exe names the new program only once the child has run exec.
+  for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(child.pid) + "/exe").filename() != "fake-editor"; ++i) {
+    std::this_thread::sleep_for(5ms);
+  }
+  X11SelectionReaderOptions options = without_accessibility();
+  options.copy_limit = 50ms;
+  EXPECT_EQ(X11SelectionReader(options).read_selection().app, "Fake Editor");
+}
+
+TEST(X11SelectionReader, StaleActiveWindowIsNoApplication) {
+  XClient wm;
+  const xcb_window_t gone = wm.create_window();
+  wm.activate(gone);
+  xcb_destroy_window(wm.c(), gone);
+  wm.sync();
+  X11SelectionReaderOptions options = without_accessibility();
+  options.copy_limit = 50ms;
+  const Capture capture = X11SelectionReader(options).read_selection();
+  EXPECT_FALSE(capture.app.has_value());
+  EXPECT_EQ(capture.via, CaptureVia::none);
+}
+
+TEST(X11SelectionReader, WithoutADisplayTheRecordIsEmpty) {
+  X11SelectionReaderOptions options = without_accessibility();
+  options.display_name = ":4095";
+  const Capture capture = X11SelectionReader(options).read_selection();
+  EXPECT_FALSE(capture.text.has_value());
+  EXPECT_EQ(capture.via, CaptureVia::none);
+}
+
+struct Named {
+  const char* exec;
+  const char* expected;
+};
+
+TEST(ApplicationName, DesktopEntryNameElseFileName) {
+  TempFolder temp;
+  const fs::path program = temp.path / "tool.bin";
+  std::ofstream(program) << "";
+  const fs::path early = temp.path / "early";
+  const fs::path late = temp.path / "late";
+  fs::create_directories(early);
+  fs::create_directories(late / "sub");
+  const Named cases[] = {
+      {"\"PROGRAM\" --flag %F", "Quoted Tool"},
+      {"env A=1 B=2 PROGRAM", "Wrapped Tool"},
+      {"PROGRAM", "Plain Tool"},
+  };
+  for (const Named& c : cases) {
+    SCOPED_TRACE(c.exec);
+    fs::remove_all(late / "sub");
+    fs::create_directories(late / "sub");
+    std::string exec = c.exec;
+    exec.replace(exec.find("PROGRAM"), 7, program.string());
+    std::ofstream(late / "sub" / "tool.desktop")
+        << "[Desktop Entry]\nType=Application\nName=" << c.expected << "\nExec=" << exec << "\n";
+    EXPECT_EQ(application_name(program, {early, late}), c.expected);
+  }
+  // An entry of the same id in an earlier folder hides it.
+  fs::create_directories(early / "sub");
+  std::ofstream(early / "sub" / "tool.desktop") << "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
+  EXPECT_EQ(application_name(program, {early, late}), "tool");
+  EXPECT_EQ(application_name(program, {}), "tool");
+  EXPECT_EQ(application_name(temp.path / ".hidden", {}), ".hidden");
+  EXPECT_FALSE(application_name(fs::path(), {}).has_value());
+}
+
+TEST(ApplicationName, UnreadableProcessHasNoName) {
+  EXPECT_FALSE(application_name_of_process(0).has_value());
+  EXPECT_FALSE(application_name_of_process(999999999).has_value());
+}
+
+}  // namespace
+}  // namespace skrivo::platform
+
