@@ -30,6 +30,11 @@ target_compile_options(skrivo_warnings INTERFACE
 if(SKRIVO_SANITIZE)
   add_compile_options(-fsanitize=${SKRIVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${SKRIVO_SANITIZE})
+  # GCC cannot instrument the fences inside asio's strands and says so for every user of asio;
+  # the hand-overs between threads go through mutexes, which ThreadSanitizer does see.
+  if(SKRIVO_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Header-only libraries for the cross compiler: it must not search the host's /usr/include,

@@ -55,5 +55,31 @@ TEST(Concurrency, TaskCommandsAnswerFromThePoolWhileCapturesArrive) {
   EXPECT_EQ(answered.load(), 50);
 }
 
+TEST(Concurrency, FiftyCallsRefusedTogetherCauseOneRefresh) {
+  testing::FakePlatform fake;
+  fake.credentials.secret = format_saved_session({"r1", User{"u1", "ana@example.com", "Ana"}});
+  ServiceClient client{"http://api.test/api/v1", fake.http, fake.credentials, fake.system};
+  client.adopt_session({"expired-on-server", 3600, "r1", User{"u1", "e", "d"}});
+  std::atomic<int> refreshes{0};
+  fake.http.handler = [&refreshes](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
+    if (request.url.ends_with("/auth/refresh")) {
+      const int n = ++refreshes;
+      return testing::answer(200, R"({"accessToken":"t)" + std::to_string(n) + R"(","expiresIn":3600})");
+    }
+    return testing::header(request, "Authorization") == "Bearer expired-on-server" ? testing::answer(401)
+                                                                                   : testing::answer(200, "{}");
+  };
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 50; ++i) {
+    threads.emplace_back([&] {
+      if (client.request("GET", "/notebooks", std::nullopt, false)) ok.fetch_add(1);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 50);
+  EXPECT_EQ(refreshes, 1);
+}
+
 }  // namespace
 }  // namespace skrivo

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "api/auth_session.hpp"
 #include "api/notebooks.hpp"
@@ -243,24 +242,6 @@ TEST_F(Service, ARefreshThatKeepsTheOldTokenAndUserSavesThemAgain) {
   auto saved = parse_saved_session(*fake.credentials.secret);
   EXPECT_EQ(saved->refresh_token, "keep-me");
   EXPECT_EQ(saved->user.email, "ana@example.com");
-}
-
-TEST_F(Service, FiftyCallsRefusedTogetherCauseOneRefresh) {
-  sign_in();
-  client.adopt_session({"expired-on-server", 3600, "r1", User{"u1", "e", "d"}});
-  script([](const auto&, const std::string& token) {
-    return token == "expired-on-server" ? answer(401) : answer(200, "{}");
-  });
-  std::vector<std::thread> threads;
-  std::atomic<int> ok{0};
-  for (int i = 0; i < 50; ++i) {
-    threads.emplace_back([&] {
-      if (client.request("GET", "/notebooks", std::nullopt, false)) ok.fetch_add(1);
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(ok, 50);
-  EXPECT_EQ(refreshes, 1);
 }
 
 }  // namespace
