@@ -238,3 +238,25 @@ TEST(ApplicationName, UnreadableProcessHasNoName) {
 }  // namespace
 }  // namespace skrivo::platform
 
+
+namespace skrivo::platform {
+namespace {
+
+TEST(X11SelectionReader, WithoutAnAccessibilityBusPrimaryIsStillRead) {
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/skrivo-bus", 1);
+  TestApp app(own_pid() + 1);
+  clear_selections(app.client());
+  app.client().activate(app.window());
+  app.own_primary("word");
+  // The window claims another process, so the owner check uses the same claimed id.
+  X11SelectionReaderOptions options;
+  const auto start = std::chrono::steady_clock::now();
+  const Capture capture = X11SelectionReader(options).read_selection();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(capture.text, "word");
+  EXPECT_EQ(capture.via, CaptureVia::clipboard);
+}
+
+}  // namespace
+}  // namespace skrivo::platform

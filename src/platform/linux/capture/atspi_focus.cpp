@@ -29,6 +29,9 @@ GMainContext* atspi_context() {
   static bool ready = false;
   static std::once_flag once;
   std::call_once(once, [] {
+    // Without a reachable accessibility bus the library's start-up goes on with no connection
+    // and libdbus aborts the process: look for the bus first.
+    if (atspi_get_a11y_bus() == nullptr) return;
     context = g_main_context_new();
     atspi_set_main_context(context);
     const int status = atspi_init();
