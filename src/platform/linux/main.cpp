@@ -1,0 +1,133 @@
+// The desktop program: one process per user, a tray icon and three windows of web pages.
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/setup.hpp"
+#include "autostart_entry.hpp"
+#include "capture/x11_hotkeys.hpp"
+#include "capture/x11_selection_reader.hpp"
+#include "commands/dispatcher.hpp"
+#include "curl_http_client.hpp"
+#include "gio_opener.hpp"
+#include "gtk_shell.hpp"
+#include "linux_system.hpp"
+#include "main_thread.hpp"
+#include "runtime/task_runtime.hpp"
+#include "secret_credential_store.hpp"
+#include "single_instance.hpp"
+#include "tray_icon.hpp"
+#include "web_windows.hpp"
+
+namespace {
+
+using namespace skrivo;
+using namespace skrivo::linux_platform;
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+std::filesystem::path executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : path;
+}
+
+std::filesystem::path autostart_entry_path(platform::System& system) {
+  auto folder = system.user_config_folder();
+  return (folder ? *folder : std::filesystem::path("/nonexistent")) / "autostart" /
+         (std::string(kIdentifier) + ".desktop");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Global shortcuts and window placement need X11 (XWayland on a Wayland desktop).
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) stop("error while building Skrivo: no X11 display");
+
+  const BuildConfig config = build_config();
+  WebWindows* windows_ptr = nullptr;
+  GtkShell* shell_ptr = nullptr;
+
+  std::unique_ptr<SingleInstance> instance;
+  auto claimed = SingleInstance::claim(
+      SingleInstance::default_socket_path(),
+      [&shell_ptr] {
+        if (shell_ptr) shell_ptr->show_settings_window();
+      },
+      instance);
+  if (!claimed) stop("error while building Skrivo: " + claimed.error());
+  if (*claimed == SingleInstance::Outcome::handed_over) return 0;
+
+  CommandDispatcher* dispatcher_ptr = nullptr;
+  WebWindows windows(
+      [&dispatcher_ptr](WindowLabel label, std::string name, Json args, Reply reply) {
+        if (!dispatcher_ptr) return reply.fail("error");
+        dispatcher_ptr->dispatch(label, name, std::move(args), std::move(reply));
+      },
+      [&shell_ptr](WindowLabel label) {
+        if (!shell_ptr) return;
+        if (label == WindowLabel::popup) shell_ptr->hide_card();
+        if (label == WindowLabel::panel) shell_ptr->hide_panel();
+      });
+  windows_ptr = &windows;
+  GtkShell shell(windows);
+  shell_ptr = &shell;
+  if (auto card = windows.create(WindowLabel::popup); !card) stop("error while building Skrivo: " + card.error());
+  if (auto settings = windows.create(WindowLabel::settings); !settings) {
+    stop("error while building Skrivo: " + settings.error());
+  }
+
+  LinuxSystem system;
+  SecretCredentialStore credentials("session " + config.api_origin);
+  AutostartLoginItem login_item(autostart_entry_path(system), executable_path());
+  GioOpener opener;
+  auto http = CurlHttpClient::create();
+  if (!http) stop("HTTP client");
+  TaskRuntime runtime;
+
+  AppState* app_ptr = nullptr;
+  platform::X11SelectionReader reader;
+  platform::X11Hotkeys hotkeys([&app_ptr, &reader, &shell](std::uint32_t time) {
+    if (!app_ptr) return;
+    // Each press reads the selection on a thread of its own.
+    std::thread([app_ptr, &reader, &shell, time] {
+      Capture capture = reader.read_selection();
+      post_to_main([&shell, time] { shell.set_next_focus_time(time); });
+      present_capture(*app_ptr, std::move(capture));
+    }).detach();
+  });
+
+  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, shell};
+  std::unique_ptr<TrayIcon> tray;
+  auto app = setup(config, services,
+                   SetupSteps{[&windows] { return windows.create(WindowLabel::panel); },
+                              [&] {
+                                auto created = TrayIcon::create(TrayActions{
+                                    [&shell](const Rect& icon) { shell.toggle_panel_from_tray(icon); },
+                                    [&opener, &config] { (void)opener.open_url(config.app_origin + "/"); },
+                                    [&shell] { shell.show_settings_window(); },
+                                    [&shell] { shell.quit(0); }});
+                                if (!created) return Status(fail(created.error()));
+                                tray = std::move(*created);
+                                return Status{};
+                              }});
+  if (!app) stop("Failed to setup app: " + app.error());
+  app_ptr = app->get();
+  CommandDispatcher dispatcher(**app, runtime);
+  dispatcher_ptr = &dispatcher;
+  (void)windows_ptr;
+
+  gtk_main();
+  // Nothing is saved here: every change was written when it was made.
+  std::fflush(stdout);
+  std::_Exit(shell.exit_code());
+}

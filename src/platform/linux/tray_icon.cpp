@@ -1,0 +1,111 @@
+#include "tray_icon.hpp"
+
+#include "tray/embedded_tray_icon.hpp"
+#include "tray/icon_file.hpp"
+
+// The status icon is GTK 3's only way to an XEmbed tray; its calls are marked deprecated.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace skrivo::linux_platform {
+namespace {
+
+constexpr int kSmallestIcon = 16;
+
+GdkPixbuf* decode_png(std::span<const std::uint8_t> bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return nullptr;
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+GtkWidget* menu_item(GtkWidget* menu, const char* label, std::function<void()>* action) {
+  GtkWidget* item = gtk_menu_item_new_with_label(label);
+  g_signal_connect_swapped(item, "activate", G_CALLBACK(+[](gpointer data) {
+                             (*static_cast<std::function<void()>*>(data))();
+                           }),
+                           action);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  return item;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
+  std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(actions)));
+  tray->icon_ = gtk_status_icon_new();
+  if (auto shown = tray->show_frame(kSmallestIcon); !shown) return fail(shown.error());
+  gtk_status_icon_set_tooltip_text(tray->icon_, "Skrivo");
+  gtk_status_icon_set_title(tray->icon_, "Skrivo");
+  gtk_status_icon_set_name(tray->icon_, "app.skrivo.desktop");
+
+  tray->menu_ = gtk_menu_new();
+  g_object_ref_sink(tray->menu_);
+  menu_item(tray->menu_, "Open Skrivo", &tray->actions_.open_web_app);
+  menu_item(tray->menu_, "Settings\u2026", &tray->actions_.open_settings);
+  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), gtk_separator_menu_item_new());
+  menu_item(tray->menu_, "Quit Skrivo", &tray->actions_.quit);
+  gtk_widget_show_all(tray->menu_);
+
+  TrayIcon* self = tray.get();
+  g_signal_connect(tray->icon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer data) {
+                     auto* tray_icon = static_cast<TrayIcon*>(data);
+                     if (auto rect = tray_icon->rectangle()) tray_icon->actions_.left_click(*rect);
+                   }),
+                   self);
+  g_signal_connect(tray->icon_, "popup-menu",
+                   G_CALLBACK(+[](GtkStatusIcon* icon, guint button, guint time, gpointer data) {
+                     auto* tray_icon = static_cast<TrayIcon*>(data);
+                     gtk_menu_popup(GTK_MENU(tray_icon->menu_), nullptr, nullptr,
+                                    gtk_status_icon_position_menu, icon, button, time);
+                   }),
+                   self);
+  g_signal_connect(tray->icon_, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
+                     (void)static_cast<TrayIcon*>(data)->show_frame(size);
+                     return TRUE;
+                   }),
+                   self);
+  gtk_status_icon_set_visible(tray->icon_, TRUE);
+  return tray;
+}
+
+TrayIcon::~TrayIcon() {
+  if (menu_) g_object_unref(menu_);
+  if (icon_) g_object_unref(icon_);
+}
+
+Status TrayIcon::show_frame(int size) {
+  const auto file = embedded_tray_icon();
+  auto frames = parse_icon_directory(file);
+  if (!frames) return fail(frames.error());
+  auto chosen = choose_icon_frame(*frames, static_cast<std::uint32_t>(std::max(size, kSmallestIcon)));
+  if (!chosen) return fail(chosen.error());
+  GdkPixbuf* pixbuf = decode_png(icon_frame_bytes(file, (*frames)[*chosen]));
+  if (!pixbuf) return fail("tray.ico: the chosen frame is not a readable PNG");
+  gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
+  g_object_unref(pixbuf);
+  return {};
+}
+
+bool TrayIcon::embedded() const { return gtk_status_icon_is_embedded(icon_); }
+
+std::optional<Rect> TrayIcon::rectangle() const {
+  GdkScreen* screen = nullptr;
+  GdkRectangle area{};
+  GtkOrientation orientation{};
+  if (!gtk_status_icon_get_geometry(icon_, &screen, &area, &orientation)) return std::nullopt;
+  if (!gtk_status_icon_is_embedded(icon_) || area.width <= 1) return std::nullopt;
+  return Rect{static_cast<double>(area.x), static_cast<double>(area.y),
+              static_cast<double>(area.width), static_cast<double>(area.height)};
+}
+
+}  // namespace skrivo::linux_platform
+
+G_GNUC_END_IGNORE_DEPRECATIONS

@@ -1,0 +1,44 @@
+#pragma once
+// The icon in the system tray (an XEmbed status icon), its tooltip and its menu.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/geometry.hpp"
+#include "util/result.hpp"
+
+namespace skrivo::linux_platform {
+
+struct TrayActions {
+  std::function<void(const Rect& icon)> left_click;
+  std::function<void()> open_web_app;
+  std::function<void()> open_settings;
+  std::function<void()> quit;
+};
+
+class TrayIcon {
+ public:
+  // Fails with the reader's text when the icon file has no usable frame.
+  static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  bool embedded() const;
+  // The icon's rectangle in screen pixels, once the tray host has embedded it.
+  std::optional<Rect> rectangle() const;
+
+ private:
+  explicit TrayIcon(TrayActions actions) : actions_(std::move(actions)) {}
+  Status show_frame(int size);
+
+  TrayActions actions_;
+  GtkStatusIcon* icon_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+};
+
+}  // namespace skrivo::linux_platform
