@@ -202,6 +202,14 @@ class BrowsingOpener final : public platform::Opener {
         failure = std::string("sign-in page: ") + curl_easy_strerror(result);
       } else if (status >= 400) {
         failure = "sign-in page: HTTP " + std::to_string(status);
+      } else {
+        // Without an approval the page stays put and the callback would never come.
+        const char* last = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last);
+        const std::string where = last ? last : "";
+        if (!where.starts_with("http://127.0.0.1:") || where.find("/callback?") == std::string::npos) {
+          failure = "sign-in page: ended at " + where + " instead of the callback";
+        }
       }
       curl_easy_cleanup(easy);
     }

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
   int exit_status = -1;
   std::string out;
   // "NAME: RESULT" and "NAME failed: TEXT" lines by step name.
@@ -33,8 +33,8 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-Run run(const std::string& command) {
-  Run result;
+Outcome run(const std::string& command) {
+  Outcome result;
   FILE* pipe = ::popen(("SKRIVO_CORE=" + quoted(SKRIVO_CORE_BINARY) + " " + command).c_str(), "r");
   if (!pipe) return result;
   std::array<char, 4096> buffer{};
@@ -64,10 +64,10 @@ class CoreFlow : public ::testing::Test {
     if (!dir.empty()) fs::remove_all(dir, ignored);
   }
 
-  Run flow() {
+  Outcome flow() {
     return run(quoted(SKRIVO_CORE_FLOW_SCRIPT) + " " + std::to_string(service.port()) + " " + quoted(dir.string()));
   }
-  Run core(const std::string& command) {
+  Outcome core(const std::string& command) {
     return run(quoted(SKRIVO_CORE_BINARY) + " --api-origin " + quoted(service.base_url()) + " --config " +
                quoted(dir.string()) + " " + command + " 2>/dev/null");
   }
@@ -78,7 +78,7 @@ class CoreFlow : public ::testing::Test {
 
 TEST_F(CoreFlow, SignsInLooksUpAndAddsThenTheSameWordIsADuplicate) {
   ASSERT_FALSE(dir.empty());
-  Run first = flow();
+  Outcome first = flow();
   ASSERT_EQ(first.exit_status, 0) << first.out;
 
   auto user = nlohmann::json::parse(first.results["connect"], nullptr, false);
@@ -101,20 +101,20 @@ TEST_F(CoreFlow, SignsInLooksUpAndAddsThenTheSameWordIsADuplicate) {
   struct stat info {};
   ASSERT_EQ(::stat((dir / "session.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  Run recent = core("recent");
+  Outcome recent = core("recent");
   ASSERT_EQ(recent.exit_status, 0);
   auto words = nlohmann::json::parse(recent.out, nullptr, false);
   ASSERT_TRUE(words.is_array() && words.size() == 1) << recent.out;
   EXPECT_EQ(words[0].value("id", ""), word_id);
 
-  Run second = flow();
+  Outcome second = flow();
   EXPECT_EQ(second.exit_status, 1);
   EXPECT_EQ(second.failures["add_word"], "duplicate") << second.out;
 }
 
 TEST_F(CoreFlow, FailuresGoToStandardErrorWithExitStatusOne) {
   ASSERT_FALSE(dir.empty());
-  Run signed_out = run(quoted(SKRIVO_CORE_BINARY) + " --api-origin " + quoted(service.base_url()) +
+  Outcome signed_out = run(quoted(SKRIVO_CORE_BINARY) + " --api-origin " + quoted(service.base_url()) +
                        " --config " + quoted(dir.string()) +
                        R"( lookup '{"notebookId":"DEMONOTEBOOKENGLISH0000001","headword":"run","hint":null}' 2>&1 >/dev/null)");
   EXPECT_EQ(signed_out.exit_status, 1);
