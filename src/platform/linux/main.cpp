@@ -101,6 +101,11 @@ int main(int argc, char** argv) {
     // Each press reads the selection on a thread of its own.
     std::thread([app_ptr, &reader, &shell, time] {
       Capture capture = reader.read_selection();
+      if (g_strcmp0(g_getenv("SKRIVO_TRACE"), "1") == 0) {  // how, never what
+        g_printerr("capture via %s, %zu bytes of text, %s context, app %s\n",
+                   std::string(via_name(capture.via)).c_str(), capture.text ? capture.text->size() : 0,
+                   capture.context ? "with" : "no", capture.app ? capture.app->c_str() : "-");
+      }
       post_to_main([&shell, time] { shell.set_next_focus_time(time); });
       present_capture(*app_ptr, std::move(capture));
     }).detach();
@@ -122,6 +127,7 @@ int main(int argc, char** argv) {
                               }});
   if (!app) stop("Failed to setup app: " + app.error());
   app_ptr = app->get();
+  reader.prepare_in_background();
   CommandDispatcher dispatcher(**app, runtime);
   dispatcher_ptr = &dispatcher;
   (void)windows_ptr;

@@ -181,6 +181,42 @@ std::string cut_to_utf16_units(std::string text, std::size_t units) {
   return text;
 }
 
+// Toolkits that do not report paragraphs still give their whole text: the paragraph is then the
+// run of characters between the line breaks around the selection.
+void prepare_accessibility() {
+  std::lock_guard lock(atspi_lock());
+  (void)atspi_context();
+}
+
+static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gint offset) {
+  constexpr gint kMostCharacters = 200000;
+  GError* error = nullptr;
+  const gint count = atspi_text_get_character_count(text, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  if (count <= 0 || count > kMostCharacters || offset < 0 || offset > count) return std::nullopt;
+  gchar* whole = atspi_text_get_text(text, 0, count, &error);
+  if (error != nullptr || whole == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    g_free(whole);
+    return std::nullopt;
+  }
+  const std::string all(whole);
+  g_free(whole);
+  if (!g_utf8_validate(all.data(), static_cast<gssize>(all.size()), nullptr)) return std::nullopt;
+  const gchar* at = g_utf8_offset_to_pointer(all.c_str(), offset);
+  const std::size_t position = static_cast<std::size_t>(at - all.c_str());
+  const std::size_t before = all.rfind('\n', position == 0 ? 0 : position - 1);
+  const std::size_t begin = before == std::string::npos || position == 0 ? 0 : before + 1;
+  const std::size_t after = all.find('\n', position);
+  const std::string paragraph = all.substr(begin, after == std::string::npos ? std::string::npos : after - begin);
+  std::string cut = cut_to_utf16_units(paragraph, kContextUnits);
+  if (blank(cut)) return std::nullopt;
+  return cut;
+}
+
 std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chrono::milliseconds call_limit,
                                                              std::chrono::milliseconds total_limit) {
   if (pid <= 0) return std::nullopt;
@@ -248,6 +284,7 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     g_free(paragraph->content);
     g_free(paragraph);
   }
+  if (!out.context) out.context = paragraph_from_whole_text(text.get(), start);
   return out;
 }
 

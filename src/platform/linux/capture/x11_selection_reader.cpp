@@ -1,6 +1,7 @@
 #include "x11_selection_reader.hpp"
 
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
@@ -37,6 +38,25 @@ std::optional<std::uint32_t> window_pid(xcb_connection_t* c, xcb_window_t window
     }
   }
   return std::nullopt;
+}
+
+// The process of the X client that made a window, as the server knows it. Toolkits own selections
+// through hidden windows that carry no _NET_WM_PID of their own.
+std::optional<std::uint32_t> client_pid(xcb_connection_t* c, xcb_window_t window) {
+  xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  xcb_res_query_client_ids_reply_t* reply =
+      xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  std::optional<std::uint32_t> pid;
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+        xcb_res_client_id_value_value_length(it.data) >= 1) {
+      pid = *xcb_res_client_id_value_value(it.data);
+      break;
+    }
+  }
+  std::free(reply);
+  return pid;
 }
 
 xcb_window_t selection_owner(xcb_connection_t* c, xcb_atom_t selection) {
@@ -138,7 +158,7 @@ Capture X11SelectionReader::read_selection() {
     // PRIMARY, when the application in front holds it.
     if (front_pid) {
       const xcb_window_t owner = selection_owner(c, XCB_ATOM_PRIMARY);
-      if (owner != XCB_NONE && window_pid(c, owner) == front_pid) {
+      if (owner != XCB_NONE && (window_pid(c, owner) == front_pid || client_pid(c, owner) == front_pid)) {
         const Clock::time_point deadline = Clock::now() + options_.primary_limit;
         if (std::optional<std::string> raw = x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, deadline)) {
           if (std::optional<std::string> text = apply_capture_text_rule(*raw)) {
@@ -209,6 +229,11 @@ Capture X11SelectionReader::read_selection() {
     // Whatever was read so far stays; a press always gets its record.
   }
   return capture;
+}
+
+void X11SelectionReader::prepare_in_background() {
+  if (!options_.use_accessibility) return;
+  std::thread([] { prepare_accessibility(); }).detach();
 }
 
 }  // namespace skrivo::platform

@@ -1,0 +1,410 @@
+#!/usr/bin/python3
+"""End-to-end suite: the real program on a headless desktop.
+
+Starts Xvfb, openbox, the trayer tray host, a D-Bus session with an unlocked keyring and the
+accessibility bus, the local service and the program, all with a throw-away HOME, and drives
+them as a person would: xdotool keys and clicks, a stand-in browser that approves the sign-in.
+
+Usage: desktop_suite.py BUILD_DIR
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.request
+
+BUILD = os.path.abspath(sys.argv[1])
+PROGRAM = os.path.join(BUILD, "src/platform/linux/skrivo")
+SERVICE = os.path.join(BUILD, "devservice/devservice")
+FIXTURE = os.path.join(BUILD, "tests/e2e/fixture-reader")
+SHOTS = os.path.join(BUILD, "e2e-screenshots")
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Desktop:
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="skrivo-e2e-")
+        self.processes = []
+        self.fixtures = []
+        home = os.path.join(self.root, "home")
+        self.env = dict(os.environ)
+        for key in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SKRIVO_API_ORIGIN", "SKRIVO_APP_ORIGIN"):
+            self.env.pop(key, None)
+        self.env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "0",
+            "GTK_A11Y": "atspi",
+        })
+        for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
+        self._start_x()
+        self._start_session_bus()
+        self._install_browser_and_fixture_entry()
+        self.spawn(["openbox"])
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                    "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+                    "--transparent", "false"])
+        self._start_service()
+        os.makedirs(SHOTS, exist_ok=True)
+
+    # -- the pieces of the desktop --------------------------------------------------------------
+    def spawn(self, argv, env=None, **kwargs):
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   stdout=kwargs.pop("stdout", subprocess.DEVNULL),
+                                   stderr=kwargs.pop("stderr", subprocess.DEVNULL), **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                    "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        self.env["DISPLAY"] = ":" + display
+
+    def _start_session_bus(self):
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                         stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"],
+                                 input="e2e-password", env=self.env, capture_output=True, text=True,
+                                 timeout=20)
+        for line in keyring.stdout.splitlines():
+            if "=" in line:
+                key, value = line.split("=", 1)
+                self.env[key] = value
+
+    def _install_browser_and_fixture_entry(self):
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        browser = os.path.join(self.root, "approving-browser")
+        with open(browser, "w") as out:
+            out.write("#!/usr/bin/python3\n"
+                      "import sys, urllib.request\n"
+                      "with open(sys.argv[0] + '.log', 'a') as log: log.write(sys.argv[1] + '\\n')\n"
+                      "urllib.request.urlopen(sys.argv[1] + '&auto=allow', timeout=20).read()\n")
+        os.chmod(browser, 0o755)
+        with open(os.path.join(applications, "approving-browser.desktop"), "w") as out:
+            out.write("[Desktop Entry]\nType=Application\nName=Approving Browser\n"
+                      f"Exec={browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as out:
+            out.write("[Default Applications]\nx-scheme-handler/http=approving-browser.desktop\n"
+                      "x-scheme-handler/https=approving-browser.desktop\n")
+        with open(os.path.join(applications, "fixture-reader.desktop"), "w") as out:
+            out.write(f"[Desktop Entry]\nType=Application\nName=Fixture Reader\nExec={FIXTURE}\n")
+        self.browser_log = browser + ".log"
+
+    def _start_service(self):
+        service = self.spawn([SERVICE, "--port", "0", "--test-control"], stdout=subprocess.PIPE, text=True)
+        line = service.stdout.readline()
+        self.origin = line.strip().rsplit(" ", 1)[-1]
+        self.env["SKRIVO_API_ORIGIN"] = self.origin
+        self.env["SKRIVO_APP_ORIGIN"] = self.origin
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # -- looking and acting -----------------------------------------------------------------------
+    def run(self, *argv, check=True):
+        return subprocess.run(list(argv), env=self.env, capture_output=True, text=True, timeout=20,
+                              check=check).stdout
+
+    def visible_windows(self, name):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                               capture_output=True, text=True, timeout=10).stdout.split()
+        return [self.geometry(window) | {"id": window} for window in found]
+
+    def geometry(self, window):
+        fields = {}
+        for line in self.run("xdotool", "getwindowgeometry", "--shell", window).splitlines():
+            key, value = line.split("=", 1)
+            fields[key] = int(value) if value.lstrip("-").isdigit() else value
+        return {"x": fields["X"], "y": fields["Y"], "width": fields["WIDTH"], "height": fields["HEIGHT"]}
+
+    def card(self):
+        windows = [w for w in self.visible_windows("^Skrivo$") if w["width"] == 360]
+        return windows[0] if windows else None
+
+    def panel(self):
+        windows = [w for w in self.visible_windows("^Skrivo$") if w["width"] == 340]
+        return windows[0] if windows else None
+
+    def settings_window(self):
+        windows = self.visible_windows("^Skrivo Settings$")
+        return windows[0] if windows else None
+
+    def screenshot(self, name):
+        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], env=self.env,
+                       capture_output=True, timeout=20)
+
+    def control(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.origin + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            text = answer.read()
+        return json.loads(text) if text else None
+
+    def requests(self, method, path_part):
+        return [r for r in self.control("GET", "/__test/requests")
+                if r["method"] == method and path_part in r["path"]]
+
+    def tray_icon(self):
+        # The tray host sits in the top right corner; the icon is its only child.
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "trayer"],
+                                 env=self.env, capture_output=True, text=True).stdout.split()
+        geometries = [self.geometry(w) for w in windows]
+        host = max(geometries, key=lambda g: g["x"], default=None)
+        if not host:
+            return None
+        return host["x"] + host["width"] - 12, host["y"] + 12
+
+    def set_clipboard(self, text):
+        # xclip stays behind as the owner; it must not hold our pipes open.
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard"], env=self.env, stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner.communicate(text.encode(), timeout=10)
+
+    def clipboard(self):
+        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+                              text=True, timeout=10).stdout
+
+    def settings_file(self):
+        path = os.path.join(self.env["XDG_CONFIG_HOME"], "app.skrivo.desktop", "settings.json")
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+
+
+class Program:
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.log = open(os.path.join(desktop.root, "program.log"), "a")
+        env = dict(desktop.env, SKRIVO_TRACE="1")  # commands and page loads, never their content
+        self.process = desktop.spawn([PROGRAM], env=env, stdout=self.log, stderr=self.log)
+
+    def wait_ready(self):
+        wait_for("the tray icon", self.desktop.tray_icon, timeout=20)
+        time.sleep(1.0)  # the pages load after the icon is embedded
+
+    def quit_from_tray(self):
+        x, y = self.desktop.tray_icon()
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
+        time.sleep(0.6)
+        self.desktop.run("xdotool", "key", "--delay", "0", "Up", "Return")
+        return self.process.wait(timeout=15)
+
+
+def fixture(desktop, *args, accessible=True):
+    for earlier in desktop.fixtures:
+        if earlier.poll() is None:
+            earlier.terminate()
+            earlier.wait(timeout=5)
+    env = dict(desktop.env)
+    if not accessible:
+        env["NO_AT_BRIDGE"] = "1"
+    process = desktop.spawn([FIXTURE, *args], env=env, stdout=subprocess.PIPE, text=True)
+    desktop.fixtures.append(process)
+    assert process.stdout.readline().strip() == "ready"
+    wait_for("the fixture window", lambda: desktop.visible_windows("^Fixture Reader$"))
+    window = desktop.visible_windows("^Fixture Reader$")[0]
+    desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
+    desktop.run("xdotool", "mousemove", str(window["x"] + 300), str(window["y"] + 100))
+    time.sleep(0.3)
+    return process
+
+
+def press_shortcut_and_wait_for_card(desktop):
+    desktop.control("DELETE", "/__test/requests")
+    desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+l")
+    return wait_for("the card", desktop.card, timeout=10)
+
+
+def add_from_card(desktop, headword):
+    # The local service finishes a card job on its second poll.
+    wait_for("the card's lookup", lambda: len(desktop.requests("GET", "/api/v1/ai/jobs/")) >= 2, timeout=10)
+    time.sleep(0.6)
+    desktop.run("xdotool", "key", "--delay", "0", "Return")
+    words = wait_for("the added word",
+                     lambda: [r for r in desktop.requests("POST", "/words") if headword in r["body"]],
+                     timeout=10)
+    return json.loads(words[0]["body"])["items"][0]
+
+
+# -- the cases ------------------------------------------------------------------------------------
+
+def first_start_connect_and_restart(desktop):
+    program = Program(desktop)
+    program.wait_ready()
+    settings = desktop.settings_file()
+    assert settings["shortcut"] == "CommandOrControl+Shift+L" and settings["startOnLogin"] is True
+    assert settings["recent"] == [] and settings["notebookId"] is None and len(settings["deviceId"]) == 36
+    window = wait_for("the settings window", desktop.settings_window)
+    # A development build never adds itself to the login items.
+    autostart = os.path.join(desktop.env["XDG_CONFIG_HOME"], "autostart", "app.skrivo.desktop.desktop")
+    assert not os.path.exists(autostart)
+    desktop.screenshot("settings-signed-out")
+
+    desktop.control("DELETE", "/__test/requests")
+    desktop.run("xdotool", "mousemove", str(window["x"] + 400), str(window["y"] + 155), "click", "1")
+    wait_for("the token exchange", lambda: desktop.requests("POST", "/auth/desktop/token"), timeout=15)
+    exchange = json.loads(desktop.requests("POST", "/auth/desktop/token")[0]["body"])
+    assert exchange["device"] == {"platform": "desktop", "deviceId": settings["deviceId"],
+                                  "deviceName": "Linux", "appVersion": "0.1.1"}
+    time.sleep(1.0)
+    desktop.screenshot("settings-connected")
+
+    assert program.quit_from_tray() == 0
+    program = Program(desktop)
+    program.wait_ready()
+    time.sleep(1.0)
+    assert desktop.settings_window() is None, "a connected start opens no window"
+    return program
+
+
+def second_start_shows_settings(desktop, program):
+    again = subprocess.run([PROGRAM], env=desktop.env, capture_output=True, timeout=20)
+    assert again.returncode == 0
+    wait_for("the settings window", desktop.settings_window)
+    assert program.process.poll() is None
+    settings = desktop.settings_window()
+    desktop.run("xdotool", "windowactivate", "--sync", settings["id"], check=False)
+    desktop.run("xdotool", "key", "--delay", "0", "alt+F4")
+    wait_for("the settings window to hide", lambda: desktop.settings_window() is None)
+    assert program.process.poll() is None, "closing the settings window keeps the program running"
+
+
+def shortcut_through_accessibility_or_primary(desktop, accessible):
+    headword = "serendipity" if accessible else "cookbooks"
+    reader = fixture(desktop, "--select", headword, accessible=accessible)
+    card = press_shortcut_and_wait_for_card(desktop)
+    assert abs(card["x"] - (200 + 300 + 12)) < 80, card  # beside the pointer
+    desktop.screenshot("card-" + ("accessibility" if accessible else "primary"))
+    word = add_from_card(desktop, headword)
+    assert word["headword"] == headword, word
+    assert "Fixture Reader" in word.get("memo", ""), word
+    if accessible:  # only the accessibility interface gives the sentence around the word
+        sentences = [e.get("sentence", "") for m in word.get("meanings", []) for e in m.get("examples", [])]
+        assert any("pure serendipity" in s for s in sentences), word
+        assert word["meanings"][0]["meaning"] not in ("", "\u2014"), word  # the looked-up meaning
+    wait_for("the recent list", lambda: any(r["headword"] == headword for r in desktop.settings_file()["recent"]))
+    wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+    reader.terminate()
+
+
+def shortcut_through_simulated_copy(desktop):
+    desktop.set_clipboard("what the user had")
+    reader = fixture(desktop, "--select", "mice", "--no-primary", accessible=False)
+    press_shortcut_and_wait_for_card(desktop)
+    word = add_from_card(desktop, "mice")
+    assert word["headword"] == "mice", word
+    reader.terminate()
+    restored = desktop.clipboard()
+    assert restored == "what the user had", restored
+
+
+def password_field_reads_nothing(desktop):
+    desktop.set_clipboard("kept safe")
+    reader = fixture(desktop, "--password")
+    press_shortcut_and_wait_for_card(desktop)
+    time.sleep(1.5)
+    assert not desktop.requests("POST", "/ai/cards"), "nothing is looked up for a password field"
+    desktop.screenshot("card-password")
+    assert desktop.clipboard() == "kept safe"
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    reader.terminate()
+
+
+def typed_word_opens_the_card_by_the_tray(desktop):
+    x, y = desktop.tray_icon()
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    panel = wait_for("the panel", desktop.panel)
+    time.sleep(0.5)  # the panel clears and focuses its field when it opens
+    assert panel["x"] + panel["width"] >= 1900 - 20 and panel["y"] < 80, panel
+    desktop.screenshot("panel")
+    desktop.control("DELETE", "/__test/requests")
+    desktop.run("xdotool", "type", "--delay", "20", "atlas")
+    desktop.run("xdotool", "key", "--delay", "0", "Return")
+    card = wait_for("the card", desktop.card)
+    assert desktop.panel() is None
+    assert card["x"] > 1400 and card["y"] < 200, card  # beside the tray icon
+    wait_for("the lookup", lambda: desktop.requests("POST", "/ai/cards"))
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+
+
+def quit_ends_with_zero(desktop, program):
+    assert program.quit_from_tray() == 0
+
+
+def main():
+    desktop = Desktop()
+    passed = failed = 0
+
+    def case(name, function, *args):
+        nonlocal passed, failed
+        try:
+            result = function(desktop, *args)
+            print(f"ok {name}", flush=True)
+            passed += 1
+            return result
+        except Exception:  # a failed case is reported and the suite goes on
+            print(f"FAILED {name}", flush=True)
+            traceback.print_exc()
+            desktop.screenshot("failed-" + name)
+            failed += 1
+            return None
+
+    try:
+        program = case("first start, connect, restart", first_start_connect_and_restart)
+        if program:
+            case("second start shows settings", second_start_shows_settings, program)
+            case("shortcut through accessibility", shortcut_through_accessibility_or_primary, True)
+            case("shortcut through PRIMARY", shortcut_through_accessibility_or_primary, False)
+            case("shortcut through a simulated copy", shortcut_through_simulated_copy)
+            case("password field reads nothing", password_field_reads_nothing)
+            case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
+            case("quit ends with exit code 0", quit_ends_with_zero, program)
+        else:
+            failed += 6
+    finally:
+        log = os.path.join(desktop.root, "program.log")
+        if failed and os.path.exists(log):
+            print("---- program log ----")
+            print(open(log).read()[-4000:])
+        desktop.close()
+    print(f"e2e: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    sys.exit(main())
