@@ -17,17 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto admitted = skrivo::admit_call(window, command.name, args);
   if (admitted) {
     if (!command.granted_to(window) || !args.is_object()) std::abort();
-    for (const skrivo::ArgSpec& spec : command.args) {
-      auto it = args.find(spec.name);
+    for (const skrivo::ArgSpec& declared : command.args) {
+      auto it = args.find(declared.name);
       if (it == args.end()) {
-        if (spec.type != skrivo::ArgType::string_or_null) std::abort();
+        if (declared.type != skrivo::ArgType::string_or_null) std::abort();
         continue;
       }
-      const bool ok = (spec.type == skrivo::ArgType::string && it->is_string()) ||
-                      (spec.type == skrivo::ArgType::boolean && it->is_boolean()) ||
-                      (spec.type == skrivo::ArgType::number && it->is_number()) ||
-                      (spec.type == skrivo::ArgType::object && it->is_object()) ||
-                      (spec.type == skrivo::ArgType::string_or_null && (it->is_string() || it->is_null()));
+      const bool ok = (declared.type == skrivo::ArgType::string && it->is_string()) ||
+                      (declared.type == skrivo::ArgType::boolean && it->is_boolean()) ||
+                      (declared.type == skrivo::ArgType::number && it->is_number()) ||
+                      (declared.type == skrivo::ArgType::object && it->is_object()) ||
+                      (declared.type == skrivo::ArgType::string_or_null && (it->is_string() || it->is_null()));
       if (!ok) std::abort();
     }
   } else if (admitted.error().empty()) {

@@ -33,17 +33,17 @@ Status check_arguments(const CommandSpec& command, const Json& args) {
   if (!args.is_object()) {
     return fail("the arguments of command " + quoted(command.name) + " must be a JSON object");
   }
-  for (const ArgSpec& spec : command.args) {
-    auto it = args.find(spec.name);
+  for (const ArgSpec& declared : command.args) {
+    auto it = args.find(declared.name);
     if (it == args.end()) {
       // An argument that may be null may also be left out.
-      if (spec.type == ArgType::string_or_null) continue;
+      if (declared.type == ArgType::string_or_null) continue;
       return fail("command " + quoted(command.name) + " is missing its argument " +
-                  quoted(spec.name));
+                  quoted(declared.name));
     }
-    if (!has_type(*it, spec.type)) {
-      return fail("argument " + quoted(spec.name) + " of command " + quoted(command.name) +
-                  " must be " + std::string(type_words(spec.type)));
+    if (!has_type(*it, declared.type)) {
+      return fail("argument " + quoted(declared.name) + " of command " + quoted(command.name) +
+                  " must be " + std::string(type_words(declared.type)));
     }
   }
   return {};

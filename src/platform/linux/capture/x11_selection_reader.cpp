@@ -43,9 +43,9 @@ std::optional<std::uint32_t> window_pid(xcb_connection_t* c, xcb_window_t window
 // The process of the X client that made a window, as the server knows it. Toolkits own selections
 // through hidden windows that carry no _NET_WM_PID of their own.
 std::optional<std::uint32_t> client_pid(xcb_connection_t* c, xcb_window_t window) {
-  xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
   xcb_res_query_client_ids_reply_t* reply =
-      xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+      xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr);
   if (reply == nullptr) return std::nullopt;
   std::optional<std::uint32_t> pid;
   for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
