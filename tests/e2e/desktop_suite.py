@@ -213,8 +213,14 @@ class Program:
         self.process = desktop.spawn([PROGRAM], env=env, stdout=self.log, stderr=self.log)
 
     def wait_ready(self):
+        # The panel is made by the start-up step just before the tray icon.
+        def panel_made():
+            found = subprocess.run(["xdotool", "search", "--name", "^Skrivo$"], env=self.desktop.env,
+                                   capture_output=True, text=True).stdout.split()
+            return len(found) >= 2
+        wait_for("the program's windows", panel_made, timeout=30)
         wait_for("the tray icon", self.desktop.tray_icon, timeout=20)
-        time.sleep(1.0)  # the pages load after the icon is embedded
+        time.sleep(1.5)  # the icon embeds and the pages load
 
     def quit_from_tray(self):
         x, y = self.desktop.tray_icon()
@@ -365,6 +371,31 @@ def quit_ends_with_zero(desktop, program):
     assert program.quit_from_tray() == 0
 
 
+def shortcut_held_by_another_program(desktop):
+    holder = desktop.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "hold_keys.py"), "l", "k"],
+                           stdout=subprocess.PIPE, text=True)
+    assert holder.stdout.readline().strip() == "held"
+    program = Program(desktop)
+    program.wait_ready()  # start-up completes all the same
+    # Settings from the tray menu, then record a combination the other program holds.
+    x, y = desktop.tray_icon()
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
+    time.sleep(0.6)
+    desktop.run("xdotool", "key", "--delay", "50", "Down", "Down", "Return")
+    window = wait_for("the settings window", desktop.settings_window)
+    time.sleep(0.8)
+    desktop.run("xdotool", "mousemove", str(window["x"] + 436), str(window["y"] + 291), "click", "1")
+    time.sleep(0.4)
+    desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+k")
+    log = os.path.join(desktop.root, "program.log")
+    wait_for("the refused shortcut", lambda: "answer taken" in open(log).read(), timeout=10)
+    time.sleep(0.5)
+    desktop.screenshot("settings-shortcut-taken")
+    assert desktop.settings_file()["shortcut"] == "CommandOrControl+Shift+L"
+    assert program.quit_from_tray() == 0
+    holder.terminate()
+
+
 def main():
     desktop = Desktop()
     passed = failed = 0
@@ -393,6 +424,7 @@ def main():
             case("password field reads nothing", password_field_reads_nothing)
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
+            case("a shortcut held by another program", shortcut_held_by_another_program)
         else:
             failed += 6
     finally:
