@@ -17,6 +17,9 @@ namespace skrivo::linux_platform {
 namespace {
 
 // GDK reports application pixels; placement works in physical ones.
+// How long a hidden card waits for its page to report its new height before it shows anyway.
+constexpr guint kCardGraceMs = 120;
+
 std::vector<Monitor> read_monitors() {
   std::vector<Monitor> monitors;
   GdkDisplay* display = gdk_display_get_default();
@@ -120,11 +123,42 @@ void GtkShell::present_card(std::optional<Rect> anchor) {
     std::lock_guard lock(popup_mutex_);
     popup_memory_ = placement;
   }
-  show_and_focus(card, std::exchange(next_focus_time_, 0));
+  card_focus_time_ = std::exchange(next_focus_time_, 0);
   windows_.emit("popup:open");
+  if (gtk_widget_get_visible(GTK_WIDGET(card))) {
+    // Already on screen: the page redraws in place.
+    show_and_focus(card, card_focus_time_);
+    return;
+  }
+  card_pending_ = true;
+  if (card_grace_source_) g_source_remove(card_grace_source_);
+  card_grace_source_ = g_timeout_add(
+      kCardGraceMs,
+      [](gpointer self) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->card_grace_source_ = 0;
+        shell->reveal_card();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkShell::reveal_card() {
+  if (!card_pending_) return;
+  card_pending_ = false;
+  if (card_grace_source_) {
+    g_source_remove(card_grace_source_);
+    card_grace_source_ = 0;
+  }
+  if (GtkWindow* card = windows_.window(WindowLabel::popup)) show_and_focus(card, card_focus_time_);
 }
 
 void GtkShell::hide_card() {
+  card_pending_ = false;
+  if (card_grace_source_) {
+    g_source_remove(card_grace_source_);
+    card_grace_source_ = 0;
+  }
   if (GtkWindow* card = windows_.window(WindowLabel::popup)) gtk_widget_hide(GTK_WIDGET(card));
 }
 
@@ -166,6 +200,7 @@ Status GtkShell::fit_popup(double height) {
   } else if (plan.size) {
     gtk_window_resize(card, static_cast<gint>(plan.size->width), static_cast<gint>(plan.size->height));
   }
+  reveal_card();
   return {};
 }
 

@@ -34,6 +34,8 @@ class GtkShell final : public platform::Shell {
 
  private:
   void show_and_focus(GtkWindow* window, std::uint32_t time);
+  // Shows the card once its page has drawn the new capture (or after a short grace period).
+  void reveal_card();
   Status set_content_rect(GtkWindow* window, const Rect& rect, double scale);
   static std::optional<Rect> content_rect(GtkWindow* window);
 
@@ -43,6 +45,11 @@ class GtkShell final : public platform::Shell {
   std::mutex panel_mutex_;
   PanelMemory panel_memory_;
   std::uint32_t next_focus_time_ = 0;
+  // The card waits hidden for its page's first height after "popup:open", so it never shows
+  // the previous word for a frame.
+  bool card_pending_ = false;
+  std::uint32_t card_focus_time_ = 0;
+  guint card_grace_source_ = 0;
   int exit_code_ = 0;
 };
 
