@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -263,6 +264,13 @@ struct Service::Impl {
     server.Patch(".*", dispatch);
     server.Delete(".*", dispatch);
     server.Options(".*", dispatch);
+    // Answers go out whole at once: without this, a head and a body written apart wait for the
+    // client's delayed acknowledgement, some 40 ms on every request over a kept connection.
+    server.set_socket_options([](socket_t sock) {
+      httplib::default_socket_options(sock);
+      int on = 1;
+      setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    });
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
       if (res.has_header(raw_marker)) {
         res.headers.erase(raw_marker);

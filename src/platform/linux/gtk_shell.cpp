@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "main_thread.hpp"
+#include "trace.hpp"
 #include "popup/card_placement.hpp"
 #include "popup/content_rect.hpp"
 #include "popup/fit_panel.hpp"
@@ -150,7 +151,10 @@ void GtkShell::reveal_card() {
     g_source_remove(card_grace_source_);
     card_grace_source_ = 0;
   }
-  if (GtkWindow* card = windows_.window(WindowLabel::popup)) show_and_focus(card, card_focus_time_);
+  if (GtkWindow* card = windows_.window(WindowLabel::popup)) {
+    show_and_focus(card, card_focus_time_);
+    SKRIVO_TRACE("card shown");
+  }
 }
 
 void GtkShell::hide_card() {

@@ -20,6 +20,7 @@
 #include "runtime/task_runtime.hpp"
 #include "secret_credential_store.hpp"
 #include "single_instance.hpp"
+#include "trace.hpp"
 #include "tray_icon.hpp"
 #include "web_windows.hpp"
 
@@ -49,6 +50,7 @@ std::filesystem::path autostart_entry_path(platform::System& system) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SKRIVO_TRACE("start");
   // Global shortcuts and window placement need X11 (XWayland on a Wayland desktop).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) stop("error while building Skrivo: no X11 display");
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
   platform::X11SelectionReader reader;
   platform::X11Hotkeys hotkeys([&app_ptr, &reader, &shell](std::uint32_t time) {
     if (!app_ptr) return;
+    SKRIVO_TRACE("shortcut pressed");
     // Each press reads the selection on a thread of its own.
     std::thread([app_ptr, &reader, &shell, time] {
       Capture capture = reader.read_selection();

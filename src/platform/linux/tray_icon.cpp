@@ -1,5 +1,6 @@
 #include "tray_icon.hpp"
 
+#include "trace.hpp"
 #include "tray/embedded_tray_icon.hpp"
 #include "tray/icon_file.hpp"
 
@@ -72,6 +73,10 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
                      return TRUE;
                    }),
                    self);
+  g_signal_connect(tray->icon_, "notify::embedded", G_CALLBACK(+[](GObject* icon, GParamSpec*, gpointer) {
+                     if (gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon))) SKRIVO_TRACE("tray icon embedded");
+                   }),
+                   nullptr);
   gtk_status_icon_set_visible(tray->icon_, TRUE);
   return tray;
 }

@@ -45,8 +45,11 @@ export function notebookGlyph(size: number): SVGElement {
   return icon;
 }
 
-/** Sends the root's height, rounded up, whenever it changes. */
-export function reportHeight(root: HTMLElement, send: (height: number) => void): void {
+/**
+ * Sends the root's height, rounded up, whenever it changes. The returned function sends it once
+ * more even when it did not change: the card's window shows itself on that report.
+ */
+export function reportHeight(root: HTMLElement, send: (height: number) => void): () => void {
   let last = 0;
   new ResizeObserver((entries) => {
     const entry = entries[entries.length - 1]!;
@@ -57,6 +60,10 @@ export function reportHeight(root: HTMLElement, send: (height: number) => void):
       send(height);
     }
   }).observe(root);
+  return () => {
+    last = Math.ceil(root.getBoundingClientRect().height);
+    send(last);
+  };
 }
 
 export function findRoot(page: string): HTMLElement {

@@ -433,7 +433,9 @@ document.addEventListener("keydown", (event) => {
   view.enter();
 });
 
-reportHeight(view.root, (height) => fireAndForget(backend.fit(height)));
-backend.listen("popup:open", () => void open());
+const reportNow = reportHeight(view.root, (height) => fireAndForget(backend.fit(height)));
+// The window waits hidden for this first height after it was asked to open, so it shows the new
+// word; a hidden page gets no animation frames, so the height is measured right away.
+backend.listen("popup:open", () => void open().finally(reportNow));
 backend.listen("session:changed", () => void open());
 void open();
