@@ -4,7 +4,7 @@
 Prints: start to tray icon embedded (median of several starts), the memory of the program with
 its three pages loaded (PSS summed over the program and its web engine processes), and press to
 card shown over 20 presses with the card hidden at least 2 s before each, for the accessibility
-path and the PRIMARY path.
+path, the PRIMARY path and the simulated copy.
 
 Usage: bench/desktop_bench.py BUILD_DIR   (a development build with the program and devservice)
 """
@@ -75,8 +75,9 @@ def main():
         print(f"memory with the three pages loaded: {total / 1024:.0f} MB PSS over {len(processes)} "
               f"processes (target 200 MB)")
 
-        for accessible in (True, False):
-            suite.fixture(desktop, "--select", "serendipity", accessible=accessible)
+        for path, accessible, extra in (("accessibility", True, []), ("PRIMARY", False, []),
+                                        ("simulated copy", False, ["--no-primary"])):
+            suite.fixture(desktop, "--select", "serendipity", *extra, accessible=accessible)
             latencies = []
             for _ in range(20):
                 before = len(stamps(log_path, "card shown"))
@@ -89,7 +90,6 @@ def main():
                 time.sleep(2.0)
                 window = desktop.visible_windows("^Fixture Reader$")[0]
                 desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
-            path = "accessibility" if accessible else "PRIMARY"
             print(f"press to card shown, {path} path: median {statistics.median(latencies):.1f} ms, "
                   f"max {max(latencies):.1f} ms over {len(latencies)} presses (target 60 ms)")
     finally:
