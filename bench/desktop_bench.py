@@ -88,7 +88,7 @@ def main():
                 latencies.append((shown - pressed) / 1000)
                 desktop.run("xdotool", "key", "--delay", "0", "Escape")
                 time.sleep(2.0)
-                window = desktop.visible_windows("^Fixture Reader$")[0]
+                window = suite.wait_for("the reader", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
                 desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
             print(f"press to card shown, {path} path: median {statistics.median(latencies):.1f} ms, "
                   f"max {max(latencies):.1f} ms over {len(latencies)} presses (target 60 ms)")

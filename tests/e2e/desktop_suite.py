@@ -61,9 +61,12 @@ class Desktop:
         self._start_session_bus()
         self._install_browser_and_fixture_entry()
         self.spawn(["openbox"])
+        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True).stdout)
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                     "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
                     "--transparent", "false"])
+        wait_for("the tray host", lambda: self.trayer_windows(), timeout=15)
         self._start_service()
         os.makedirs(SHOTS, exist_ok=True)
 
@@ -142,11 +145,20 @@ class Desktop:
     def visible_windows(self, name):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
                                capture_output=True, text=True, timeout=10).stdout.split()
-        return [self.geometry(window) | {"id": window} for window in found]
+        windows = []
+        for window in found:
+            geometry = self.geometry(window)
+            if geometry:  # a window can go between the search and the question
+                windows.append(geometry | {"id": window})
+        return windows
 
     def geometry(self, window):
         fields = {}
-        for line in self.run("xdotool", "getwindowgeometry", "--shell", window).splitlines():
+        answer = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.env,
+                                capture_output=True, text=True, timeout=10)
+        if answer.returncode != 0:
+            return None
+        for line in answer.stdout.splitlines():
             key, value = line.split("=", 1)
             fields[key] = int(value) if value.lstrip("-").isdigit() else value
         return {"x": fields["X"], "y": fields["Y"], "width": fields["WIDTH"], "height": fields["HEIGHT"]}
@@ -179,11 +191,13 @@ class Desktop:
         return [r for r in self.control("GET", "/__test/requests")
                 if r["method"] == method and path_part in r["path"]]
 
+    def trayer_windows(self):
+        return subprocess.run(["xdotool", "search", "--class", "trayer"], env=self.env,
+                              capture_output=True, text=True).stdout.split()
+
     def tray_icon(self):
         # The tray host sits in the top right corner; the icon is its only child.
-        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "trayer"],
-                                 env=self.env, capture_output=True, text=True).stdout.split()
-        geometries = [self.geometry(w) for w in windows]
+        geometries = [g for g in (self.geometry(w) for w in self.trayer_windows()) if g and g["width"] > 1]
         host = max(geometries, key=lambda g: g["x"], default=None)
         if not host:
             return None
@@ -241,8 +255,8 @@ def fixture(desktop, *args, accessible=True):
     process = desktop.spawn([FIXTURE, *args], env=env, stdout=subprocess.PIPE, text=True)
     desktop.fixtures.append(process)
     assert process.stdout.readline().strip() == "ready"
-    wait_for("the fixture window", lambda: desktop.visible_windows("^Fixture Reader$"))
-    window = desktop.visible_windows("^Fixture Reader$")[0]
+    # The window manager may unmap and map it again while it frames it: keep what was found.
+    window = wait_for("the fixture window", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
     desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
     desktop.run("xdotool", "mousemove", str(window["x"] + 300), str(window["y"] + 100))
     time.sleep(0.3)
