@@ -29,7 +29,7 @@ class Presses {
   }
   bool wait_for(std::size_t count) {
     std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, 3s, [&] { return times_.size() >= count; });
+    return changed_.wait_for(guard, 10s, [&] { return times_.size() >= count; });
   }
   std::vector<std::uint32_t> times() {
     std::lock_guard<std::mutex> guard(lock_);

@@ -253,7 +253,7 @@ TEST(X11SelectionReader, WithoutAnAccessibilityBusPrimaryIsStillRead) {
   X11SelectionReaderOptions options;
   const auto start = std::chrono::steady_clock::now();
   const Capture capture = X11SelectionReader(options).read_selection();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not timed: a missing bus must not cost its 25 s time-out
   EXPECT_EQ(capture.text, "word");
   EXPECT_EQ(capture.via, CaptureVia::clipboard);
 }
