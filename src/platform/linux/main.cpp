@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
                               }});
   if (!app) stop("Failed to setup app: " + app.error());
   app_ptr = app->get();
-  reader.prepare_in_background();
+  // The accessibility bus is first asked on the first capture: readying it here, while GTK's own
+  // accessibility bridge starts on the main thread, let the two meet inside libdbus.
   CommandDispatcher dispatcher(**app, runtime);
   dispatcher_ptr = &dispatcher;
   (void)windows_ptr;
