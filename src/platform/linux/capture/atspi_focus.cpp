@@ -183,11 +183,6 @@ std::string cut_to_utf16_units(std::string text, std::size_t units) {
 
 // Toolkits that do not report paragraphs still give their whole text: the paragraph is then the
 // run of characters between the line breaks around the selection.
-void prepare_accessibility() {
-  std::lock_guard lock(atspi_lock());
-  (void)atspi_context();
-}
-
 static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gint offset) {
   constexpr gint kMostCharacters = 200000;
   GError* error = nullptr;

@@ -21,10 +21,6 @@ std::optional<AccessibleSelection> read_accessible_selection(
     int pid, std::chrono::milliseconds call_limit = std::chrono::milliseconds(250),
     std::chrono::milliseconds total_limit = std::chrono::milliseconds(600));
 
-// Connects to the accessibility bus ahead of the first capture (it may have to be started), so
-// that the first press is as quick as the others. Safe to call from any thread, more than once.
-void prepare_accessibility();
-
 // Cuts UTF-8 text to at most `units` UTF-16 code units, never inside a character.
 std::string cut_to_utf16_units(std::string text, std::size_t units);
 

@@ -231,9 +231,4 @@ Capture X11SelectionReader::read_selection() {
   return capture;
 }
 
-void X11SelectionReader::prepare_in_background() {
-  if (!options_.use_accessibility) return;
-  std::thread([] { prepare_accessibility(); }).detach();
-}
-
 }  // namespace skrivo::platform

@@ -24,8 +24,6 @@ class X11SelectionReader final : public SelectionReader {
  public:
   explicit X11SelectionReader(X11SelectionReaderOptions options = {});
   Capture read_selection() override;
-  // Readies the accessibility bus on a thread of its own, so the first capture is not slower.
-  void prepare_in_background();
 
  private:
   X11SelectionReaderOptions options_;
