@@ -1,6 +1,9 @@
 // The core's account commands against the local service over real HTTP (libcurl on loopback).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../src/platform/linux/curl_http_client.hpp"
 #include "core/command_fixture.hpp"
 #include "devservice/testing/devservice_process.hpp"
@@ -88,6 +91,37 @@ TEST_F(ServiceFlow, A401IsRefreshedAndTheRetryCarriesTheSameKey) {
   EXPECT_EQ(keys[0], keys[1]);
   EXPECT_EQ(keys[0].size(), 36u);
   EXPECT_EQ(refreshes, 1);
+}
+
+// The client keeps its connections and handles between requests; nothing of one request (its
+// method, body or headers) may reach the next.
+TEST_F(ServiceFlow, EachRequestArrivesAsSentOverReusedConnections) {
+  const std::string base = service.api_url();
+  const std::vector<platform::HttpRequest> sent = {
+      {"POST", base + "/notebooks", {{"Content-Type", "application/json"}, {"Idempotency-Key", "k-1"}}, R"({"a":1})"},
+      {"DELETE", base + "/notebooks/x", {{"X-Probe", "two"}}, std::nullopt},
+      {"GET", base + "/notebooks", {}, std::nullopt},
+      {"POST", base + "/auth/logout", {}, std::nullopt},
+      {"GET", base + "/notebooks?second=1", {}, std::nullopt},
+  };
+  service.clear_requests();
+  for (const auto& request : sent) ASSERT_TRUE(curl->send(request));
+  const auto seen = service.requests();
+  ASSERT_EQ(seen.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(sent[i].method + " " + sent[i].url);
+    const auto& headers = seen[i].at("headers");
+    EXPECT_EQ(seen[i].at("method"), sent[i].method);
+    EXPECT_EQ(seen[i].at("body"), sent[i].body.value_or(""));
+    EXPECT_EQ(headers.value("User-Agent", ""), "Skrivo-Desktop/0.1.1");
+    // libcurl gives a POST without a type its form type of its own; a JSON type must not linger.
+    EXPECT_EQ(headers.value("Content-Type", "") == "application/json", i == 0);
+    for (const char* name : {"Idempotency-Key", "X-Probe"}) {
+      const bool expected = std::any_of(sent[i].headers.begin(), sent[i].headers.end(),
+                                        [&](const auto& header) { return header.first == name; });
+      EXPECT_EQ(headers.contains(name), expected) << name;
+    }
+  }
 }
 
 TEST_F(ServiceFlow, FailedAnswersBecomeViewErrors) {

@@ -17,9 +17,6 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
   return size * count;
 }
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -43,7 +40,28 @@ Result<std::unique_ptr<CurlHttpClient>> CurlHttpClient::create() {
 }
 
 CurlHttpClient::~CurlHttpClient() {
+  for (void* easy : idle_) curl_easy_cleanup(static_cast<CURL*>(easy));
   if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
+}
+
+void* CurlHttpClient::take_handle() {
+  {
+    std::lock_guard lock(idle_mutex_);
+    if (!idle_.empty()) {
+      void* easy = idle_.back();
+      idle_.pop_back();
+      return easy;
+    }
+  }
+  return curl_easy_init();
+}
+
+void CurlHttpClient::return_handle(void* easy) {
+  // Nothing of one request may carry into the next: reset drops every option, header list,
+  // custom method and body, and keeps only the caches the share holds anyway.
+  curl_easy_reset(static_cast<CURL*>(easy));
+  std::lock_guard lock(idle_mutex_);
+  idle_.push_back(easy);
 }
 
 void CurlHttpClient::lock(void*, int data, int, void* self) {
@@ -55,9 +73,13 @@ void CurlHttpClient::unlock(void*, int data, void* self) {
 }
 
 Result<platform::HttpResponse> CurlHttpClient::send(const platform::HttpRequest& request) {
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return fail("curl_easy_init failed");
-  CURL* handle = easy.get();
+  CURL* handle = static_cast<CURL*>(take_handle());
+  if (!handle) return fail("curl_easy_init failed");
+  struct Giveback {
+    CurlHttpClient* client;
+    CURL* handle;
+    ~Giveback() { client->return_handle(handle); }
+  } giveback{this, handle};
 
   curl_slist* raw_headers = nullptr;
   for (const auto& [name, value] : request.headers) {

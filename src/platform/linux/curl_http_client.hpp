@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/http.hpp"
 
@@ -24,9 +25,15 @@ class CurlHttpClient final : public platform::HttpClient {
   CurlHttpClient() = default;
   static void lock(void* handle, int data, int access, void* self);
   static void unlock(void* handle, int data, void* self);
+  // An easy handle from the idle ones (or a new one), and back again after its request:
+  // setting a handle up costs more than a loopback request's own work.
+  void* take_handle();
+  void return_handle(void* easy);
 
   void* share_ = nullptr;  // the CURLSH handle, kept opaque here
   std::array<std::mutex, 8> locks_;  // one per kind of shared data
+  std::mutex idle_mutex_;
+  std::vector<void*> idle_;  // CURL handles between requests, each reset before its next use
 };
 
 }  // namespace skrivo::linux_platform
