@@ -29,6 +29,9 @@ namespace {
 using namespace skrivo;
 using namespace skrivo::linux_platform;
 
+constexpr guint kPagesAfterTrayMs = 20;
+constexpr guint kPagesAtLatestMs = 1000;
+
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
   // Global shortcuts and window placement need X11 (XWayland on a Wayland desktop).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) stop("error while building Skrivo: no X11 display");
+  SKRIVO_TRACE("toolkit ready");
 
   const BuildConfig config = build_config();
   WebWindows* windows_ptr = nullptr;
@@ -81,13 +85,16 @@ int main(int argc, char** argv) {
         if (label == WindowLabel::panel) shell_ptr->hide_panel();
       });
   windows_ptr = &windows;
+  SKRIVO_TRACE("web context made");
   GtkShell shell(windows);
   shell_ptr = &shell;
   if (auto card = windows.create(WindowLabel::popup); !card) stop("error while building Skrivo: " + card.error());
+  SKRIVO_TRACE("card window made");
   if (auto settings = windows.create(WindowLabel::settings); !settings) {
     stop("error while building Skrivo: " + settings.error());
   }
 
+  SKRIVO_TRACE("card and settings windows made");
   LinuxSystem system;
   SecretCredentialStore credentials("session " + config.api_origin);
   AutostartLoginItem login_item(autostart_entry_path(system), executable_path());
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
     }).detach();
   });
 
+  SKRIVO_TRACE("platform services made");
   platform::Services services{system, credentials, login_item, hotkeys, opener, **http, shell};
   std::unique_ptr<TrayIcon> tray;
   auto app = setup(config, services,
@@ -129,6 +137,12 @@ int main(int argc, char** argv) {
                                 return Status{};
                               }});
   if (!app) stop("Failed to setup app: " + app.error());
+  SKRIVO_TRACE("set up");
+  // The web engine starts once the icon is in the tray and drawn, or after a second without a
+  // tray host.
+  auto start_pages = +[](gpointer data) { static_cast<WebWindows*>(data)->start_pages(); };
+  tray->when_embedded([&windows, start_pages] { g_timeout_add_once(kPagesAfterTrayMs, start_pages, &windows); });
+  g_timeout_add_once(kPagesAtLatestMs, start_pages, &windows);
   app_ptr = app->get();
   // The accessibility bus is first asked on the first capture: readying it here, while GTK's own
   // accessibility bridge starts on the main thread, let the two meet inside libdbus.

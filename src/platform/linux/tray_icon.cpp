@@ -73,12 +73,24 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
                      return TRUE;
                    }),
                    self);
-  g_signal_connect(tray->icon_, "notify::embedded", G_CALLBACK(+[](GObject* icon, GParamSpec*, gpointer) {
-                     if (gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon))) SKRIVO_TRACE("tray icon embedded");
+  g_signal_connect(tray->icon_, "notify::embedded", G_CALLBACK(+[](GObject* icon, GParamSpec*, gpointer data) {
+                     if (!gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon))) return;
+                     SKRIVO_TRACE("tray icon embedded");
+                     auto then = std::move(static_cast<TrayIcon*>(data)->on_embedded_);
+                     static_cast<TrayIcon*>(data)->on_embedded_ = nullptr;
+                     if (then) then();
                    }),
-                   nullptr);
+                   self);
   gtk_status_icon_set_visible(tray->icon_, TRUE);
   return tray;
+}
+
+void TrayIcon::when_embedded(std::function<void()> then) {
+  if (embedded()) {
+    then();
+    return;
+  }
+  on_embedded_ = std::move(then);
 }
 
 TrayIcon::~TrayIcon() {

@@ -29,6 +29,8 @@ class TrayIcon {
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   bool embedded() const;
+  // Runs `then` once, as soon as the tray host has embedded the icon (at once if it has).
+  void when_embedded(std::function<void()> then);
   // The icon's rectangle in screen pixels, once the tray host has embedded it.
   std::optional<Rect> rectangle() const;
 
@@ -37,6 +39,7 @@ class TrayIcon {
   Status show_frame(int size);
 
   TrayActions actions_;
+  std::function<void()> on_embedded_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
 };

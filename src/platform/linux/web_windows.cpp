@@ -5,6 +5,7 @@
 #include "bridge_script.hpp"
 #include "main_thread.hpp"
 #include "page_scheme.hpp"
+#include "trace.hpp"
 
 namespace skrivo::linux_platform {
 namespace {
@@ -63,10 +64,6 @@ void answer_on_main(std::shared_ptr<PendingReply> pending, CommandOutcome outcom
 
 WebWindows::WebWindows(CommandSink sink, std::function<void(WindowLabel)> focus_lost)
     : sink_(std::move(sink)), focus_lost_(std::move(focus_lost)) {
-  // Nothing the pages do is written under the user's home.
-  context_ = webkit_web_context_new_ephemeral();
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_page_scheme(context_);
   for (WindowLabel label : kAllWindows) {
     slots_[index_of(label)].owner = this;
     slots_[index_of(label)].label = label;
@@ -77,7 +74,7 @@ WebWindows::~WebWindows() {
   for (Slot& slot : slots_) {
     if (slot.window) gtk_widget_destroy(slot.window);
   }
-  g_object_unref(context_);
+  if (context_) g_object_unref(context_);
 }
 
 Status WebWindows::create(WindowLabel label) {
@@ -85,6 +82,55 @@ Status WebWindows::create(WindowLabel label) {
   if (slot.window) return {};
   const WindowLook look = look_of(label);
 
+  slot.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(slot.window);
+  gtk_window_set_title(window, look.title);
+  gtk_window_set_default_size(window, look.width, look.height);
+  gtk_window_set_icon_name(window, "app.skrivo.desktop");
+  if (look.framed) {
+    GdkGeometry minimum{};
+    minimum.min_width = 440;
+    minimum.min_height = 520;
+    gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  } else {
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    if (label == WindowLabel::panel) gtk_window_stick(window);
+  }
+  g_signal_connect(slot.window, "focus-out-event", G_CALLBACK(&on_focus_out), &slot);
+  g_signal_connect(slot.window, "delete-event", G_CALLBACK(&on_delete), &slot);
+  g_signal_connect(slot.window, "destroy", G_CALLBACK(&on_destroy), &slot);
+  gtk_widget_realize(slot.window);
+
+  if (!pages_started_) {
+    waiting_for_view_.push_back(&slot);
+    return {};
+  }
+  return make_view(slot);
+}
+
+void WebWindows::start_pages() {
+  if (pages_started_) return;
+  pages_started_ = true;
+  SKRIVO_TRACE("pages starting");
+  // Nothing the pages do is written under the user's home.
+  context_ = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_page_scheme(context_);
+  auto waiting = std::move(waiting_for_view_);
+  waiting_for_view_.clear();
+  for (Slot* slot : waiting) {
+    if (!slot->window) continue;
+    // Without its bridge a page can do nothing; the window stays empty and the rest run on.
+    if (auto made = make_view(*slot); !made) g_printerr("%s\n", made.error().c_str());
+  }
+}
+
+Status WebWindows::make_view(Slot& slot) {
+  const WindowLook look = look_of(slot.label);
   slot.content = webkit_user_content_manager_new();
   g_autoptr(WebKitUserScript) script = webkit_user_script_new(
       kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
@@ -118,8 +164,7 @@ Status WebWindows::create(WindowLabel label) {
   if (!first_view_) first_view_ = slot.view;
   WebKitSettings* settings = webkit_web_view_get_settings(slot.view);
   // SKRIVO_TRACE=1 shows the pages' console and load failures; they never hold a secret.
-  const char* trace = g_getenv("SKRIVO_TRACE");
-  if (trace && g_strcmp0(trace, "1") == 0) {
+  if (tracing()) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_signal_connect(slot.view, "load-failed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
@@ -136,31 +181,8 @@ Status WebWindows::create(WindowLabel label) {
   if (!look.framed) webkit_web_view_set_background_color(slot.view, &transparent);
   g_signal_connect(slot.view, "load-changed", G_CALLBACK(&on_load_changed), &slot);
   g_signal_connect(slot.view, "web-process-terminated", G_CALLBACK(&on_process_terminated), this);
-
-  slot.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* window = GTK_WINDOW(slot.window);
-  gtk_window_set_title(window, look.title);
-  gtk_window_set_default_size(window, look.width, look.height);
-  gtk_window_set_icon_name(window, "app.skrivo.desktop");
-  if (look.framed) {
-    GdkGeometry minimum{};
-    minimum.min_width = 440;
-    minimum.min_height = 520;
-    gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  } else {
-    gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_keep_above(window, TRUE);
-    gtk_window_set_skip_taskbar_hint(window, TRUE);
-    gtk_window_set_skip_pager_hint(window, TRUE);
-    if (label == WindowLabel::panel) gtk_window_stick(window);
-  }
   gtk_container_add(GTK_CONTAINER(slot.window), GTK_WIDGET(slot.view));
   gtk_widget_show(GTK_WIDGET(slot.view));
-  g_signal_connect(slot.window, "focus-out-event", G_CALLBACK(&on_focus_out), &slot);
-  g_signal_connect(slot.window, "delete-event", G_CALLBACK(&on_delete), &slot);
-  g_signal_connect(slot.window, "destroy", G_CALLBACK(&on_destroy), &slot);
-  gtk_widget_realize(slot.window);
 
   const std::string uri = std::string(kPageOrigin) + "/" + look.page;
   webkit_web_view_load_uri(slot.view, uri.c_str());

@@ -25,8 +25,13 @@ class WebWindows {
   WebWindows(const WebWindows&) = delete;
   WebWindows& operator=(const WebWindows&) = delete;
 
-  // Creates the window with its page loading, hidden. Fails when the window cannot be made.
+  // Creates the window, hidden. Its page loads at once when start_pages has run, and with the
+  // others when it runs. Fails when the window or its page bridge cannot be made.
   Status create(WindowLabel label);
+  // Creates the web views of the windows made so far and loads their pages. Starting the web
+  // engine takes a few hundred milliseconds, so start-up puts it after the tray icon is up.
+  // Runs once; later calls do nothing.
+  void start_pages();
   // Nothing when the window was never made or was closed for good.
   GtkWindow* window(WindowLabel label) const;
   // Sends an event to every page; a page still loading gets it once it has loaded.
@@ -51,6 +56,7 @@ class WebWindows {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer slot);
   static void on_destroy(GtkWidget*, gpointer slot);
 
+  Status make_view(Slot& slot);
   void deliver(Slot& slot, const std::string& event);
   void start_drag(Slot& slot, const Json& args);
 
@@ -58,6 +64,8 @@ class WebWindows {
   std::function<void(WindowLabel)> focus_lost_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* first_view_ = nullptr;
+  bool pages_started_ = false;
+  std::vector<Slot*> waiting_for_view_;  // in the order the windows were made
   std::array<Slot, 3> slots_;
 };
 
