@@ -10,6 +10,7 @@ Usage: desktop_suite.py BUILD_DIR
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -222,7 +223,9 @@ class Desktop:
 class Program:
     def __init__(self, desktop):
         self.desktop = desktop
-        self.log = open(os.path.join(desktop.root, "program.log"), "a")
+        self.log_path = os.path.join(desktop.root, "program.log")
+        self.log = open(self.log_path, "a")
+        self.log_start = self.log.tell()  # this start's lines come after what earlier starts wrote
         env = dict(desktop.env, SKRIVO_TRACE="1")  # commands and page loads, never their content
         self.process = desktop.spawn([PROGRAM], env=env, stdout=self.log, stderr=self.log)
 
@@ -234,7 +237,14 @@ class Program:
             return len(found) >= 2
         wait_for("the program's windows", panel_made, timeout=30)
         wait_for("the tray icon", self.desktop.tray_icon, timeout=20)
-        time.sleep(1.5)  # the icon embeds and the pages load
+        # The web engine starts once the icon is up; each page reports its load in the trace.
+        wait_for("the three pages", lambda: len(self.loaded_pages()) == 3, timeout=30)
+        time.sleep(1.0)  # the pages ask for their first state and draw it
+
+    def loaded_pages(self):
+        with open(self.log_path) as log:
+            log.seek(self.log_start)
+            return set(re.findall(r"page (skrivo://app/\S+): load event 3", log.read()))
 
     def quit_from_tray(self):
         x, y = self.desktop.tray_icon()

@@ -151,10 +151,12 @@ void GtkShell::reveal_card() {
     g_source_remove(card_grace_source_);
     card_grace_source_ = 0;
   }
-  if (GtkWindow* card = windows_.window(WindowLabel::popup)) {
-    show_and_focus(card, card_focus_time_);
-    SKRIVO_TRACE("card shown");
-  }
+  windows_.when_pages_started([this] {
+    if (GtkWindow* card = windows_.window(WindowLabel::popup)) {
+      show_and_focus(card, card_focus_time_);
+      SKRIVO_TRACE("card shown");
+    }
+  });
 }
 
 void GtkShell::hide_card() {
@@ -178,11 +180,13 @@ std::optional<Rect> GtkShell::panel_anchor() {
 }
 
 void GtkShell::show_settings_window() {
-  GtkWindow* settings = windows_.window(WindowLabel::settings);
-  if (!settings) return;
-  gtk_widget_show(GTK_WIDGET(settings));
-  gtk_window_deiconify(settings);
-  show_and_focus(settings, 0);
+  windows_.when_pages_started([this] {
+    GtkWindow* settings = windows_.window(WindowLabel::settings);
+    if (!settings) return;
+    gtk_widget_show(GTK_WIDGET(settings));
+    gtk_window_deiconify(settings);
+    show_and_focus(settings, 0);
+  });
 }
 
 Status GtkShell::fit_popup(double height) {

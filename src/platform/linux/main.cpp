@@ -85,11 +85,9 @@ int main(int argc, char** argv) {
         if (label == WindowLabel::panel) shell_ptr->hide_panel();
       });
   windows_ptr = &windows;
-  SKRIVO_TRACE("web context made");
   GtkShell shell(windows);
   shell_ptr = &shell;
   if (auto card = windows.create(WindowLabel::popup); !card) stop("error while building Skrivo: " + card.error());
-  SKRIVO_TRACE("card window made");
   if (auto settings = windows.create(WindowLabel::settings); !settings) {
     stop("error while building Skrivo: " + settings.error());
   }
@@ -140,7 +138,11 @@ int main(int argc, char** argv) {
   SKRIVO_TRACE("set up");
   // The web engine starts once the icon is in the tray and drawn, or after a second without a
   // tray host.
-  auto start_pages = +[](gpointer data) { static_cast<WebWindows*>(data)->start_pages(); };
+  auto start_pages = +[](gpointer data) {
+    if (auto started = static_cast<WebWindows*>(data)->start_pages(); !started) {
+      stop("error while building Skrivo: " + started.error());
+    }
+  };
   tray->when_embedded([&windows, start_pages] { g_timeout_add_once(kPagesAfterTrayMs, start_pages, &windows); });
   g_timeout_add_once(kPagesAtLatestMs, start_pages, &windows);
   app_ptr = app->get();

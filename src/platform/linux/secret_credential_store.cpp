@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "app/build_config.hpp"
-#include "trace.hpp"
 
 namespace skrivo::linux_platform {
 namespace {
@@ -72,8 +71,6 @@ SecretCredentialStore::SecretCredentialStore(std::string account, std::chrono::m
     : account_(std::move(account)), limit_(limit) {}
 
 std::optional<std::string> SecretCredentialStore::load() {
-  SKRIVO_TRACE("TMP load start");
-  struct X{~X(){SKRIVO_TRACE("TMP load end");}} x;
   const std::string service(kIdentifier);
   gchar* text = run_bounded(
       limit_,

@@ -1,0 +1,36 @@
+#pragma once
+// The pages inside the three windows. The web engine lives in a module of its own that the
+// program loads once its tray icon is up: linked into the program, the engine's libraries cost
+// every start a tenth of a second before main even runs. Nothing here names an engine type.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/window_label.hpp"
+#include "util/result.hpp"
+
+namespace skrivo::linux_platform {
+
+// Answers one page call, on the main thread and at most once: the result as JSON text when `ok`,
+// the failure's text otherwise.
+using PageAnswer = std::function<void(bool ok, const std::string& value)>;
+// One page call as it arrived: the window it came from and the message as JSON text.
+using PageMessageSink = std::function<void(WindowLabel, const std::string& message, PageAnswer answer)>;
+
+class PageViews {
+ public:
+  virtual ~PageViews() = default;
+  // Puts a web view into `window` (a GtkWindow) and loads the window's page.
+  virtual Status attach(WindowLabel label, GtkWidget* window) = 0;
+  // Sends an event to every page; a page still loading gets it once it has loaded.
+  virtual void emit(std::string_view event) = 0;
+};
+
+// The module's one entry point, looked up by name.
+inline constexpr const char* kPageViewsEntry = "skrivo_create_page_views";
+using PageViewsEntry = PageViews* (*)(PageMessageSink sink);
+
+}  // namespace skrivo::linux_platform

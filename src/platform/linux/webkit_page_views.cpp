@@ -1,0 +1,219 @@
+// The page module: WebKitGTK views in one shared web process, one content manager per window so
+// that a call's window is known from the handler it arrives on, pages served from the built-in
+// table, events held until a page has loaded.
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge_script.hpp"
+#include "page_scheme.hpp"
+#include "page_views.hpp"
+#include "trace.hpp"
+#include "util/json.hpp"
+
+namespace skrivo::linux_platform {
+namespace {
+
+const char* page_of(WindowLabel label) {
+  switch (label) {
+    case WindowLabel::popup: return "popup.html";
+    case WindowLabel::panel: return "panel.html";
+    case WindowLabel::settings: return "settings.html";
+  }
+  return "popup.html";
+}
+
+std::size_t index_of(WindowLabel label) { return static_cast<std::size_t>(label); }
+
+// What a late answer needs: the reply handle and the page's script context.
+struct PendingReply {
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), context(c) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void give_answer(PendingReply& pending, bool ok, const std::string& value) {
+  if (tracing()) g_printerr("answer %s\n", ok ? "ok" : value.c_str());
+  if (ok) {
+    g_autoptr(JSCValue) result = jsc_value_new_from_json(pending.context, value.c_str());
+    if (result) {
+      webkit_script_message_reply_return_value(pending.reply, result);
+      return;
+    }
+    webkit_script_message_reply_return_error_message(pending.reply, "error");
+    return;
+  }
+  webkit_script_message_reply_return_error_message(pending.reply, value.c_str());
+}
+
+class WebKitPageViews final : public PageViews {
+ public:
+  explicit WebKitPageViews(PageMessageSink sink) : sink_(std::move(sink)) {
+    // Nothing the pages do is written under the user's home.
+    context_ = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_page_scheme(context_);
+    for (WindowLabel label : kAllWindows) {
+      slots_[index_of(label)].owner = this;
+      slots_[index_of(label)].label = label;
+    }
+  }
+  ~WebKitPageViews() override { g_object_unref(context_); }
+  WebKitPageViews(const WebKitPageViews&) = delete;
+  WebKitPageViews& operator=(const WebKitPageViews&) = delete;
+
+  Status attach(WindowLabel label, GtkWidget* window) override;
+  void emit(std::string_view event) override;
+
+ private:
+  struct Slot {
+    WebKitPageViews* owner = nullptr;
+    WindowLabel label = WindowLabel::popup;
+    WebKitWebView* view = nullptr;
+    bool ready = false;
+    std::vector<std::string> held_events;
+  };
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer slot);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer slot);
+  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer owner);
+  static void on_view_destroyed(GtkWidget*, gpointer slot);
+  static void deliver(Slot& slot, const std::string& event);
+
+  PageMessageSink sink_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* first_view_ = nullptr;
+  std::array<Slot, 3> slots_;
+};
+
+Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
+  Slot& slot = slots_[index_of(label)];
+  if (slot.view) return {};
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  g_signal_connect(content, "script-message-with-reply-received::skrivo", G_CALLBACK(&on_message), &slot);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "skrivo", nullptr)) {
+    g_object_unref(content);
+    return fail("cannot register the page bridge");
+  }
+
+  // Settings are given at construction: changing the compositing policy of a view that exists
+  // stalls its first load. Compositing off costs these pages nothing and saves memory.
+  WebKitSettings* initial = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+      "enable-developer-extras", FALSE, "javascript-can-access-clipboard", FALSE, nullptr);
+  // One web process for all three pages, each with its own content manager.
+  GObject* view = first_view_
+                      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                              "user-content-manager", content, "settings", initial, nullptr))
+                      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                              "user-content-manager", content, "settings", initial, nullptr));
+  g_object_unref(initial);
+  g_object_unref(content);  // the view holds it from here on
+  slot.view = WEBKIT_WEB_VIEW(view);
+  if (!first_view_) first_view_ = slot.view;
+  // SKRIVO_TRACE=1 shows the pages' console and load failures; they never hold a secret.
+  if (tracing()) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(slot.view), TRUE);
+    g_signal_connect(slot.view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+                       g_printerr("page failed to load: %s: %s\n", uri, error->message);
+                       return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(slot.view, "load-changed", G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent event, gpointer) {
+                       g_printerr("page %s: load event %d\n", webkit_web_view_get_uri(loading), static_cast<int>(event));
+                     }),
+                     nullptr);
+  }
+  GdkRGBA transparent = {0, 0, 0, 0};
+  if (label != WindowLabel::settings) webkit_web_view_set_background_color(slot.view, &transparent);
+  g_signal_connect(slot.view, "load-changed", G_CALLBACK(&on_load_changed), &slot);
+  g_signal_connect(slot.view, "web-process-terminated", G_CALLBACK(&on_process_terminated), this);
+  g_signal_connect(slot.view, "destroy", G_CALLBACK(&on_view_destroyed), &slot);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(slot.view));
+  gtk_widget_show(GTK_WIDGET(slot.view));
+
+  const std::string uri = std::string(kPageOrigin) + "/" + page_of(label);
+  webkit_web_view_load_uri(slot.view, uri.c_str());
+  return {};
+}
+
+void WebKitPageViews::emit(std::string_view event) {
+  for (Slot& slot : slots_) {
+    if (!slot.view) continue;
+    if (slot.ready) {
+      deliver(slot, std::string(event));
+    } else {
+      slot.held_events.emplace_back(event);
+    }
+  }
+}
+
+void WebKitPageViews::deliver(Slot& slot, const std::string& event) {
+  const std::string script = "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(event).dump() + ");";
+  webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                     gpointer data) {
+  Slot& slot = *static_cast<Slot*>(data);
+  auto pending = std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
+                                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+  g_autofree char* text = jsc_value_to_json(value, 0);
+  slot.owner->sink_(slot.label, text ? text : "",
+                    [pending](bool ok, const std::string& answer) { give_answer(*pending, ok, answer); });
+  return TRUE;
+}
+
+void WebKitPageViews::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  Slot& slot = *static_cast<Slot*>(data);
+  if (event == WEBKIT_LOAD_STARTED) slot.ready = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  slot.ready = true;
+  auto held = std::move(slot.held_events);
+  slot.held_events.clear();
+  for (const std::string& name : held) deliver(slot, name);
+}
+
+void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  // The three pages share the process, so every one of them starts over.
+  auto* self = static_cast<WebKitPageViews*>(data);
+  for (Slot& slot : self->slots_) {
+    if (slot.view) {
+      slot.ready = false;
+      webkit_web_view_reload(slot.view);
+    }
+  }
+}
+
+void WebKitPageViews::on_view_destroyed(GtkWidget*, gpointer data) {
+  Slot& slot = *static_cast<Slot*>(data);
+  if (slot.view == slot.owner->first_view_) slot.owner->first_view_ = nullptr;
+  slot.view = nullptr;
+  slot.ready = false;
+  slot.held_events.clear();
+}
+
+}  // namespace
+}  // namespace skrivo::linux_platform
+
+extern "C" __attribute__((visibility("default"))) skrivo::linux_platform::PageViews* skrivo_create_page_views(
+    skrivo::linux_platform::PageMessageSink sink) {
+  return new skrivo::linux_platform::WebKitPageViews(std::move(sink));
+}
