@@ -54,6 +54,11 @@ std::filesystem::path autostart_entry_path(platform::System& system) {
 
 int main(int argc, char** argv) {
   SKRIVO_TRACE("start");
+  // Before any thread starts, and inherited by the engine's processes. The pages are small and
+  // drawn without compositing, so the engine's buffer-sharing renderer and its script compiler
+  // buy nothing here and cost some 10 MB. Set in the environment, these settings win.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_setenv("JSC_useJIT", "false", FALSE);
   // Global shortcuts and window placement need X11 (XWayland on a Wayland desktop).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) stop("error while building Skrivo: no X11 display");
