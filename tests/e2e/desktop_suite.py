@@ -381,6 +381,20 @@ def password_field_reads_nothing(desktop):
     reader.terminate()
 
 
+def tray_clicks_toggle_the_panel(desktop):
+    x, y = desktop.tray_icon()
+    for _ in range(2):
+        desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        wait_for("the panel", desktop.panel)
+        time.sleep(0.6)
+        # The second click takes the focus from the panel, which hides it; the click itself
+        # then does not bring it back.
+        desktop.run("xdotool", "click", "1")
+        wait_for("the panel to hide", lambda: desktop.panel() is None)
+        time.sleep(0.6)
+        assert desktop.panel() is None
+
+
 def typed_word_opens_the_card_by_the_tray(desktop):
     x, y = desktop.tray_icon()
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
@@ -453,11 +467,12 @@ def main():
             case("shortcut through PRIMARY", shortcut_through_accessibility_or_primary, False)
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
             case("password field reads nothing", password_field_reads_nothing)
+            case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             case("a shortcut held by another program", shortcut_held_by_another_program)
         else:
-            failed += 6
+            failed += 9
     finally:
         log = os.path.join(desktop.root, "program.log")
         if failed and os.path.exists(log):

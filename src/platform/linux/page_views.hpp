@@ -27,6 +27,10 @@ class PageViews {
   virtual Status attach(WindowLabel label, GtkWidget* window) = 0;
   // Sends an event to every page; a page still loading gets it once it has loaded.
   virtual void emit(std::string_view event) = 0;
+  // Runs `body` as the body of an async function in the window's page, as the page's own script
+  // would, and answers with what it returns (awaited) as JSON text. For tests of what a page
+  // can and cannot do; nothing a page sends reaches it.
+  virtual void run_script(WindowLabel label, const std::string& body, PageAnswer done) = 0;
 };
 
 // The module's one entry point, looked up by name.

@@ -125,6 +125,14 @@ void WebWindows::emit(std::string_view event) {
   }
 }
 
+void WebWindows::run_script(WindowLabel label, const std::string& body, PageAnswer done) {
+  if (!views_) {
+    done(false, "the pages have not started");
+    return;
+  }
+  views_->run_script(label, body, std::move(done));
+}
+
 void WebWindows::on_page_call(WindowLabel label, const std::string& text, PageAnswer answer) {
   // Handlers answer from any thread; the page hears the answer on the main thread.
   Reply reply([answer = std::move(answer)](CommandOutcome outcome) {

@@ -43,6 +43,8 @@ class WebWindows {
   GtkWindow* window(WindowLabel label) const;
   // Sends an event to every page; a page still loading, or not started, gets it once it has loaded.
   void emit(std::string_view event);
+  // Runs a script in a window's page (see PageViews::run_script); fails before the pages start.
+  void run_script(WindowLabel label, const std::string& body, PageAnswer done);
 
  private:
   struct Slot {

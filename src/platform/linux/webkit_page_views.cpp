@@ -75,6 +75,7 @@ class WebKitPageViews final : public PageViews {
 
   Status attach(WindowLabel label, GtkWidget* window) override;
   void emit(std::string_view event) override;
+  void run_script(WindowLabel label, const std::string& body, PageAnswer done) override;
 
  private:
   struct Slot {
@@ -163,6 +164,31 @@ void WebKitPageViews::emit(std::string_view event) {
       slot.held_events.emplace_back(event);
     }
   }
+}
+
+void WebKitPageViews::run_script(WindowLabel label, const std::string& body, PageAnswer done) {
+  Slot& slot = slots_[index_of(label)];
+  if (!slot.view) {
+    done(false, "no page in that window");
+    return;
+  }
+  auto* waiting = new PageAnswer(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      slot.view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<PageAnswer> answer(static_cast<PageAnswer*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (!value) {
+          (*answer)(false, error ? error->message : "error");
+          if (error) g_error_free(error);
+          return;
+        }
+        g_autofree char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+        g_object_unref(value);
+        (*answer)(true, json ? json : "null");
+      },
+      waiting);
 }
 
 void WebKitPageViews::deliver(Slot& slot, const std::string& event) {

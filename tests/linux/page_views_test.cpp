@@ -1,0 +1,143 @@
+// The pages in the real web engine, behind the real command gate: what a page may not do, it
+// cannot do. Runs against a private Xvfb.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <optional>
+
+#include "app/app_state.hpp"
+#include "commands/dispatcher.hpp"
+#include "fakes/fake_platform.hpp"
+#include "runtime/task_runtime.hpp"
+#include "web_windows.hpp"
+#include "xvfb.hpp"
+
+namespace skrivo {
+namespace {
+
+using namespace std::chrono_literals;
+using linux_platform::WebWindows;
+using testing::FakePlatform;
+
+struct ScriptResult {
+  bool ok = false;
+  Json value;  // the returned value when ok, the error's text otherwise
+};
+
+class PageViewsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display"; }
+
+  PageViewsTest() {
+    fake.hotkeys.registered.insert(kDefaultShortcut);
+    fake.credentials.secret = format_saved_session({"r", User{"u1", "u1@example.com", "U"}});
+    app = std::make_unique<AppState>(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
+                                     LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}},
+                                                    "/cfg/settings.json", false});
+    dispatcher = std::make_unique<CommandDispatcher>(*app, runtime);
+    windows = std::make_unique<WebWindows>(
+        [this](WindowLabel label, std::string name, Json args, Reply reply) {
+          dispatcher->dispatch(label, name, std::move(args), std::move(reply));
+        },
+        [](WindowLabel) {}, SKRIVO_PAGE_MODULE);
+    for (WindowLabel label : kAllWindows) EXPECT_TRUE(windows->create(label));
+    EXPECT_TRUE(windows->start_pages());
+    for (WindowLabel label : kAllWindows) {
+      wait_until([&] {
+        auto ready = run(label, "return document.readyState === 'complete' && !!window.__SKRIVO__;");
+        return ready.ok && ready.value == true;
+      });
+    }
+  }
+
+  // Spins the main loop (and the fake shell's queue) until `done` or ten seconds pass.
+  template <class Done>
+  void wait_until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "timed out";
+      fake.shell.run_posted();
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(1000);
+    }
+  }
+
+  ScriptResult run(WindowLabel label, const std::string& body) {
+    std::optional<ScriptResult> result;
+    windows->run_script(label, body, [&result](bool ok, const std::string& value) {
+      result = ScriptResult{ok, ok ? Json::parse(value, nullptr, false) : Json(value)};
+    });
+    wait_until([&] { return result.has_value(); });
+    return result.value_or(ScriptResult{});
+  }
+
+  // What a page's call of `command` comes back with: "resolved <value>" or "rejected <reason>".
+  std::string invoke(WindowLabel label, const std::string& command) {
+    auto answer = run(label, "return window.__SKRIVO__.invoke(" + Json(command).dump() +
+                                 ").then((v) => 'resolved ' + JSON.stringify(v), (e) => 'rejected ' + (e instanceof Error ? e.message : String(e)));");
+    EXPECT_TRUE(answer.ok) << answer.value;
+    return answer.value.is_string() ? answer.value.get<std::string>() : answer.value.dump();
+  }
+
+  FakePlatform fake;
+  TaskRuntime runtime{2};
+  std::unique_ptr<AppState> app;
+  std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<WebWindows> windows;
+};
+
+TEST_F(PageViewsTest, APageCannotCallACommandItsWindowLacks) {
+  EXPECT_EQ(invoke(WindowLabel::popup, "disconnect"),
+            "rejected command \"disconnect\" is not allowed from the \"popup\" window");
+  EXPECT_EQ(invoke(WindowLabel::panel, "get_settings").rfind("rejected command \"get_settings\" is not allowed", 0),
+            0u);
+  EXPECT_TRUE(fake.credentials.secret.has_value());  // nothing was signed out
+  // The same call from its own window goes through.
+  EXPECT_EQ(invoke(WindowLabel::settings, "get_settings").rfind("resolved {", 0), 0u);
+}
+
+TEST_F(PageViewsTest, OnlyPathsInThePageTableAreAnswered) {
+  // A style sheet of the page's own loads; a path outside the table gets nothing.
+  const std::string load_sheet = R"JS(
+    const sheet = (href) => new Promise((resolve) => {
+      const link = document.createElement("link");
+      link.rel = "stylesheet";
+      link.onload = () => resolve("loaded");
+      link.onerror = () => resolve("failed");
+      link.href = href;
+      document.head.append(link);
+    });
+    const own = document.querySelector("link[rel=stylesheet]").href;
+    return [await sheet(own), await sheet("/assets/missing.css"), await sheet(own.replace("/assets/", "/ASSETS/")),
+            await sheet(own + "?x=1#y")];
+  )JS";
+  auto result = run(WindowLabel::popup, load_sheet);
+  ASSERT_TRUE(result.ok) << result.value;
+  EXPECT_EQ(result.value, Json({"loaded", "failed", "failed", "loaded"}));
+}
+
+TEST_F(PageViewsTest, AnInlineScriptIsRefused) {
+  auto result = run(WindowLabel::settings, R"JS(
+    const violation = new Promise((resolve) => {
+      document.addEventListener("securitypolicyviolation", (e) => resolve(e.violatedDirective), { once: true });
+    });
+    const script = document.createElement("script");
+    script.textContent = "window.__injected = true";
+    document.body.append(script);
+    return [window.__injected === true, await violation];
+  )JS");
+  ASSERT_TRUE(result.ok) << result.value;
+  ASSERT_TRUE(result.value.is_array());
+  EXPECT_EQ(result.value[0], false);
+  EXPECT_EQ(result.value[1].get<std::string>().rfind("script-src", 0), 0u) << result.value;
+}
+
+}  // namespace
+}  // namespace skrivo
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new skrivo::testing::XvfbEnvironment);
+  return RUN_ALL_TESTS();
+}
