@@ -106,9 +106,12 @@ class Desktop:
         browser = os.path.join(self.root, "approving-browser")
         with open(browser, "w") as out:
             out.write("#!/usr/bin/python3\n"
-                      "import sys, urllib.request\n"
+                      "import os, sys, urllib.request\n"
+                      "with open(sys.argv[0] + '.env', 'a') as log:\n"
+                      "    log.write(' '.join(sorted(n for n in os.environ if n.startswith(('JSC_', 'WEBKIT_')))) + '\\n')\n"
                       "with open(sys.argv[0] + '.log', 'a') as log: log.write(sys.argv[1] + '\\n')\n"
-                      "urllib.request.urlopen(sys.argv[1] + '&auto=allow', timeout=20).read()\n")
+                      "if '?' in sys.argv[1]:  # a sign-in page: approve it\n"
+                      "    urllib.request.urlopen(sys.argv[1] + '&auto=allow', timeout=20).read()\n")
         os.chmod(browser, 0o755)
         with open(os.path.join(applications, "approving-browser.desktop"), "w") as out:
             out.write("[Desktop Entry]\nType=Application\nName=Approving Browser\n"
@@ -395,6 +398,23 @@ def tray_clicks_toggle_the_panel(desktop):
         assert desktop.panel() is None
 
 
+def open_skrivo_from_the_tray_menu(desktop):
+    x, y = desktop.tray_icon()
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
+    time.sleep(0.6)
+    desktop.run("xdotool", "key", "--delay", "50", "Down", "Return")
+
+    def opened():
+        if not os.path.exists(desktop.browser_log):
+            return False
+        with open(desktop.browser_log) as log:
+            return desktop.origin + "/" in log.read().splitlines()
+    wait_for("the web app in the browser", opened)
+    # The engine settings the program made for itself stay with it.
+    with open(desktop.browser_log[:-len(".log")] + ".env") as env:
+        assert env.read().splitlines()[-1] == "", "the browser inherited the program's engine settings"
+
+
 def typed_word_opens_the_card_by_the_tray(desktop):
     x, y = desktop.tray_icon()
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
@@ -468,11 +488,12 @@ def main():
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
             case("password field reads nothing", password_field_reads_nothing)
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
+            case("Open Skrivo from the tray menu", open_skrivo_from_the_tray_menu)
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             case("a shortcut held by another program", shortcut_held_by_another_program)
         else:
-            failed += 9
+            failed += 10
     finally:
         log = os.path.join(desktop.root, "program.log")
         if failed and os.path.exists(log):

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/setup.hpp"
 #include "autostart_entry.hpp"
@@ -50,15 +52,25 @@ std::filesystem::path autostart_entry_path(platform::System& system) {
          (std::string(kIdentifier) + ".desktop");
 }
 
+// Set before any thread starts, and inherited by the engine's processes. The pages are small
+// and drawn without compositing, so the engine's buffer-sharing renderer and its script compiler
+// buy nothing here and cost some 10 MB. Set in the environment already, a setting wins. Answers
+// the names it set, which a browser the program starts must not inherit.
+std::vector<std::string> set_engine_environment() {
+  std::vector<std::string> set;
+  for (const auto& [name, value] : {std::pair{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, std::pair{"JSC_useJIT", "false"}}) {
+    if (g_getenv(name)) continue;
+    g_setenv(name, value, TRUE);
+    set.emplace_back(name);
+  }
+  return set;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SKRIVO_TRACE("start");
-  // Before any thread starts, and inherited by the engine's processes. The pages are small and
-  // drawn without compositing, so the engine's buffer-sharing renderer and its script compiler
-  // buy nothing here and cost some 10 MB. Set in the environment, these settings win.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-  g_setenv("JSC_useJIT", "false", FALSE);
+  const std::vector<std::string> engine_settings = set_engine_environment();
   // Global shortcuts and window placement need X11 (XWayland on a Wayland desktop).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) stop("error while building Skrivo: no X11 display");
@@ -101,7 +113,7 @@ int main(int argc, char** argv) {
   LinuxSystem system;
   SecretCredentialStore credentials("session " + config.api_origin);
   AutostartLoginItem login_item(autostart_entry_path(system), executable_path());
-  GioOpener opener;
+  GioOpener opener(engine_settings);
   auto http = CurlHttpClient::create();
   if (!http) stop("HTTP client");
   TaskRuntime runtime;
