@@ -32,9 +32,10 @@ class PageViewsTest : public ::testing::Test {
   PageViewsTest() {
     fake.hotkeys.registered.insert(kDefaultShortcut);
     fake.credentials.secret = format_saved_session({"r", User{"u1", "u1@example.com", "U"}});
-    app = std::make_unique<AppState>(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
-                                     LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}},
-                                                    "/cfg/settings.json", false});
+    app = std::make_unique<AppState>(
+        BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
+        LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}},
+                       "/cfg/settings.json", false});
     dispatcher = std::make_unique<CommandDispatcher>(*app, runtime);
     windows = std::make_unique<WebWindows>(
         [this](WindowLabel label, std::string name, Json args, Reply reply) {
@@ -45,7 +46,8 @@ class PageViewsTest : public ::testing::Test {
     EXPECT_TRUE(windows->start_pages());
     for (WindowLabel label : kAllWindows) {
       wait_until([&] {
-        auto ready = run(label, "return document.readyState === 'complete' && !!window.__SKRIVO__;");
+        auto ready =
+            run(label, "return document.readyState === 'complete' && !!window.__SKRIVO__;");
         return ready.ok && ready.value == true;
       });
     }
@@ -75,7 +77,8 @@ class PageViewsTest : public ::testing::Test {
   // What a page's call of `command` comes back with: "resolved <value>" or "rejected <reason>".
   std::string invoke(WindowLabel label, const std::string& command) {
     auto answer = run(label, "return window.__SKRIVO__.invoke(" + Json(command).dump() +
-                                 ").then((v) => 'resolved ' + JSON.stringify(v), (e) => 'rejected ' + (e instanceof Error ? e.message : String(e)));");
+                                 ").then((v) => 'resolved ' + JSON.stringify(v), (e) => 'rejected "
+                                 "' + (e instanceof Error ? e.message : String(e)));");
     EXPECT_TRUE(answer.ok) << answer.value;
     return answer.value.is_string() ? answer.value.get<std::string>() : answer.value.dump();
   }
@@ -90,7 +93,8 @@ class PageViewsTest : public ::testing::Test {
 TEST_F(PageViewsTest, APageCannotCallACommandItsWindowLacks) {
   EXPECT_EQ(invoke(WindowLabel::popup, "disconnect"),
             "rejected command \"disconnect\" is not allowed from the \"popup\" window");
-  EXPECT_EQ(invoke(WindowLabel::panel, "get_settings").rfind("rejected command \"get_settings\" is not allowed", 0),
+  EXPECT_EQ(invoke(WindowLabel::panel, "get_settings")
+                .rfind("rejected command \"get_settings\" is not allowed", 0),
             0u);
   EXPECT_TRUE(fake.credentials.secret.has_value());  // nothing was signed out
   // The same call from its own window goes through.

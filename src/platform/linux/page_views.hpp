@@ -18,7 +18,8 @@ namespace skrivo::linux_platform {
 // the failure's text otherwise.
 using PageAnswer = std::function<void(bool ok, const std::string& value)>;
 // One page call as it arrived: the window it came from and the message as JSON text.
-using PageMessageSink = std::function<void(WindowLabel, const std::string& message, PageAnswer answer)>;
+using PageMessageSink =
+    std::function<void(WindowLabel, const std::string& message, PageAnswer answer)>;
 
 class PageViews {
  public:

@@ -11,7 +11,8 @@ std::filesystem::path page_views_module_beside_program() {
   return program.parent_path() / "libskrivo-page-views.so";
 }
 
-Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module, PageMessageSink sink) {
+Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module,
+                                                   PageMessageSink sink) {
   if (!module.is_absolute()) return fail("the page module's path is not absolute");
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

@@ -12,6 +12,7 @@ namespace skrivo::linux_platform {
 std::filesystem::path page_views_module_beside_program();
 
 // Loads the module (once per process; it is never unloaded) and makes the page views.
-Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module, PageMessageSink sink);
+Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module,
+                                                   PageMessageSink sink);
 
 }  // namespace skrivo::linux_platform

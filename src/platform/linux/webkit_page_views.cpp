@@ -21,14 +21,19 @@ namespace {
 
 const char* page_of(WindowLabel label) {
   switch (label) {
-    case WindowLabel::popup: return "popup.html";
-    case WindowLabel::panel: return "panel.html";
-    case WindowLabel::settings: return "settings.html";
+    case WindowLabel::popup:
+      return "popup.html";
+    case WindowLabel::panel:
+      return "panel.html";
+    case WindowLabel::settings:
+      return "settings.html";
   }
   return "popup.html";
 }
 
-std::size_t index_of(WindowLabel label) { return static_cast<std::size_t>(label); }
+std::size_t index_of(WindowLabel label) {
+  return static_cast<std::size_t>(label);
+}
 
 // What a late answer needs: the reply handle and the page's script context.
 struct PendingReply {
@@ -86,10 +91,11 @@ class WebKitPageViews final : public PageViews {
     std::vector<std::string> held_events;
   };
 
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                             gpointer slot);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer slot);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer slot);
-  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer owner);
+  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                    gpointer owner);
   static void on_view_destroyed(GtkWidget*, gpointer slot);
   static void deliver(Slot& slot, const std::string& event);
 
@@ -103,12 +109,14 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   Slot& slot = slots_[index_of(label)];
   if (slot.view) return {};
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+  g_autoptr(WebKitUserScript) script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
-  g_signal_connect(content, "script-message-with-reply-received::skrivo", G_CALLBACK(&on_message), &slot);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "skrivo", nullptr)) {
+  g_signal_connect(content, "script-message-with-reply-received::skrivo", G_CALLBACK(&on_message),
+                   &slot);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "skrivo",
+                                                                              nullptr)) {
     g_object_unref(content);
     return fail("cannot register the page bridge");
   }
@@ -119,26 +127,31 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
       "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-developer-extras", FALSE, "javascript-can-access-clipboard", FALSE, nullptr);
   // One web process for all three pages, each with its own content manager.
-  GObject* view = first_view_
-                      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                                              "user-content-manager", content, "settings", initial, nullptr))
-                      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                              "user-content-manager", content, "settings", initial, nullptr));
+  GObject* view =
+      first_view_
+          ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                  "user-content-manager", content, "settings", initial, nullptr))
+          : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                  "user-content-manager", content, "settings", initial, nullptr));
   g_object_unref(initial);
   g_object_unref(content);  // the view holds it from here on
   slot.view = WEBKIT_WEB_VIEW(view);
   if (!first_view_) first_view_ = slot.view;
   // SKRIVO_TRACE=1 shows the pages' console and load failures; they never hold a secret.
   if (tracing()) {
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(slot.view), TRUE);
-    g_signal_connect(slot.view, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-                       g_printerr("page failed to load: %s: %s\n", uri, error->message);
-                       return FALSE;
-                     }),
-                     nullptr);
-    g_signal_connect(slot.view, "load-changed", G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent event, gpointer) {
-                       g_printerr("page %s: load event %d\n", webkit_web_view_get_uri(loading), static_cast<int>(event));
+    webkit_settings_set_enable_write_console_messages_to_stdout(
+        webkit_web_view_get_settings(slot.view), TRUE);
+    g_signal_connect(
+        slot.view, "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+          g_printerr("page failed to load: %s: %s\n", uri, error->message);
+          return FALSE;
+        }),
+        nullptr);
+    g_signal_connect(slot.view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent event, gpointer) {
+                       g_printerr("page %s: load event %d\n", webkit_web_view_get_uri(loading),
+                                  static_cast<int>(event));
                      }),
                      nullptr);
   }
@@ -178,13 +191,15 @@ void WebKitPageViews::run_script(WindowLabel label, const std::string& body, Pag
       +[](GObject* view, GAsyncResult* result, gpointer data) {
         std::unique_ptr<PageAnswer> answer(static_cast<PageAnswer*>(data));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &error);
         if (!value) {
           (*answer)(false, error ? error->message : "error");
           if (error) g_error_free(error);
           return;
         }
-        g_autofree char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+        g_autofree char* json =
+            jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
         g_object_unref(value);
         (*answer)(true, json ? json : "null");
       },
@@ -192,18 +207,22 @@ void WebKitPageViews::run_script(WindowLabel label, const std::string& body, Pag
 }
 
 void WebKitPageViews::deliver(Slot& slot, const std::string& event) {
-  const std::string script = "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(event).dump() + ");";
-  webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const std::string script =
+      "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(event).dump() + ");";
+  webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
-gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                     gpointer data) {
+gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
-  auto pending = std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
-                                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+  auto pending =
+      std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
+                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
   g_autofree char* text = jsc_value_to_json(value, 0);
-  slot.owner->sink_(slot.label, text ? text : "",
-                    [pending](bool ok, const std::string& answer) { give_answer(*pending, ok, answer); });
+  slot.owner->sink_(slot.label, text ? text : "", [pending](bool ok, const std::string& answer) {
+    give_answer(*pending, ok, answer);
+  });
   return TRUE;
 }
 
@@ -217,7 +236,8 @@ void WebKitPageViews::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpo
   for (const std::string& name : held) deliver(slot, name);
 }
 
-void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                            gpointer data) {
   // The three pages share the process, so every one of them starts over.
   auto* self = static_cast<WebKitPageViews*>(data);
   for (Slot& slot : self->slots_) {
@@ -239,7 +259,7 @@ void WebKitPageViews::on_view_destroyed(GtkWidget*, gpointer data) {
 }  // namespace
 }  // namespace skrivo::linux_platform
 
-extern "C" __attribute__((visibility("default"))) skrivo::linux_platform::PageViews* skrivo_create_page_views(
-    skrivo::linux_platform::PageMessageSink sink) {
+extern "C" __attribute__((visibility("default"))) skrivo::linux_platform::PageViews*
+skrivo_create_page_views(skrivo::linux_platform::PageMessageSink sink) {
   return new skrivo::linux_platform::WebKitPageViews(std::move(sink));
 }
