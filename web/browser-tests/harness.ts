@@ -3,6 +3,7 @@ import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 
 const here = import.meta.dirname;
 export const distDir = resolve(process.env.SKRIVO_WEB_DIST ?? join(here, "..", "dist"));
@@ -57,6 +58,30 @@ export async function launch(): Promise<Browser> {
 
 
 /** A command's scripted answer: a value, or a failure, after an optional delay; "hold" waits for release. */
+export interface Served {
+  browser: Browser;
+  origin: string;
+  requests: string[];
+}
+
+/** The page server and the browser of one test file: up before its first test, closed after its last. */
+export function servePagesInBrowser(): Served {
+  const served = {} as Served;
+  let stop = () => {};
+  beforeAll(async () => {
+    const started = await startServer();
+    served.origin = started.origin;
+    served.requests = started.requests;
+    stop = () => started.server.close();
+    served.browser = await launch();
+  });
+  afterAll(async () => {
+    await served.browser?.close();
+    stop();
+  });
+  return served;
+}
+
 export type Reply = { ok: unknown; delay?: number } | { fail: unknown; asError?: boolean; delay?: number } | "hold";
 
 export interface FakeSetup {

@@ -1,24 +1,9 @@
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { english, Harness, ID, launch, persian, signedOut, snapshot, spanish, startServer, type FakeSetup } from "./harness";
+import { afterEach, describe, expect, it } from "vitest";
+import { english, Harness, ID, persian, signedOut, snapshot, spanish, servePagesInBrowser, type FakeSetup } from "./harness";
 
-let browser: Browser;
-let origin: string;
-let requests: string[];
-let stop: () => void;
+const served = servePagesInBrowser();
 let h: Harness;
 
-beforeAll(async () => {
-  const served = await startServer();
-  origin = served.origin;
-  requests = served.requests;
-  stop = () => served.server.close();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  stop?.();
-});
 afterEach(async () => {
   expect(h.errors).toEqual([]);
   await h.close();
@@ -32,7 +17,7 @@ const recent = [
 ];
 
 async function openPanel(setup: FakeSetup, options = {}) {
-  h = new Harness(browser, origin);
+  h = new Harness(served.browser, served.origin);
   return h.open("panel", setup, options);
 }
 
@@ -66,8 +51,8 @@ describe("panel", () => {
 
     // the embedded faces load from the page set for Latin and Arabic text
     await page.evaluate(() => document.fonts.ready);
-    expect(requests.some((r) => /schibsted-grotesk-latin-wght/.test(r))).toBe(true);
-    expect(requests.some((r) => /vazirmatn-arabic/.test(r))).toBe(true);
+    expect(served.requests.some((r) => /schibsted-grotesk-latin-wght/.test(r))).toBe(true);
+    expect(served.requests.some((r) => /vazirmatn-arabic/.test(r))).toBe(true);
   });
 
   it("hands a typed word to the core, and ignores blanks", async () => {

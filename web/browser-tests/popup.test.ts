@@ -1,22 +1,9 @@
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { english, Harness, launch, persian, signedOut, snapshot, spanish, startServer, type FakeSetup } from "./harness";
+import { afterEach, describe, expect, it } from "vitest";
+import { english, Harness, persian, signedOut, snapshot, spanish, servePagesInBrowser, type FakeSetup } from "./harness";
 
-let browser: Browser;
-let origin: string;
-let close: () => void;
+const served = servePagesInBrowser();
 let h: Harness;
 
-beforeAll(async () => {
-  const served = await startServer();
-  origin = served.origin;
-  close = () => served.server.close();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  close?.();
-});
 afterEach(async () => {
   expect(h.errors).toEqual([]);
   await h.close();
@@ -30,7 +17,7 @@ const card = { headword: "serendipity", pos: "noun", level: "C2", pronunciation:
 const wordCapture = { text: "  serendipity ", context: "It rained. By pure serendipity we met! Then we left.", app: "Firefox", permission: "not_needed", via: "accessibility" };
 
 async function openCard(setup: FakeSetup, options = {}) {
-  h = new Harness(browser, origin);
+  h = new Harness(served.browser, served.origin);
   return h.open("popup", setup, options);
 }
 
@@ -79,7 +66,7 @@ describe("card", () => {
       if (word !== "hello") expect((await h.calls("add_word"))[0]!.args.notebookId).toBe(persian.id);
       await h.close();
     }
-    h = new Harness(browser, origin); // for afterEach
+    h = new Harness(served.browser, served.origin); // for afterEach
     await h.open("popup", { replies: { state: { fail: "error" } } });
   });
 

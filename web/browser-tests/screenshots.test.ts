@@ -1,22 +1,8 @@
 // Pictures of every view in light and dark, saved under the build tree for a look by eye.
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { english, Harness, ID, launch, persian, signedOut, snapshot, spanish, startServer, type FakeSetup } from "./harness";
+import { describe, expect, it } from "vitest";
+import { english, Harness, ID, persian, signedOut, snapshot, spanish, servePagesInBrowser, type FakeSetup } from "./harness";
 
-let browser: Browser;
-let origin: string;
-let stop: () => void;
-
-beforeAll(async () => {
-  const served = await startServer();
-  origin = served.origin;
-  stop = () => served.server.close();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  stop?.();
-});
+const served = servePagesInBrowser();
 
 const card = {
   pos: "noun",
@@ -55,7 +41,7 @@ const scenes: Scene[] = [
 describe("screenshots", () => {
   for (const scheme of ["light", "dark"] as const) {
     it.each(scenes.map((s) => [s.name, s]))(`%s (${scheme})`, async (_name, scene) => {
-      const h = new Harness(browser, origin);
+      const h = new Harness(served.browser, served.origin);
       const page = await h.open(scene.file, scene.setup, { colorScheme: scheme, height: scene.height });
       await page.locator(scene.ready).first().waitFor();
       if (scene.name === "card-pick") {

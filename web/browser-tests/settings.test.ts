@@ -1,22 +1,9 @@
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { english, Harness, launch, persian, signedOut, snapshot, startServer, type FakeSetup } from "./harness";
+import { afterEach, describe, expect, it } from "vitest";
+import { english, Harness, persian, signedOut, snapshot, servePagesInBrowser, type FakeSetup } from "./harness";
 
-let browser: Browser;
-let origin: string;
-let stop: () => void;
+const served = servePagesInBrowser();
 let h: Harness;
 
-beforeAll(async () => {
-  const served = await startServer();
-  origin = served.origin;
-  stop = () => served.server.close();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  stop?.();
-});
 afterEach(async () => {
   expect(h.errors).toEqual([]);
   await h.close();
@@ -26,7 +13,7 @@ const settings = { shortcut: "CommandOrControl+Shift+L", startOnLogin: true, dev
 const info = { version: "0.1.1", apiOrigin: "http://127.0.0.1:8787", appOrigin: "http://127.0.0.1:8787", autostartEnabled: true };
 
 async function openSettings(replies: FakeSetup["replies"], platform: FakeSetup["platform"] = "windows") {
-  h = new Harness(browser, origin);
+  h = new Harness(served.browser, served.origin);
   const page = await h.open("settings", { platform, replies: { get_settings: { ok: settings }, app_info: { ok: info }, ...replies } });
   await page.locator(".section").first().waitFor();
   return page;
@@ -151,7 +138,7 @@ describe("settings", () => {
   });
 
   it("says when the settings cannot be read", async () => {
-    h = new Harness(browser, origin);
+    h = new Harness(served.browser, served.origin);
     const page = await h.open("settings", { replies: { state: { ok: snapshot() }, get_settings: { ok: settings }, app_info: { fail: "error" } } });
     await page.getByText("Settings could not be read. Close this window and open it again.").waitFor();
     expect(await page.locator(".section").count()).toBe(0);
