@@ -200,7 +200,8 @@ class Desktop:
                               capture_output=True, text=True).stdout.split()
 
     def tray_icon(self):
-        # The tray host sits in the top right corner; the icon is its only child.
+        # The tray host sits in the top right corner; the icon is its only child. Nothing while
+        # the host is between sizes: callers wait for an answer.
         geometries = [g for g in (self.geometry(w) for w in self.trayer_windows()) if g and g["width"] > 1]
         host = max(geometries, key=lambda g: g["x"], default=None)
         if not host:
@@ -250,7 +251,7 @@ class Program:
             return set(re.findall(r"page (skrivo://app/\S+): load event 3", log.read()))
 
     def quit_from_tray(self):
-        x, y = self.desktop.tray_icon()
+        x, y = wait_for("the tray icon", self.desktop.tray_icon)
         self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
         time.sleep(0.6)
         self.desktop.run("xdotool", "key", "--delay", "0", "Up", "Return")
@@ -385,7 +386,7 @@ def password_field_reads_nothing(desktop):
 
 
 def tray_clicks_toggle_the_panel(desktop):
-    x, y = desktop.tray_icon()
+    x, y = wait_for("the tray icon", desktop.tray_icon)
     for _ in range(2):
         desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
         wait_for("the panel", desktop.panel)
@@ -399,7 +400,7 @@ def tray_clicks_toggle_the_panel(desktop):
 
 
 def open_skrivo_from_the_tray_menu(desktop):
-    x, y = desktop.tray_icon()
+    x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
     time.sleep(0.6)
     desktop.run("xdotool", "key", "--delay", "50", "Down", "Return")
@@ -416,7 +417,7 @@ def open_skrivo_from_the_tray_menu(desktop):
 
 
 def typed_word_opens_the_card_by_the_tray(desktop):
-    x, y = desktop.tray_icon()
+    x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
     panel = wait_for("the panel", desktop.panel)
     time.sleep(0.5)  # the panel clears and focuses its field when it opens
@@ -443,7 +444,7 @@ def shortcut_held_by_another_program(desktop):
     program = Program(desktop)
     program.wait_ready()  # start-up completes all the same
     # Settings from the tray menu, then record a combination the other program holds.
-    x, y = desktop.tray_icon()
+    x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
     time.sleep(0.6)
     desktop.run("xdotool", "key", "--delay", "50", "Down", "Down", "Return")
