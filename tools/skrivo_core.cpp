@@ -92,6 +92,12 @@ class MemoryLoginItem final : public platform::LoginItem {
 };
 
 // The "main thread" is the thread that runs the tool: posted work waits until it runs it.
+// A terminal has no selection to read.
+class NoSelection final : public platform::SelectionReader {
+ public:
+  Capture read_selection() override { return {}; }
+};
+
 class ToolShell final : public platform::Shell {
  public:
   void post(std::function<void()> work) override {
@@ -137,7 +143,7 @@ class ToolShell final : public platform::Shell {
   }
 
   void emit(std::string_view event) override { print_line("event " + std::string(event)); }
-  void present_card(std::optional<Rect>) override { emit("popup:open"); }
+  void present_card(std::optional<Rect>, platform::ActivationToken) override { emit("popup:open"); }
   void hide_card() override {}
   void hide_panel() override {}
   std::optional<Rect> panel_anchor() override { return std::nullopt; }
@@ -301,7 +307,8 @@ int main(int argc, char** argv) {
   NoHotkeys hotkeys;
   ToolShell shell;
   BrowsingOpener opener(shell);
-  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, shell};
+  NoSelection selection;
+  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, shell, selection};
 
   BuildConfig config = build_config();
   config.api_origin = options->api_origin;

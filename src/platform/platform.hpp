@@ -6,6 +6,7 @@
 #include "platform/http.hpp"
 #include "platform/login_item.hpp"
 #include "platform/opener.hpp"
+#include "platform/selection.hpp"
 #include "platform/shell.hpp"
 #include "platform/system.hpp"
 
@@ -19,6 +20,7 @@ struct Services {
   Opener& opener;
   HttpClient& http;
   Shell& shell;
+  SelectionReader& selection;
 };
 
 }  // namespace skrivo::platform

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/geometry.hpp"
+#include "platform/window_system.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::platform {
@@ -21,8 +22,9 @@ class Shell {
   virtual void emit(std::string_view event) = 0;
 
   // Main thread only from here on.
-  // Places the card beside `anchor` (or by the pointer), shows and focuses it, sends "popup:open".
-  virtual void present_card(std::optional<Rect> anchor) = 0;
+  // Places the card beside `anchor` (or by the pointer), sends "popup:open", then shows it and
+  // gives it the focus that `token` grants.
+  virtual void present_card(std::optional<Rect> anchor, ActivationToken token) = 0;
   virtual void hide_card() = 0;
   // Hides the panel and notes when, so a tray click right after does not reopen it.
   virtual void hide_panel() = 0;

@@ -74,7 +74,7 @@ TEST(X11SelectionReader, ReadsThePrimarySelectionOfTheApplicationInFront) {
   const auto took = std::chrono::steady_clock::now() - start;
 
   EXPECT_EQ(capture.text, "selected words");
-  EXPECT_EQ(capture.via, CaptureVia::clipboard);
+  EXPECT_EQ(capture.via, CaptureVia::primary_selection);
   EXPECT_FALSE(capture.context.has_value());
   EXPECT_FALSE(capture.app.has_value()) << "this program's own window is in front";
   EXPECT_EQ(capture.permission, Permission::not_needed);
@@ -255,7 +255,7 @@ TEST(X11SelectionReader, WithoutAnAccessibilityBusPrimaryIsStillRead) {
   const Capture capture = X11SelectionReader(options).read_selection();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not timed: a missing bus must not cost its 25 s time-out
   EXPECT_EQ(capture.text, "word");
-  EXPECT_EQ(capture.via, CaptureVia::clipboard);
+  EXPECT_EQ(capture.via, CaptureVia::primary_selection);
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ class FakeShell final : public platform::Shell {
  public:
   std::vector<std::string> events;
   std::vector<std::optional<Rect>> cards_presented;
+  std::vector<std::uint32_t> card_tokens;
   int card_hides = 0;
   int panel_hides = 0;
   int settings_shown = 0;
@@ -183,8 +184,9 @@ class FakeShell final : public platform::Shell {
     std::lock_guard lock(mutex_);
     return events;
   }
-  void present_card(std::optional<Rect> anchor) override {
+  void present_card(std::optional<Rect> anchor, platform::ActivationToken token) override {
     cards_presented.push_back(anchor);
+    card_tokens.push_back(token.value);
     emit("popup:open");
   }
   void hide_card() override { ++card_hides; }
@@ -206,6 +208,13 @@ class FakeShell final : public platform::Shell {
   std::deque<std::function<void()>> queue_;
 };
 
+// Gives the capture it was handed, once per press.
+class FakeSelectionReader final : public platform::SelectionReader {
+ public:
+  Capture next;
+  Capture read_selection() override { return next; }
+};
+
 struct FakePlatform {
   FakeSystem system;
   FakeCredentialStore credentials;
@@ -214,9 +223,10 @@ struct FakePlatform {
   FakeOpener opener;
   ScriptedHttp http;
   FakeShell shell;
+  FakeSelectionReader selection;
 
   platform::Services services() {
-    return {system, credentials, login_item, hotkeys, opener, http, shell};
+    return {system, credentials, login_item, hotkeys, opener, http, shell, selection};
   }
 };
 

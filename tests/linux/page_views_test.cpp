@@ -8,7 +8,10 @@
 
 #include "app/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/desktop_controller.hpp"
+#include "desktop/page_bridge.hpp"
 #include "fakes/fake_platform.hpp"
+#include "gtk_window_system.hpp"
 #include "runtime/task_runtime.hpp"
 #include "web_windows.hpp"
 #include "xvfb.hpp"
@@ -17,6 +20,7 @@ namespace skrivo {
 namespace {
 
 using namespace std::chrono_literals;
+using linux_platform::GtkWindowSystem;
 using linux_platform::WebWindows;
 using testing::FakePlatform;
 
@@ -38,11 +42,22 @@ class PageViewsTest : public ::testing::Test {
                        "/cfg/settings.json", false});
     dispatcher = std::make_unique<CommandDispatcher>(*app, runtime);
     windows = std::make_unique<WebWindows>(
+        linux_platform::WindowEvents{
+            [](WindowLabel) {}, [this](WindowLabel label) { controller->close_requested(label); },
+            [this](WindowLabel label) { controller->page_loaded(label); },
+            [this](WindowLabel label) { controller->page_reset(label); },
+            [this](WindowLabel label, const std::string& text, PageAnswer answer) {
+              bridge->receive(label, text, std::move(answer));
+            }},
+        bridge_script("linux", linux_platform::kPostFunction), SKRIVO_PAGE_MODULE);
+    system = std::make_unique<GtkWindowSystem>(*windows, [] { return std::nullopt; });
+    controller = std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
+    bridge = std::make_unique<PageBridge>(
         [this](WindowLabel label, std::string name, Json args, Reply reply) {
           dispatcher->dispatch(label, name, std::move(args), std::move(reply));
         },
-        [](WindowLabel) {}, SKRIVO_PAGE_MODULE);
-    for (WindowLabel label : kAllWindows) EXPECT_TRUE(windows->create(label));
+        [](WindowLabel, double, double) {}, [this](std::function<void()> work) { system->post(std::move(work)); });
+    for (WindowLabel label : kAllWindows) EXPECT_TRUE(controller->create_window(label));
     EXPECT_TRUE(windows->start_pages());
     for (WindowLabel label : kAllWindows) {
       wait_until([&] {
@@ -88,6 +103,9 @@ class PageViewsTest : public ::testing::Test {
   std::unique_ptr<AppState> app;
   std::unique_ptr<CommandDispatcher> dispatcher;
   std::unique_ptr<WebWindows> windows;
+  std::unique_ptr<GtkWindowSystem> system;
+  std::unique_ptr<DesktopController> controller;
+  std::unique_ptr<PageBridge> bridge;
 };
 
 TEST_F(PageViewsTest, APageCannotCallACommandItsWindowLacks) {
@@ -135,6 +153,36 @@ TEST_F(PageViewsTest, AnInlineScriptIsRefused) {
   ASSERT_TRUE(result.value.is_array());
   EXPECT_EQ(result.value[0], false);
   EXPECT_EQ(result.value[1].get<std::string>().rfind("script-src", 0), 0u) << result.value;
+}
+
+TEST_F(PageViewsTest, AHiddenWindowTellsWhereItWasLastPut) {
+  // The card is placed while hidden, and its next fit must start from that rectangle.
+  const Rect placed{300, 500, 360, 260};
+  ASSERT_TRUE(system->set_content_rect(WindowLabel::popup, placed));
+  EXPECT_FALSE(system->is_visible(WindowLabel::popup));
+  EXPECT_EQ(system->content_rect(WindowLabel::popup), placed);
+}
+
+TEST_F(PageViewsTest, ClosingTheCardOrThePanelHidesItAndKeepsIt) {
+  for (WindowLabel label : {WindowLabel::popup, WindowLabel::panel, WindowLabel::settings}) {
+    system->show(label);
+    gtk_window_close(windows->window(label));  // as Alt+F4 asks
+    wait_until([&] { return !system->is_visible(label); });
+    ASSERT_NE(windows->window(label), nullptr) << window_name(label);
+    // The page is still there and still answers.
+    EXPECT_EQ(run(label, "return 1 + 1;").value, 2) << window_name(label);
+  }
+}
+
+TEST_F(PageViewsTest, AnEventReachesTheListenersOfALoadedPage) {
+  auto listen = run(WindowLabel::panel, R"JS(
+    window.__heard = [];
+    window.__SKRIVO__.listen("settings:changed", (payload) => window.__heard.push(payload));
+    return true;
+  )JS");
+  ASSERT_TRUE(listen.ok);
+  controller->emit("settings:changed");
+  wait_until([&] { return run(WindowLabel::panel, "return window.__heard;").value == Json::array({nullptr}); });
 }
 
 }  // namespace

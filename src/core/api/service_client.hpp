@@ -49,7 +49,6 @@ class ServiceClient {
   // Deletes the stored session and forgets it in memory (the store is not read again).
   void forget_session();
 
-  const std::string& base_url() const { return base_url_; }
 
  private:
   enum class Stored { not_loaded, absent, present };

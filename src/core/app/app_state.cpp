@@ -41,11 +41,11 @@ AppState::AppState(BuildConfig build, platform::Services services, LoadedSetting
       settings(services.system, std::move(loaded.path), std::move(loaded.settings)),
       api(config.api_base_url(), services.http, services.credentials, services.system) {}
 
-void present_capture(AppState& app, Capture capture) {
+void present_capture(AppState& app, Capture capture, platform::ActivationToken token) {
   const std::optional<Rect> anchor = capture.anchor;
   app.capture.store(std::move(capture));
   platform::Shell& shell = app.platform.shell;
-  shell.post([&shell, anchor] { shell.present_card(anchor); });
+  shell.post([&shell, anchor, token] { shell.present_card(anchor, token); });
 }
 
 }  // namespace skrivo

@@ -52,7 +52,8 @@ struct AppState {
   ConnectSlot connect_cancel;
 };
 
-// Stores the capture in the slot, then has the main thread show the card beside it.
-void present_capture(AppState& app, Capture capture);
+// Stores the capture in the slot, then has the main thread show the card beside it with the
+// focus that `token` grants.
+void present_capture(AppState& app, Capture capture, platform::ActivationToken token = {});
 
 }  // namespace skrivo

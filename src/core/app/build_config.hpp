@@ -7,11 +7,9 @@
 namespace skrivo {
 
 inline constexpr std::string_view kProductName = "Skrivo";
-inline constexpr std::string_view kVersion = "0.1.1";
+// The version is the project's, typed once in CMakeLists.txt.
+inline constexpr std::string_view kVersion = SKRIVO_VERSION;
 inline constexpr std::string_view kIdentifier = "app.skrivo.desktop";
-inline constexpr std::string_view kPackageName = "skrivo-desktop";
-inline constexpr std::string_view kDescription =
-    "Skrivo for macOS and Windows: add a word from any app";
 
 struct BuildConfig {
   std::string api_origin;

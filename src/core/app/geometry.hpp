@@ -3,6 +3,12 @@
 
 namespace skrivo {
 
+struct Point {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
 struct Rect {
   double x = 0;
   double y = 0;

@@ -19,6 +19,7 @@ std::string_view permission_name(Permission permission) {
 std::string_view via_name(CaptureVia via) {
   switch (via) {
     case CaptureVia::accessibility: return "accessibility";
+    case CaptureVia::primary_selection: return "primary_selection";
     case CaptureVia::clipboard: return "clipboard";
     case CaptureVia::typed: return "typed";
     case CaptureVia::none: return "none";

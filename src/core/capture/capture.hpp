@@ -11,7 +11,8 @@
 namespace skrivo {
 
 enum class Permission { granted, missing, not_needed };
-enum class CaptureVia { accessibility, clipboard, typed, none };
+// `primary_selection`: X11's PRIMARY selection of the application in front.
+enum class CaptureVia { accessibility, primary_selection, clipboard, typed, none };
 
 std::string_view permission_name(Permission permission);
 std::string_view via_name(CaptureVia via);

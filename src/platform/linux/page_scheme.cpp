@@ -2,43 +2,40 @@
 
 #include <string>
 
-#include "pages/pages.hpp"
+#include "pages/page_answer.hpp"
+#include "util/trace.hpp"
 
 namespace skrivo::linux_platform {
 namespace {
 
 void answer_request(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const std::string host = [&] {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-    return std::string(parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
-  }();
-  auto page = host == "app" && path ? pages::find_page(path) : std::nullopt;
-  if (g_strcmp0(g_getenv("SKRIVO_TRACE"), "1") == 0) {
-    g_printerr("page request %s: %s\n", webkit_uri_scheme_request_get_uri(request), page ? "found" : "not found");
-  }
-  if (!page) {
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+  pages::PageResponse page = pages::answer_page_request(host ? host : "", path ? path : "");
+  SKRIVO_TRACE("page request %s: %s", uri, page.status == 200 ? "found" : "not found");
+  if (page.status != 200) {
     g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }
-  const gsize length = page->bytes.size();
-  GBytes* bytes = g_bytes_new(page->bytes.data(), length);
+  const gsize length = page.body.size();
+  // The stream owns the bytes from here on.
+  auto* body = new std::string(std::move(page.body));
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(body->data(), length, [](gpointer data) {
+    delete static_cast<std::string*>(data);
+  }, body);
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
 
-  const std::string content_type(page->content_type);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  // With nosniff the engine trusts only the headers, so the type goes there too.
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(page.status), page.reason.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy",
-                              std::string(pages::content_security_policy()).c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  for (const auto& [name, value] : page.headers) {
+    // With nosniff the engine trusts only the headers, so the type goes there as well.
+    if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

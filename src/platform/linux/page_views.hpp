@@ -17,17 +17,25 @@ namespace skrivo::linux_platform {
 // Answers one page call, on the main thread and at most once: the result as JSON text when `ok`,
 // the failure's text otherwise.
 using PageAnswer = std::function<void(bool ok, const std::string& value)>;
-// One page call as it arrived: the window it came from and the message as JSON text.
-using PageMessageSink =
-    std::function<void(WindowLabel, const std::string& message, PageAnswer answer)>;
+
+// What the module is given: the bridge script every page gets first, and where it tells what
+// the pages do.
+struct PageViewsHooks {
+  std::string bridge_script;
+  // One page call as it arrived: the window it came from and the message as JSON text.
+  std::function<void(WindowLabel, const std::string& message, PageAnswer answer)> message;
+  // A page has loaded, or has started loading again (a reload, a web process that died).
+  std::function<void(WindowLabel)> loaded;
+  std::function<void(WindowLabel)> reset;
+};
 
 class PageViews {
  public:
   virtual ~PageViews() = default;
   // Puts a web view into `window` (a GtkWindow) and loads the window's page.
   virtual Status attach(WindowLabel label, GtkWidget* window) = 0;
-  // Sends an event to every page; a page still loading gets it once it has loaded.
-  virtual void emit(std::string_view event) = 0;
+  // Runs an event's listeners in a window's page, which has loaded.
+  virtual void deliver_event(WindowLabel label, std::string_view event) = 0;
   // Runs `body` as the body of an async function in the window's page, as the page's own script
   // would, and answers with what it returns (awaited) as JSON text. For tests of what a page
   // can and cannot do; nothing a page sends reaches it.
@@ -36,6 +44,6 @@ class PageViews {
 
 // The module's one entry point, looked up by name.
 inline constexpr const char* kPageViewsEntry = "skrivo_create_page_views";
-using PageViewsEntry = PageViews* (*)(PageMessageSink sink);
+using PageViewsEntry = PageViews* (*)(PageViewsHooks hooks);
 
 }  // namespace skrivo::linux_platform

@@ -12,7 +12,7 @@ std::filesystem::path page_views_module_beside_program() {
 }
 
 Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module,
-                                                   PageMessageSink sink) {
+                                                   PageViewsHooks hooks) {
   if (!module.is_absolute()) return fail("the page module's path is not absolute");
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
@@ -21,7 +21,7 @@ Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& 
   }
   auto entry = reinterpret_cast<PageViewsEntry>(dlsym(handle, kPageViewsEntry));
   if (!entry) return fail("the page module has no entry point");
-  std::unique_ptr<PageViews> views(entry(std::move(sink)));
+  std::unique_ptr<PageViews> views(entry(std::move(hooks)));
   if (!views) return fail("the page module made no views");
   return views;
 }

@@ -13,6 +13,6 @@ std::filesystem::path page_views_module_beside_program();
 
 // Loads the module (once per process; it is never unloaded) and makes the page views.
 Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module,
-                                                   PageMessageSink sink);
+                                                   PageViewsHooks hooks);
 
 }  // namespace skrivo::linux_platform

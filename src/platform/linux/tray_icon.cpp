@@ -57,8 +57,7 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
 
   TrayIcon* self = tray.get();
   g_signal_connect(tray->icon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer data) {
-                     auto* tray_icon = static_cast<TrayIcon*>(data);
-                     if (auto rect = tray_icon->rectangle()) tray_icon->actions_.left_click(*rect);
+                     static_cast<TrayIcon*>(data)->actions_.left_click();
                    }),
                    self);
   g_signal_connect(tray->icon_, "popup-menu",
@@ -102,13 +101,23 @@ Status TrayIcon::show_frame(int size) {
   const auto file = embedded_tray_icon();
   auto frames = parse_icon_directory(file);
   if (!frames) return fail(frames.error());
-  auto chosen = choose_icon_frame(*frames, static_cast<std::uint32_t>(std::max(size, kSmallestIcon)));
+  // The frame that fills the icon's physical pixels, so it stays sharp at every scale.
+  const int physical = std::max(size, kSmallestIcon) * static_cast<int>(scale());
+  auto chosen = choose_icon_frame(*frames, static_cast<std::uint32_t>(physical));
   if (!chosen) return fail(chosen.error());
   GdkPixbuf* pixbuf = decode_png(icon_frame_bytes(file, (*frames)[*chosen]));
   if (!pixbuf) return fail("tray.ico: the chosen frame is not a readable PNG");
   gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
   g_object_unref(pixbuf);
   return {};
+}
+
+double TrayIcon::scale() const {
+  GdkScreen* screen = gtk_status_icon_get_screen(icon_);
+  GdkDisplay* display = screen ? gdk_screen_get_display(screen) : gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
 }
 
 bool TrayIcon::embedded() const { return gtk_status_icon_is_embedded(icon_); }
@@ -119,8 +128,9 @@ std::optional<Rect> TrayIcon::rectangle() const {
   GtkOrientation orientation{};
   if (!gtk_status_icon_get_geometry(icon_, &screen, &area, &orientation)) return std::nullopt;
   if (!gtk_status_icon_is_embedded(icon_) || area.width <= 1) return std::nullopt;
-  return Rect{static_cast<double>(area.x), static_cast<double>(area.y),
-              static_cast<double>(area.width), static_cast<double>(area.height)};
+  // GTK tells application pixels; the pointer and the monitors are in physical ones.
+  const double s = scale();
+  return Rect{area.x * s, area.y * s, area.width * s, area.height * s};
 }
 
 }  // namespace skrivo::linux_platform

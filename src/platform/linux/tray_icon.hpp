@@ -14,7 +14,7 @@
 namespace skrivo::linux_platform {
 
 struct TrayActions {
-  std::function<void(const Rect& icon)> left_click;
+  std::function<void()> left_click;
   std::function<void()> open_web_app;
   std::function<void()> open_settings;
   std::function<void()> quit;
@@ -31,12 +31,14 @@ class TrayIcon {
   bool embedded() const;
   // Runs `then` once, as soon as the tray host has embedded the icon (at once if it has).
   void when_embedded(std::function<void()> then);
-  // The icon's rectangle in screen pixels, once the tray host has embedded it.
+  // The icon's rectangle in physical pixels, once the tray host has embedded it.
   std::optional<Rect> rectangle() const;
 
  private:
   explicit TrayIcon(TrayActions actions) : actions_(std::move(actions)) {}
   Status show_frame(int size);
+  // The desktop's scale factor (GDK's is one for the whole X screen).
+  double scale() const;
 
   TrayActions actions_;
   std::function<void()> on_embedded_;

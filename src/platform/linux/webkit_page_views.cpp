@@ -1,6 +1,6 @@
 // The page module: WebKitGTK views in one shared web process, one content manager per window so
 // that a call's window is known from the handler it arrives on, pages served from the built-in
-// table, events held until a page has loaded.
+// table. Which page has loaded is told to the shell, which holds events until then.
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bridge_script.hpp"
 #include "page_scheme.hpp"
 #include "page_views.hpp"
 #include "trace.hpp"
@@ -64,7 +63,7 @@ void give_answer(PendingReply& pending, bool ok, const std::string& value) {
 
 class WebKitPageViews final : public PageViews {
  public:
-  explicit WebKitPageViews(PageMessageSink sink) : sink_(std::move(sink)) {
+  explicit WebKitPageViews(PageViewsHooks hooks) : hooks_(std::move(hooks)) {
     // Nothing the pages do is written under the user's home.
     context_ = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -79,7 +78,7 @@ class WebKitPageViews final : public PageViews {
   WebKitPageViews& operator=(const WebKitPageViews&) = delete;
 
   Status attach(WindowLabel label, GtkWidget* window) override;
-  void emit(std::string_view event) override;
+  void deliver_event(WindowLabel label, std::string_view event) override;
   void run_script(WindowLabel label, const std::string& body, PageAnswer done) override;
 
  private:
@@ -87,8 +86,6 @@ class WebKitPageViews final : public PageViews {
     WebKitPageViews* owner = nullptr;
     WindowLabel label = WindowLabel::popup;
     WebKitWebView* view = nullptr;
-    bool ready = false;
-    std::vector<std::string> held_events;
   };
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
@@ -97,9 +94,8 @@ class WebKitPageViews final : public PageViews {
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                     gpointer owner);
   static void on_view_destroyed(GtkWidget*, gpointer slot);
-  static void deliver(Slot& slot, const std::string& event);
 
-  PageMessageSink sink_;
+  PageViewsHooks hooks_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* first_view_ = nullptr;
   std::array<Slot, 3> slots_;
@@ -110,7 +106,7 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   if (slot.view) return {};
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(hooks_.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   g_signal_connect(content, "script-message-with-reply-received::skrivo", G_CALLBACK(&on_message),
@@ -168,15 +164,11 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   return {};
 }
 
-void WebKitPageViews::emit(std::string_view event) {
-  for (Slot& slot : slots_) {
-    if (!slot.view) continue;
-    if (slot.ready) {
-      deliver(slot, std::string(event));
-    } else {
-      slot.held_events.emplace_back(event);
-    }
-  }
+void WebKitPageViews::deliver_event(WindowLabel label, std::string_view event) {
+  Slot& slot = slots_[index_of(label)];
+  if (!slot.view) return;
+  const std::string script = "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(std::string(event)).dump() + ");";
+  webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebKitPageViews::run_script(WindowLabel label, const std::string& body, PageAnswer done) {
@@ -206,13 +198,6 @@ void WebKitPageViews::run_script(WindowLabel label, const std::string& body, Pag
       waiting);
 }
 
-void WebKitPageViews::deliver(Slot& slot, const std::string& event) {
-  const std::string script =
-      "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(event).dump() + ");";
-  webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
-}
-
 gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
@@ -220,7 +205,7 @@ gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value,
       std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
                                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
   g_autofree char* text = jsc_value_to_json(value, 0);
-  slot.owner->sink_(slot.label, text ? text : "", [pending](bool ok, const std::string& answer) {
+  slot.owner->hooks_.message(slot.label, text ? text : "", [pending](bool ok, const std::string& answer) {
     give_answer(*pending, ok, answer);
   });
   return TRUE;
@@ -228,12 +213,8 @@ gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value,
 
 void WebKitPageViews::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
-  if (event == WEBKIT_LOAD_STARTED) slot.ready = false;
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  slot.ready = true;
-  auto held = std::move(slot.held_events);
-  slot.held_events.clear();
-  for (const std::string& name : held) deliver(slot, name);
+  if (event == WEBKIT_LOAD_STARTED) slot.owner->hooks_.reset(slot.label);
+  if (event == WEBKIT_LOAD_FINISHED) slot.owner->hooks_.loaded(slot.label);
 }
 
 void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -242,7 +223,7 @@ void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerm
   auto* self = static_cast<WebKitPageViews*>(data);
   for (Slot& slot : self->slots_) {
     if (slot.view) {
-      slot.ready = false;
+      self->hooks_.reset(slot.label);
       webkit_web_view_reload(slot.view);
     }
   }
@@ -252,14 +233,13 @@ void WebKitPageViews::on_view_destroyed(GtkWidget*, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
   if (slot.view == slot.owner->first_view_) slot.owner->first_view_ = nullptr;
   slot.view = nullptr;
-  slot.ready = false;
-  slot.held_events.clear();
+  slot.owner->hooks_.reset(slot.label);
 }
 
 }  // namespace
 }  // namespace skrivo::linux_platform
 
 extern "C" __attribute__((visibility("default"))) skrivo::linux_platform::PageViews*
-skrivo_create_page_views(skrivo::linux_platform::PageMessageSink sink) {
-  return new skrivo::linux_platform::WebKitPageViews(std::move(sink));
+skrivo_create_page_views(skrivo::linux_platform::PageViewsHooks hooks) {
+  return new skrivo::linux_platform::WebKitPageViews(std::move(hooks));
 }

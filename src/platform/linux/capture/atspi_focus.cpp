@@ -6,13 +6,11 @@
 #include <memory>
 #include <mutex>
 
-#include "util/utf8.hpp"
+#include "capture/selection_text.hpp"
 
 namespace skrivo::platform {
 namespace {
 
-constexpr glong kTextUnits = 1000;
-constexpr glong kContextUnits = 2400;
 constexpr int kMostNodesSearched = 400;
 
 using Clock = std::chrono::steady_clock;
@@ -157,32 +155,9 @@ AtspiAccessible* focused_of(AtspiAccessible* app, Search& search) {
   return nullptr;
 }
 
-bool blank(const std::string& text) {
-  for (char32_t c : utf8::decode(text)) {
-    if (!utf8::is_white_space(c)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-std::string cut_to_utf16_units(std::string text, std::size_t units) {
-  std::size_t used = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::size_t cost = length == 4 ? 2 : 1;
-    if (used + cost > units) break;
-    used += cost;
-    i += length;
-  }
-  if (i < text.size()) text.resize(i);
-  return text;
-}
-
-// Toolkits that do not report paragraphs still give their whole text: the paragraph is then the
-// run of characters between the line breaks around the selection.
+// Toolkits that do not report paragraphs still give their whole text.
 static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gint offset) {
   constexpr gint kMostCharacters = 200000;
   GError* error = nullptr;
@@ -200,16 +175,7 @@ static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gin
   }
   const std::string all(whole);
   g_free(whole);
-  if (!g_utf8_validate(all.data(), static_cast<gssize>(all.size()), nullptr)) return std::nullopt;
-  const gchar* at = g_utf8_offset_to_pointer(all.c_str(), offset);
-  const std::size_t position = static_cast<std::size_t>(at - all.c_str());
-  const std::size_t before = all.rfind('\n', position == 0 ? 0 : position - 1);
-  const std::size_t begin = before == std::string::npos || position == 0 ? 0 : before + 1;
-  const std::size_t after = all.find('\n', position);
-  const std::string paragraph = all.substr(begin, after == std::string::npos ? std::string::npos : after - begin);
-  std::string cut = cut_to_utf16_units(paragraph, kContextUnits);
-  if (blank(cut)) return std::nullopt;
-  return cut;
+  return paragraph_in_whole_text(all, static_cast<std::size_t>(offset));
 }
 
 std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chrono::milliseconds call_limit,
@@ -257,14 +223,14 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   g_free(range);
   if (end <= start) return std::nullopt;
   // Offsets count characters: a character is at most two UTF-16 units, so this many is enough.
-  gchar* selected = atspi_text_get_text(text.get(), start, std::min<gint>(end, start + static_cast<gint>(kTextUnits)),
+  gchar* selected = atspi_text_get_text(text.get(), start, std::min<gint>(end, start + static_cast<gint>(kSelectionUnits)),
                                         &error);
   if (error != nullptr || selected == nullptr) {
     if (error != nullptr) g_error_free(error);
     g_free(selected);
     return std::nullopt;
   }
-  out.text = cut_to_utf16_units(selected, kTextUnits);
+  out.text = cut_to_utf16_units(selected, kSelectionUnits);
   g_free(selected);
 
   AtspiTextRange* paragraph =
@@ -273,8 +239,7 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     g_error_free(error);
   } else if (paragraph != nullptr) {
     if (paragraph->content != nullptr) {
-      std::string context_text = cut_to_utf16_units(paragraph->content, kContextUnits);
-      if (!blank(context_text)) out.context = std::move(context_text);
+      out.context = paragraph_context(paragraph->content);
     }
     g_free(paragraph->content);
     g_free(paragraph);

@@ -21,7 +21,4 @@ std::optional<AccessibleSelection> read_accessible_selection(
     int pid, std::chrono::milliseconds call_limit = std::chrono::milliseconds(250),
     std::chrono::milliseconds total_limit = std::chrono::milliseconds(600));
 
-// Cuts UTF-8 text to at most `units` UTF-16 code units, never inside a character.
-std::string cut_to_utf16_units(std::string text, std::size_t units);
-
 }  // namespace skrivo::platform

@@ -114,6 +114,95 @@ void wait_for_keys_up(xcb_connection_t* c, Clock::duration limit) {
   }
 }
 
+// The application in front: its process, unless it is this program.
+struct Front {
+  std::optional<std::uint32_t> pid;
+  std::optional<std::string> app;
+};
+
+Front front_application(xcb_connection_t* c, xcb_window_t root) {
+  Front front;
+  std::optional<std::uint32_t> active = x11::get_u32(c, root, x11::intern(c, "_NET_ACTIVE_WINDOW"));
+  if (!active || *active == XCB_NONE) return front;
+  front.pid = window_pid(c, *active);
+  if (front.pid && static_cast<pid_t>(*front.pid) != ::getpid()) {
+    front.app = application_name_of_process(static_cast<int>(*front.pid));
+  }
+  return front;
+}
+
+// The selection and its paragraph through the accessibility bus. True when the bus settled the
+// capture: a text was read, or the focus is a password field, from which nothing may be read.
+bool read_through_accessibility(std::uint32_t pid, Capture& capture) {
+  std::optional<AccessibleSelection> focused = read_accessible_selection(static_cast<int>(pid));
+  if (!focused) return false;
+  if (focused->password) return true;
+  if (!focused->text) return false;
+  std::optional<std::string> text = apply_capture_text_rule(*focused->text);
+  if (!text) return false;
+  capture.text = std::move(text);
+  capture.context = std::move(focused->context);
+  capture.via = CaptureVia::accessibility;
+  return true;
+}
+
+// PRIMARY, when the application in front holds it.
+bool read_primary(xcb_connection_t* c, xcb_window_t helper, std::uint32_t pid, Clock::duration limit,
+                  Capture& capture) {
+  const xcb_window_t owner = selection_owner(c, XCB_ATOM_PRIMARY);
+  if (owner == XCB_NONE || (window_pid(c, owner) != pid && client_pid(c, owner) != pid)) return false;
+  std::optional<std::string> raw = x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, Clock::now() + limit);
+  if (!raw) return false;
+  std::optional<std::string> text = apply_capture_text_rule(*raw);
+  if (!text) return false;
+  capture.text = std::move(text);
+  capture.via = CaptureVia::primary_selection;
+  return true;
+}
+
+// Presses Ctrl+C for the application in front and waits for the clipboard to change hands.
+bool simulate_copy(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard, std::uint8_t owner_changed,
+                   Clock::duration limit) {
+  xcb_xfixes_select_selection_input(c, helper, clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+  // Drop what arrived before: only a change after the keys counts.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  while (xcb_generic_event_t* stale = xcb_poll_for_event(c)) std::free(stale);
+
+  const x11::Keymap keymap(c);
+  const xcb_keycode_t control = keymap.keycode(XK_Control_L);
+  const xcb_keycode_t letter_c = keymap.keycode(XK_c);
+  if (control == 0 || letter_c == 0) return false;
+  for (const auto& [type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, letter_c},
+                                   std::pair{XCB_KEY_RELEASE, letter_c}, std::pair{XCB_KEY_RELEASE, control}}) {
+    xcb_test_fake_input(c, static_cast<std::uint8_t>(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  }
+  xcb_flush(c);
+
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (true) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      bool copied = false;
+      if ((event->response_type & 0x7f) == owner_changed) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        copied = notify->selection == clipboard && notify->owner != XCB_NONE;
+      }
+      std::free(event);
+      if (copied) return true;
+    }
+    if (!x11::wait_readable(c, deadline)) return false;
+  }
+}
+
+// Puts the user's clipboard back as it was before the simulated copy.
+void restore_clipboard(xcb_connection_t* c, xcb_atom_t clipboard, const std::string& display_name, Snapshot saved) {
+  if (saved.had_owner && !saved.targets.empty()) {
+    x11::serve_selection(display_name, "CLIPBOARD", std::move(saved.targets));
+  } else if (!saved.had_owner) {
+    xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
+    xcb_flush(c);
+  }
+}
+
 }  // namespace
 
 X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options) : options_(std::move(options)) {}
@@ -127,100 +216,25 @@ Capture X11SelectionReader::read_selection() {
     if (!display) return capture;
     xcb_connection_t* c = display.connection.get();
 
-    // The application in front.
-    std::optional<std::uint32_t> front_pid;
-    xcb_window_t front = XCB_NONE;
-    if (std::optional<std::uint32_t> active = x11::get_u32(c, display.root, x11::intern(c, "_NET_ACTIVE_WINDOW"))) {
-      front = *active;
-      if (front != XCB_NONE) front_pid = window_pid(c, front);
-    }
-    if (front_pid && static_cast<pid_t>(*front_pid) != ::getpid()) {
-      capture.app = application_name_of_process(static_cast<int>(*front_pid));
-    }
-
-    // The accessibility bus.
-    if (options_.use_accessibility && front_pid) {
-      if (std::optional<AccessibleSelection> focused = read_accessible_selection(static_cast<int>(*front_pid))) {
-        if (focused->password) return capture;  // nothing at all is read from a password field
-        if (focused->text) {
-          if (std::optional<std::string> text = apply_capture_text_rule(*focused->text)) {
-            capture.text = std::move(text);
-            capture.context = std::move(focused->context);
-            capture.via = CaptureVia::accessibility;
-            return capture;
-          }
-        }
-      }
-    }
+    const Front front = front_application(c, display.root);
+    capture.app = front.app;
+    if (options_.use_accessibility && front.pid && read_through_accessibility(*front.pid, capture)) return capture;
 
     const xcb_window_t helper = x11::create_helper_window(display);
+    if (front.pid && read_primary(c, helper, *front.pid, options_.primary_limit, capture)) return capture;
 
-    // PRIMARY, when the application in front holds it.
-    if (front_pid) {
-      const xcb_window_t owner = selection_owner(c, XCB_ATOM_PRIMARY);
-      if (owner != XCB_NONE && (window_pid(c, owner) == front_pid || client_pid(c, owner) == front_pid)) {
-        const Clock::time_point deadline = Clock::now() + options_.primary_limit;
-        if (std::optional<std::string> raw = x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, deadline)) {
-          if (std::optional<std::string> text = apply_capture_text_rule(*raw)) {
-            capture.text = std::move(text);
-            capture.via = CaptureVia::clipboard;
-            return capture;
-          }
-        }
-      }
-    }
-
-    // A simulated copy.
     const xcb_atom_t clipboard = x11::intern(c, "CLIPBOARD");
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (fixes == nullptr || fixes->present == 0) return capture;
     std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    const std::uint8_t owner_changed = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    const auto owner_changed = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
 
     Snapshot saved = save_clipboard(c, helper, clipboard, options_.snapshot_limit);
     wait_for_keys_up(c, options_.keys_limit);
-
-    xcb_xfixes_select_selection_input(c, helper, clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
-    // Drop what arrived before: only a change after the keys counts.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    while (xcb_generic_event_t* stale = xcb_poll_for_event(c)) std::free(stale);
-
-    const x11::Keymap keymap(c);
-    const xcb_keycode_t control = keymap.keycode(XK_Control_L);
-    const xcb_keycode_t letter_c = keymap.keycode(XK_c);
-    if (control == 0 || letter_c == 0) return capture;
-    for (const auto& [type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, letter_c},
-                                     std::pair{XCB_KEY_RELEASE, letter_c}, std::pair{XCB_KEY_RELEASE, control}}) {
-      xcb_test_fake_input(c, static_cast<std::uint8_t>(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    xcb_flush(c);
-
-    const Clock::time_point copy_deadline = Clock::now() + options_.copy_limit;
-    bool copied = false;
-    while (!copied) {
-      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-        if ((event->response_type & 0x7f) == owner_changed) {
-          const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-          copied = notify->selection == clipboard && notify->owner != XCB_NONE;
-        }
-        std::free(event);
-        if (copied) break;
-      }
-      if (!copied && !x11::wait_readable(c, copy_deadline)) break;
-    }
-    if (!copied) return capture;  // the clipboard was not touched
-
+    if (!simulate_copy(c, helper, clipboard, owner_changed, options_.copy_limit)) return capture;  // untouched
     std::optional<std::string> raw =
         x11::read_selection_text(c, helper, clipboard, Clock::now() + options_.primary_limit);
-
-    // Put the user's clipboard back.
-    if (saved.had_owner && !saved.targets.empty()) {
-      x11::serve_selection(options_.display_name, "CLIPBOARD", std::move(saved.targets));
-    } else if (!saved.had_owner) {
-      xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
-      xcb_flush(c);
-    }
-
+    restore_clipboard(c, clipboard, options_.display_name, std::move(saved));
     if (raw) {
       capture.text = apply_capture_text_rule(*raw);
       if (capture.text) capture.via = CaptureVia::clipboard;

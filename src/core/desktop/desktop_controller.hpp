@@ -1,0 +1,107 @@
+#pragma once
+// The desktop's rules over the windows of any platform: where the card and the panel open, when
+// they show and hide, the tray click, focus loss and close requests, the pages' start after the
+// tray icon, and events held for a page until it has loaded. Main thread, except where noted.
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell.hpp"
+#include "platform/window_system.hpp"
+#include "popup/memory.hpp"
+
+namespace skrivo {
+
+class DesktopController final : public platform::Shell {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // Told when the pages cannot start: the program cannot go on without them.
+  using Fatal = std::function<void(const std::string&)>;
+
+  DesktopController(platform::WindowSystem& windows, Fatal fatal,
+                    Clock now = [] { return std::chrono::steady_clock::now(); });
+
+  // platform::Shell: what the commands ask of the windows.
+  void post(std::function<void()> work) override;  // any thread
+  void emit(std::string_view event) override;      // any thread
+  void present_card(std::optional<Rect> anchor, platform::ActivationToken token) override;
+  void hide_card() override;
+  void hide_panel() override;
+  std::optional<Rect> panel_anchor() override;
+  void show_settings_window() override;
+  Status fit_popup(double height) override;
+  Status fit_panel(double height) override;
+  void quit(int exit_code) override;
+
+  // Start-up.
+  Status create_window(WindowLabel label);
+  // The tray icon is up: the web engine starts a moment later, once the icon has been drawn.
+  void tray_ready();
+  // Starts the pages after a while even when no tray host ever shows the icon.
+  void start_pages_at_latest();
+
+  // What the user did to the windows.
+  void tray_left_click();
+  void focus_lost(WindowLabel label);
+  void close_requested(WindowLabel label);
+
+  // A window's page has loaded (held events go to it now), or starts over (events wait again).
+  void page_loaded(WindowLabel label);
+  void page_reset(WindowLabel label);
+
+  bool pages_started() const { return pages_started_; }
+
+ private:
+  struct Page {
+    bool created = false;
+    bool loaded = false;
+    std::vector<std::string> held;
+  };
+
+  Page& page(WindowLabel label) { return pages_[static_cast<std::size_t>(label)]; }
+  void send_event(const std::string& event);
+  void start_pages();
+  void when_pages_started(std::function<void()> then);
+  void show_and_focus(WindowLabel label, platform::ActivationToken token);
+  // Shows the card once its page has drawn the new capture, or after the grace period.
+  void reveal_card();
+  void cancel_card_grace();
+  Status place(WindowLabel label, const Placement& placement);
+
+  platform::WindowSystem& windows_;
+  Fatal fatal_;
+  Clock now_;
+  std::array<Page, 3> pages_;
+  bool pages_started_ = false;
+  bool pages_scheduled_ = false;
+  bool pages_failed_ = false;
+  std::vector<std::function<void()>> after_pages_start_;
+
+  std::mutex popup_mutex_;
+  PopupMemory popup_memory_;
+  std::mutex panel_mutex_;
+  PanelMemory panel_memory_;
+
+  // The card waits hidden for its page's first height after "popup:open", so it never shows the
+  // previous word.
+  bool card_pending_ = false;
+  std::uint64_t card_showing_ = 0;  // counts presentations; a later one or a hide cancels a show
+  platform::ActivationToken card_token_;
+  std::optional<platform::TimerId> card_grace_;
+};
+
+// How long a hidden card waits for its page's height before it shows anyway.
+inline constexpr std::chrono::milliseconds kCardGrace{120};
+// The pages start this long after the tray icon is up, or at the latest this long after start.
+inline constexpr std::chrono::milliseconds kPagesAfterTray{20};
+inline constexpr std::chrono::milliseconds kPagesAtLatest{1000};
+// Where the tray cannot tell its icon's place, the panel opens by the pointer as if the icon
+// were this big there.
+inline constexpr double kTrayIconFallbackSize = 16;
+
+}  // namespace skrivo

@@ -1,0 +1,20 @@
+#include "desktop/window_looks.hpp"
+
+#include "popup/card_placement.hpp"
+#include "popup/panel_placement.hpp"
+
+namespace skrivo {
+
+platform::WindowLook look_of(WindowLabel label) {
+  switch (label) {
+    case WindowLabel::popup:
+      return {"Skrivo", kCardWidth, kCardHeight, false, 0, 0, false};
+    case WindowLabel::panel:
+      return {"Skrivo", kPanelWidth, kPanelHeight, false, 0, 0, true};
+    case WindowLabel::settings:
+      return {"Skrivo Settings", 520, 680, true, 440, 520, false};
+  }
+  return {};
+}
+
+}  // namespace skrivo

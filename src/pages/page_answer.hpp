@@ -1,0 +1,36 @@
+#pragma once
+// What the shell answers when a page asks for a file of the pages' origin: the same on every
+// platform, whichever way its web engine asks.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pages/pages.hpp"
+
+namespace skrivo::pages {
+
+// The host of the pages' origin (skrivo://app on Linux).
+inline constexpr std::string_view kPageHost = "app";
+
+struct PageResponse {
+  int status = 404;
+  std::string reason = "Not Found";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // in this order
+};
+
+using PageLookup = std::function<std::optional<PageFile>(std::string_view path)>;
+
+// A file of the set with its type, the security policy and nosniff (the engine then trusts only
+// these headers), and never cached; anything else, another host included, is a bare 404.
+PageResponse answer_page_request(std::string_view host, std::string_view path, const PageLookup& find,
+                                 std::string_view policy);
+
+// The same against the page set built into the program.
+PageResponse answer_page_request(std::string_view host, std::string_view path);
+
+}  // namespace skrivo::pages

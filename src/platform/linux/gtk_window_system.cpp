@@ -1,0 +1,184 @@
+#include "gtk_window_system.hpp"
+
+#include <gdk/gdkx.h>
+#undef Status  // Xlib names a type so; the core has its own
+
+#include <algorithm>
+#include <cmath>
+
+#include "main_thread.hpp"
+#include "popup/content_rect.hpp"
+
+namespace skrivo::linux_platform {
+namespace {
+
+std::size_t index_of(WindowLabel label) { return static_cast<std::size_t>(label); }
+
+// GDK counts in application pixels; the core in physical ones.
+double window_scale(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
+
+}  // namespace
+
+GtkWindowSystem::~GtkWindowSystem() {
+  for (auto& [id, timer] : timers_) g_source_remove(timer->source);
+}
+
+void GtkWindowSystem::post(std::function<void()> work) { post_to_main(std::move(work)); }
+
+platform::TimerId GtkWindowSystem::start_timer(std::chrono::milliseconds delay, std::function<void()> fire) {
+  const platform::TimerId id = next_timer_++;
+  auto timer = std::make_unique<Timer>(Timer{this, id, 0, std::move(fire)});
+  timer->source = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(0, delay.count())),
+                                [](gpointer data) -> gboolean {
+                                  auto* due = static_cast<Timer*>(data);
+                                  GtkWindowSystem* owner = due->owner;
+                                  auto node = owner->timers_.extract(due->id);
+                                  node.mapped()->fire();
+                                  return G_SOURCE_REMOVE;
+                                },
+                                timer.get());
+  timers_.emplace(id, std::move(timer));
+  return id;
+}
+
+void GtkWindowSystem::cancel_timer(platform::TimerId timer) {
+  auto found = timers_.find(timer);
+  if (found == timers_.end()) return;
+  g_source_remove(found->second->source);
+  timers_.erase(found);
+}
+
+Status GtkWindowSystem::create_window(WindowLabel label, const platform::WindowLook& look) {
+  return windows_.create(label, look);
+}
+
+Status GtkWindowSystem::start_pages() { return windows_.start_pages(); }
+
+void GtkWindowSystem::show(WindowLabel label) {
+  if (GtkWindow* window = windows_.window(label)) gtk_widget_show(GTK_WIDGET(window));
+}
+
+void GtkWindowSystem::hide(WindowLabel label) {
+  if (GtkWindow* window = windows_.window(label)) gtk_widget_hide(GTK_WIDGET(window));
+}
+
+void GtkWindowSystem::restore(WindowLabel label) {
+  if (GtkWindow* window = windows_.window(label)) gtk_window_deiconify(window);
+}
+
+void GtkWindowSystem::focus(WindowLabel label, platform::ActivationToken token) {
+  GtkWindow* window = windows_.window(label);
+  if (!window) return;
+  guint32 time = token.value ? token.value : gtk_get_current_event_time();
+  gtk_window_present_with_time(window, time);
+  // Window managers refuse a plain present for a window that was not just clicked.
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) {
+    gdk_window_focus(gdk, time ? time : gdk_x11_get_server_time(gdk));
+  }
+}
+
+bool GtkWindowSystem::is_visible(WindowLabel label) {
+  GtkWindow* window = windows_.window(label);
+  return window && gtk_widget_get_visible(GTK_WIDGET(window));
+}
+
+std::optional<Rect> GtkWindowSystem::content_rect(WindowLabel label) {
+  GtkWindow* window = windows_.window(label);
+  if (!window) return std::nullopt;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(window))) return placed_[index_of(label)];
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  const double s = window_scale(window);
+  return Rect{x * s, y * s, gtk_widget_get_allocated_width(GTK_WIDGET(window)) * s,
+              gtk_widget_get_allocated_height(GTK_WIDGET(window)) * s};
+}
+
+Status GtkWindowSystem::set_content_rect(WindowLabel label, const Rect& rect) {
+  GtkWindow* window = windows_.window(label);
+  if (!window) return {};
+  placed_[index_of(label)] = rect;
+  const double s = window_scale(window);
+  const Rect logical{rect.x / s, rect.y / s, rect.width / s, rect.height / s};
+  const ContentRectStart start = skrivo::set_content_rect(logical);
+  gtk_window_move(window, start.position.x, start.position.y);
+  gtk_window_resize(window, static_cast<gint>(std::max<std::uint32_t>(1, start.size.width)),
+                    static_cast<gint>(std::max<std::uint32_t>(1, start.size.height)));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(window))) return {};
+  // Undecorated windows have no frame, but a window manager may still add one.
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  int content_x = 0;
+  int content_y = 0;
+  gdk_window_get_origin(gdk, &content_x, &content_y);
+  const WindowPosition final_position =
+      content_rect_final_position(start.position, {frame.x, frame.y}, {content_x, content_y});
+  if (final_position.x != start.position.x || final_position.y != start.position.y) {
+    gtk_window_move(window, final_position.x, final_position.y);
+  }
+  return {};
+}
+
+Status GtkWindowSystem::set_content_size(WindowLabel label, const LogicalSize& size) {
+  GtkWindow* window = windows_.window(label);
+  if (!window) return {};
+  const auto width = static_cast<gint>(std::lround(std::max(1.0, size.width)));
+  const auto height = static_cast<gint>(std::lround(std::max(1.0, size.height)));
+  gtk_window_resize(window, width, height);
+  if (auto& placed = placed_[index_of(label)]) {
+    const double s = window_scale(window);
+    placed->width = width * s;
+    placed->height = height * s;
+  }
+  return {};
+}
+
+void GtkWindowSystem::begin_move(WindowLabel label, double x, double y) {
+  GtkWindow* window = windows_.window(label);
+  if (!window) return;
+  gtk_window_begin_move_drag(window, 1, static_cast<gint>(x), static_cast<gint>(y), gtk_get_current_event_time());
+}
+
+std::optional<Point> GtkWindowSystem::pointer() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* device = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!device) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  GdkScreen* screen = nullptr;
+  gdk_device_get_position(device, &screen, &x, &y);
+  const int scale = gdk_monitor_get_scale_factor(gdk_display_get_monitor_at_point(display, x, y));
+  return Point{static_cast<double>(x) * scale, static_cast<double>(y) * scale};
+}
+
+std::vector<Monitor> GtkWindowSystem::monitors() {
+  std::vector<Monitor> found;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return found;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area;
+    GdkRectangle work;
+    gdk_monitor_get_geometry(monitor, &area);
+    gdk_monitor_get_workarea(monitor, &work);
+    const double s = gdk_monitor_get_scale_factor(monitor);
+    found.push_back(Monitor{area.x * s, area.y * s, area.width * s, area.height * s, work.x * s, work.y * s,
+                            work.width * s, work.height * s, s});
+  }
+  return found;
+}
+
+std::optional<Rect> GtkWindowSystem::tray_icon_rect() { return tray_icon_ ? tray_icon_() : std::nullopt; }
+
+void GtkWindowSystem::deliver_event(WindowLabel label, std::string_view event) { windows_.deliver_event(label, event); }
+
+void GtkWindowSystem::quit(int exit_code) {
+  exit_code_ = exit_code;
+  gtk_main_quit();
+}
+
+}  // namespace skrivo::linux_platform
