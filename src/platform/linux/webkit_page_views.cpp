@@ -232,8 +232,7 @@ void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerm
 void WebKitPageViews::on_view_destroyed(GtkWidget*, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
   if (slot.view == slot.owner->first_view_) slot.owner->first_view_ = nullptr;
-  slot.view = nullptr;
-  slot.owner->hooks_.reset(slot.label);
+  slot.view = nullptr;  // only when the windows go: nobody is told any more
 }
 
 }  // namespace
