@@ -225,12 +225,12 @@ class Desktop:
 
 
 class Program:
-    def __init__(self, desktop):
+    def __init__(self, desktop, **extra_env):
         self.desktop = desktop
         self.log_path = os.path.join(desktop.root, "program.log")
         self.log = open(self.log_path, "a")
         self.log_start = self.log.tell()  # this start's lines come after what earlier starts wrote
-        env = dict(desktop.env, SKRIVO_TRACE="1")  # commands and page loads, never their content
+        env = dict(desktop.env, SKRIVO_TRACE="1", **extra_env)  # commands and page loads, never their content
         self.process = desktop.spawn([PROGRAM], env=env, stdout=self.log, stderr=self.log)
 
     def wait_ready(self):
@@ -362,6 +362,31 @@ def shortcut_through_accessibility_or_primary(desktop, accessible):
         assert attempt + 1 < len(attempts), f"no sentence came with the word: {word}"
 
 
+def card_near_the_bottom_opens_above_the_pointer(desktop):
+    fixture(desktop, "--select", "harbour", accessible=False)
+    desktop.run("xdotool", "mousemove", "700", "1010")
+    press_shortcut_and_wait_for_card(desktop)
+    time.sleep(0.8)  # the page reports its height and the card takes it
+    card = desktop.card()
+    # The bottom edge keeps its 12 px gap above the pointer, whatever height the page asked for.
+    assert card and abs(card["y"] + card["height"] - (1010 - 12)) <= 2, card
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    wait_for("the card to close", lambda: desktop.card() is None)
+
+
+def closing_the_card_keeps_it_for_the_next_press(desktop):
+    fixture(desktop, "--select", "harbour", accessible=False)
+    press_shortcut_and_wait_for_card(desktop)
+    time.sleep(0.5)
+    desktop.run("xdotool", "key", "--delay", "0", "alt+F4")
+    wait_for("the card to hide", lambda: desktop.card() is None)
+    window = wait_for("the reader", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
+    desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
+    press_shortcut_and_wait_for_card(desktop)
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    wait_for("the card to close", lambda: desktop.card() is None)
+
+
 def shortcut_through_simulated_copy(desktop):
     desktop.set_clipboard("what the user had")
     reader = fixture(desktop, "--select", "mice", "--no-primary", accessible=False)
@@ -462,6 +487,25 @@ def shortcut_held_by_another_program(desktop):
     holder.terminate()
 
 
+def panel_beside_the_icon_at_scale_2(desktop):
+    program = Program(desktop, GDK_SCALE="2")
+    program.wait_ready()
+    x, y = wait_for("the tray icon", desktop.tray_icon)
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def panel():
+        windows = [w for w in desktop.visible_windows("^Skrivo$") if w["width"] == 2 * 340]
+        return windows[0] if windows else None
+    found = wait_for("the panel", panel)
+    time.sleep(0.5)
+    found = panel() or found
+    desktop.screenshot("panel-scale-2")
+    # Beside the icon in the top right corner, not half-way across the screen.
+    assert found["x"] + found["width"] >= 1920 - 40 and found["y"] < 160, found
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    assert program.quit_from_tray() == 0
+
+
 def main():
     desktop = Desktop()
     passed = failed = 0
@@ -486,6 +530,8 @@ def main():
             case("second start shows settings", second_start_shows_settings, program)
             case("shortcut through accessibility", shortcut_through_accessibility_or_primary, True)
             case("shortcut through PRIMARY", shortcut_through_accessibility_or_primary, False)
+            case("card near the bottom opens above the pointer", card_near_the_bottom_opens_above_the_pointer)
+            case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
             case("password field reads nothing", password_field_reads_nothing)
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
@@ -493,8 +539,9 @@ def main():
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             case("a shortcut held by another program", shortcut_held_by_another_program)
+            case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
         else:
-            failed += 10
+            failed += 13
     finally:
         log = os.path.join(desktop.root, "program.log")
         if failed and os.path.exists(log):

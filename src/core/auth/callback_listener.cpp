@@ -16,7 +16,7 @@ struct CallbackListener::Private {};
 
 CallbackListener::CallbackListener(const Private&, asio::any_io_executor executor,
                                    Duration read_limit)
-    : strand_(asio::make_strand(std::move(executor))),
+    : strand_(asio::make_strand(executor)),
       acceptor_(strand_),
       limit_timer_(strand_),
       step_timer_(strand_),
