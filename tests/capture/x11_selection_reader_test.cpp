@@ -230,6 +230,37 @@ TEST(ApplicationName, DesktopEntryNameElseFileName) {
   EXPECT_FALSE(application_name(fs::path(), {}).has_value());
 }
 
+TEST(ApplicationName, TheWindowsClassNamesAProgramStartedThroughAWrapper) {
+  TempFolder temp;
+  const fs::path program = temp.path / "real-binary";
+  const fs::path wrapper = temp.path / "launcher.sh";
+  std::ofstream(program) << "";
+  std::ofstream(wrapper) << "#!/bin/sh\n";
+  const fs::path apps = temp.path / "applications";
+  fs::create_directories(apps);
+  const auto entry = [&](const char* file, const std::string& lines) {
+    std::ofstream(apps / file) << "[Desktop Entry]\nType=Application\n" << lines;
+  };
+  entry("browser.desktop", "Name=Web Browser\nExec=" + wrapper.string() + " %U\nStartupWMClass=webby\n");
+  entry("Editor.desktop", "Name=Text Editor\nExec=" + wrapper.string() + "\n");
+  entry("direct.desktop", "Name=By Its Program\nExec=" + program.string() + "\n");
+  struct Case {
+    WindowClass window;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"webby", "Webby"}, "Web Browser"},     // StartupWMClass is the instance
+           {{"x", "webby"}, "Web Browser"},         // or the class
+           {{"editor", "EDITOR"}, "Text Editor"},   // the entry's file name, any case
+           {{"other", "Other"}, "By Its Program"},  // no class matches: the executable does
+           {{}, "By Its Program"},
+       }) {
+    EXPECT_EQ(application_name(c.window, program, {apps}), c.expected) << c.window.instance;
+  }
+  // A class match wins over the executable.
+  EXPECT_EQ(application_name({"webby", "Webby"}, program, {apps}), "Web Browser");
+}
+
 TEST(ApplicationName, UnreadableProcessHasNoName) {
   EXPECT_FALSE(application_name_of_process(0).has_value());
   EXPECT_FALSE(application_name_of_process(999999999).has_value());

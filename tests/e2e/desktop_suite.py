@@ -363,7 +363,7 @@ def shortcut_through_accessibility_or_primary(desktop, accessible):
 
 
 def card_near_the_bottom_opens_above_the_pointer(desktop):
-    fixture(desktop, "--select", "harbour", accessible=False)
+    fixture(desktop, "--select", "map", accessible=False)
     desktop.run("xdotool", "mousemove", "700", "1010")
     press_shortcut_and_wait_for_card(desktop)
     time.sleep(0.8)  # the page reports its height and the card takes it
@@ -375,7 +375,7 @@ def card_near_the_bottom_opens_above_the_pointer(desktop):
 
 
 def closing_the_card_keeps_it_for_the_next_press(desktop):
-    fixture(desktop, "--select", "harbour", accessible=False)
+    fixture(desktop, "--select", "map", accessible=False)
     press_shortcut_and_wait_for_card(desktop)
     time.sleep(0.5)
     desktop.run("xdotool", "key", "--delay", "0", "alt+F4")
@@ -383,6 +383,8 @@ def closing_the_card_keeps_it_for_the_next_press(desktop):
     window = wait_for("the reader", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
     desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
     press_shortcut_and_wait_for_card(desktop)
+    wait_for("the lookup", lambda: desktop.requests("POST", "/ai/cards"))
+    time.sleep(0.5)
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
     wait_for("the card to close", lambda: desktop.card() is None)
 

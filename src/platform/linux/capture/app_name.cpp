@@ -77,7 +77,9 @@ std::optional<fs::path> resolve_program(const std::string& program) {
 }
 
 struct Entry {
+  std::string id;  // the file name without ".desktop", in the folder's own hierarchy
   std::string name;
+  std::string startup_wm_class;
   std::string exec;
   std::string try_exec;
   bool application = false;
@@ -107,6 +109,7 @@ Entry read_entry(const fs::path& file) {
     if (key == "Name") entry.name = value;
     else if (key == "Exec") entry.exec = value;
     else if (key == "TryExec") entry.try_exec = value;
+    else if (key == "StartupWMClass") entry.startup_wm_class = value;
     else if (key == "Type") entry.application = value == "Application";
     else if (key == "Hidden") entry.hidden = value == "true";
   }
@@ -123,6 +126,35 @@ bool runs(const Entry& entry, const fs::path& executable) {
   return false;
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Every usable application entry, an earlier folder's entry hiding a later one of the same id.
+std::vector<Entry> application_entries(const std::vector<fs::path>& folders) {
+  std::vector<Entry> entries;
+  std::set<std::string> seen;
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+      if (it->path().extension() != ".desktop") continue;
+      const std::string id = fs::relative(it->path(), folder, error).generic_string();
+      if (!seen.insert(id).second) continue;
+      Entry entry = read_entry(it->path());
+      if (!entry.application || entry.hidden || entry.name.empty()) continue;
+      entry.id = it->path().stem().string();
+      entries.push_back(std::move(entry));
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::vector<fs::path> desktop_entry_folders() {
@@ -136,28 +168,33 @@ std::vector<fs::path> desktop_entry_folders() {
   return out;
 }
 
-std::optional<std::string> application_name(const fs::path& executable, const std::vector<fs::path>& folders) {
+std::optional<std::string> application_name(const WindowClass& window, const fs::path& executable,
+                                             const std::vector<fs::path>& folders) {
   if (executable.empty() || !executable.has_filename()) return std::nullopt;
-  const fs::path target = canonical_or_same(executable);
-  std::set<std::string> seen;  // an entry in an earlier folder hides one of the same id later
-  for (const fs::path& folder : folders) {
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-      if (it->path().extension() != ".desktop") continue;
-      const std::string id = fs::relative(it->path(), folder, error).generic_string();
-      if (!seen.insert(id).second) continue;
-      const Entry entry = read_entry(it->path());
-      if (!entry.application || entry.hidden || entry.name.empty() || !runs(entry, target)) continue;
-      return entry.name;
+  const std::vector<Entry> entries = application_entries(folders);
+  const auto is_window = [&](std::string_view text, bool ignore_case) {
+    for (const std::string* own : {&window.name, &window.instance}) {
+      if (own->empty()) continue;
+      if (ignore_case ? same_ignoring_case(text, *own) : text == *own) return true;
     }
+    return false;
+  };
+  for (const Entry& entry : entries) {
+    if (!entry.startup_wm_class.empty() && is_window(entry.startup_wm_class, false)) return entry.name;
+  }
+  for (const Entry& entry : entries) {
+    if (is_window(entry.id, true)) return entry.name;
+  }
+  const fs::path target = canonical_or_same(executable);
+  for (const Entry& entry : entries) {
+    if (runs(entry, target)) return entry.name;
   }
   const std::string stem = executable.filename().stem().string();
   if (stem.empty()) return std::nullopt;
   return stem;
 }
 
-std::optional<std::string> application_name_of_process(int pid) {
+std::optional<std::string> application_name_of_process(int pid, const WindowClass& window) {
   if (pid <= 0) return std::nullopt;
   std::error_code error;
   fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
@@ -168,7 +205,7 @@ std::optional<std::string> application_name_of_process(int pid) {
   if (text.size() > kDeleted.size() && text.ends_with(kDeleted)) {
     exe = text.substr(0, text.size() - kDeleted.size());
   }
-  return application_name(exe, desktop_entry_folders());
+  return application_name(window, exe, desktop_entry_folders());
 }
 
 }  // namespace skrivo::platform

@@ -120,13 +120,25 @@ struct Front {
   std::optional<std::string> app;
 };
 
+// WM_CLASS: the instance and the class, each ended by a NUL.
+WindowClass window_class(xcb_connection_t* c, xcb_window_t window) {
+  WindowClass out;
+  std::optional<x11::Property> property = x11::get_property(c, window, XCB_ATOM_WM_CLASS);
+  if (!property || property->format != 8) return out;
+  const std::string text(property->bytes.begin(), property->bytes.end());
+  const std::size_t end = text.find('\0');
+  out.instance = text.substr(0, end);
+  if (end != std::string::npos) out.name = text.substr(end + 1, text.find('\0', end + 1) - end - 1);
+  return out;
+}
+
 Front front_application(xcb_connection_t* c, xcb_window_t root) {
   Front front;
   std::optional<std::uint32_t> active = x11::get_u32(c, root, x11::intern(c, "_NET_ACTIVE_WINDOW"));
   if (!active || *active == XCB_NONE) return front;
   front.pid = window_pid(c, *active);
   if (front.pid && static_cast<pid_t>(*front.pid) != ::getpid()) {
-    front.app = application_name_of_process(static_cast<int>(*front.pid));
+    front.app = application_name_of_process(static_cast<int>(*front.pid), window_class(c, *active));
   }
   return front;
 }
