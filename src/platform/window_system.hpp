@@ -55,6 +55,9 @@ class WindowSystem {
   virtual Status start_pages() = 0;
 
   virtual void show(WindowLabel label) = 0;
+  // Maps the window so that its page draws as for a shown window, while nothing of it can be
+  // seen or clicked; show() then brings it into view at once, already drawn.
+  virtual void show_unseen(WindowLabel label) = 0;
   virtual void hide(WindowLabel label) = 0;
   // Brings a minimised window back.
   virtual void restore(WindowLabel label) = 0;

@@ -64,7 +64,7 @@ TEST_P(CardPlacementTest, TheCardOpensBesideThePointerAndStaysInsideTheWorkArea)
   controller.present_card(std::nullopt, platform::ActivationToken{77});
   ASSERT_TRUE(controller.fit_popup(c.first_height));
 
-  ASSERT_TRUE(card().visible);
+  ASSERT_TRUE(windows.seen(WindowLabel::popup));
   EXPECT_EQ(card().focus_tokens, std::vector<std::uint32_t>{77});
   const Rect r = *card().rect;
   const Monitor& m = c.monitors[*monitor_for_point(c.monitors, c.pointer.x, c.pointer.y)];
@@ -102,10 +102,11 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsForItsPageToDrawTheNewCapture) {
   windows.pointer_at = Point{600, 300};
   pages_ready();
   controller.present_card(std::nullopt, {});
-  EXPECT_FALSE(card().visible);  // the page still shows the previous word
+  // Drawn, but out of sight: its page still shows the previous word.
+  EXPECT_TRUE(card().visible && card().unseen);
   EXPECT_EQ(card().events, std::vector<std::string>{"popup:open"});
   ASSERT_TRUE(controller.fit_popup(250));
-  EXPECT_TRUE(card().visible);
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
   EXPECT_EQ(windows.timers_waiting(), 0u);  // the grace timer is gone
 }
 
@@ -114,9 +115,9 @@ TEST_F(DesktopControllerTest, AHiddenCardShowsAfterTheGraceWhenItsPageIsSilent) 
   pages_ready();
   controller.present_card(std::nullopt, {});
   windows.fire_timers_up_to(kCardGrace - 1ms);
-  EXPECT_FALSE(card().visible);
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));
   windows.fire_timers_up_to(kCardGrace);
-  EXPECT_TRUE(card().visible);
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
 }
 
 TEST_F(DesktopControllerTest, ACardHiddenBeforeItShowsStaysHidden) {
@@ -134,7 +135,7 @@ TEST_F(DesktopControllerTest, AVisibleCardRedrawsInPlaceAndTakesTheNewFocus) {
   controller.present_card(std::nullopt, {5});
   ASSERT_TRUE(controller.fit_popup(250));
   controller.present_card(Rect{100, 100, 20, 20}, {6});
-  EXPECT_TRUE(card().visible);
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
   EXPECT_EQ(card().focus_tokens, (std::vector<std::uint32_t>{5, 6}));
 }
 
@@ -271,7 +272,7 @@ TEST_F(DesktopControllerTest, FocusLossAndCloseRequestsHideButNeverEndAWindow) {
   // A capture after Alt+F4 on the card opens it again.
   controller.present_card(std::nullopt, {});
   ASSERT_TRUE(controller.fit_popup(200));
-  EXPECT_TRUE(card().visible);
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
 }
 
 TEST_F(DesktopControllerTest, ThePanelRemembersItsHeightAcrossHiding) {

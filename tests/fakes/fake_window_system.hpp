@@ -17,6 +17,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
   struct Window {
     bool created = false;
     bool visible = false;
+    bool unseen = false;  // mapped, its page drawing, but nothing of it on screen
     bool minimised = false;
     std::optional<Rect> rect;  // physical, kept while hidden as the interface promises
     std::vector<std::uint32_t> focus_tokens;
@@ -72,8 +73,20 @@ class FakeWindowSystem final : public platform::WindowSystem {
     pages_started = true;
     return {};
   }
-  void show(WindowLabel label) override { window(label).visible = true; }
-  void hide(WindowLabel label) override { window(label).visible = false; }
+  void show(WindowLabel label) override {
+    window(label).visible = true;
+    window(label).unseen = false;
+  }
+  void show_unseen(WindowLabel label) override {
+    window(label).visible = true;
+    window(label).unseen = true;
+  }
+  void hide(WindowLabel label) override {
+    window(label).visible = false;
+    window(label).unseen = false;
+  }
+  // What a person sees: shown and not unseen.
+  bool seen(WindowLabel label) { return window(label).visible && !window(label).unseen; }
   void restore(WindowLabel label) override { window(label).minimised = false; }
   void focus(WindowLabel label, platform::ActivationToken token) override {
     window(label).focus_tokens.push_back(token.value);

@@ -104,6 +104,26 @@ describe("card", () => {
     expect((await h.calls("add_word"))[0]!.args.word).toEqual({ headword: "hello", category: "general", source: "manual" });
   });
 
+  it("after popup:open reports its height only once the new capture is drawn", async () => {
+    const page = await openCard({ replies: { state: [{ ok: snapshot({ capture: { text: "first" } }) }, "hold"], lookup: { ok: { meanings: [] } } } });
+    await expect.poll(() => page.locator(".title").textContent()).toBe("first");
+    await page.getByText("No meaning came back, but the word can still be added.").waitFor();
+    const before = (await h.calls("fit_popup")).length;
+    await h.emit("popup:open");
+    await h.waitHeld("state");
+    // The page grows while the new capture is on its way: the window is not told yet.
+    await page.evaluate(() => {
+      const filler = document.createElement("div");
+      filler.style.height = "150px";
+      document.getElementById("root")!.append(filler);
+    });
+    await page.waitForTimeout(150);
+    expect((await h.calls("fit_popup")).length).toBe(before);
+    await h.release("state", { ok: snapshot({ capture: { text: "second" } }) });
+    await expect.poll(async () => (await h.calls("fit_popup")).length).toBeGreaterThan(before);
+    expect(await page.locator(".title").textContent()).toBe("second");
+  });
+
   it("drops a lookup that finishes after the card was redrawn", async () => {
     const page = await openCard({ replies: { state: [{ ok: snapshot({ capture: { text: "first" } }) }, { ok: snapshot({ capture: { text: "second" } }) }], lookup: "hold" } });
     await h.waitHeld("lookup");

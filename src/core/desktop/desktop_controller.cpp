@@ -104,15 +104,16 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
   card_token_ = token;
   ++card_showing_;
   send_event("popup:open");
-  if (windows_.is_visible(WindowLabel::popup)) {
+  if (card_state_ == CardState::shown && windows_.is_visible(WindowLabel::popup)) {
     // Already on screen: the page redraws in place.
-    card_pending_ = false;
-    cancel_card_grace();
-    show_and_focus(WindowLabel::popup, token);
+    windows_.focus(WindowLabel::popup, token);
     return;
   }
-  card_pending_ = true;
+  card_state_ = CardState::drawing;
   cancel_card_grace();
+  when_pages_started([this, showing = card_showing_] {
+    if (showing == card_showing_ && card_state_ == CardState::drawing) windows_.show_unseen(WindowLabel::popup);
+  });
   card_grace_ = windows_.start_timer(kCardGrace, [this] {
     card_grace_.reset();
     reveal_card();
@@ -125,8 +126,8 @@ void DesktopController::cancel_card_grace() {
 }
 
 void DesktopController::reveal_card() {
-  if (!card_pending_) return;
-  card_pending_ = false;
+  if (card_state_ != CardState::drawing) return;
+  card_state_ = CardState::shown;
   cancel_card_grace();
   when_pages_started([this, showing = card_showing_] {
     if (showing != card_showing_) return;  // hidden or presented again meanwhile
@@ -136,7 +137,7 @@ void DesktopController::reveal_card() {
 }
 
 void DesktopController::hide_card() {
-  card_pending_ = false;
+  card_state_ = CardState::hidden;
   ++card_showing_;
   cancel_card_grace();
   windows_.hide(WindowLabel::popup);

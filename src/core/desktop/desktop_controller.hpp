@@ -87,9 +87,11 @@ class DesktopController final : public platform::Shell {
   std::mutex panel_mutex_;
   PanelMemory panel_memory_;
 
-  // The card waits hidden for its page's first height after "popup:open", so it never shows the
-  // previous word.
-  bool card_pending_ = false;
+  // A card opened from hidden is first drawn unseen, and shows once its page reports the height
+  // of the capture it was opened for: a hidden page is not drawn, so showing it at once would
+  // show the previous word for a frame.
+  enum class CardState { hidden, drawing, shown };
+  CardState card_state_ = CardState::hidden;
   std::uint64_t card_showing_ = 0;  // counts presentations; a later one or a hide cancels a show
   platform::ActivationToken card_token_;
   std::optional<platform::TimerId> card_grace_;

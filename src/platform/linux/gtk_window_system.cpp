@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "main_thread.hpp"
 #include "popup/content_rect.hpp"
@@ -54,12 +55,34 @@ Status GtkWindowSystem::create_window(WindowLabel label, const platform::WindowL
 
 Status GtkWindowSystem::start_pages() { return windows_.start_pages(); }
 
+// An empty shape hides a mapped window from sight and from the pointer; none gives it back whole.
+static void set_shape(GtkWidget* widget, bool empty) {
+  cairo_region_t* nothing = empty ? cairo_region_create() : nullptr;
+  gtk_widget_shape_combine_region(widget, nothing);
+  gtk_widget_input_shape_combine_region(widget, nothing);
+  if (nothing) cairo_region_destroy(nothing);
+}
+
 void GtkWindowSystem::show(WindowLabel label) {
-  if (GtkWindow* window = windows_.window(label)) gtk_widget_show(GTK_WIDGET(window));
+  GtkWindow* window = windows_.window(label);
+  if (!window) return;
+  if (std::exchange(unseen_[index_of(label)], false)) set_shape(GTK_WIDGET(window), false);
+  gtk_widget_show(GTK_WIDGET(window));
+}
+
+void GtkWindowSystem::show_unseen(WindowLabel label) {
+  GtkWindow* window = windows_.window(label);
+  if (!window || gtk_widget_get_visible(GTK_WIDGET(window))) return;
+  unseen_[index_of(label)] = true;
+  set_shape(GTK_WIDGET(window), true);
+  gtk_widget_show(GTK_WIDGET(window));
 }
 
 void GtkWindowSystem::hide(WindowLabel label) {
-  if (GtkWindow* window = windows_.window(label)) gtk_widget_hide(GTK_WIDGET(window));
+  GtkWindow* window = windows_.window(label);
+  if (!window) return;
+  gtk_widget_hide(GTK_WIDGET(window));
+  if (std::exchange(unseen_[index_of(label)], false)) set_shape(GTK_WIDGET(window), false);
 }
 
 void GtkWindowSystem::restore(WindowLabel label) {

@@ -27,6 +27,7 @@ class GtkWindowSystem final : public platform::WindowSystem {
   Status create_window(WindowLabel label, const platform::WindowLook& look) override;
   Status start_pages() override;
   void show(WindowLabel label) override;
+  void show_unseen(WindowLabel label) override;
   void hide(WindowLabel label) override;
   void restore(WindowLabel label) override;
   void focus(WindowLabel label, platform::ActivationToken token) override;
@@ -55,6 +56,8 @@ class GtkWindowSystem final : public platform::WindowSystem {
   std::function<std::optional<Rect>()> tray_icon_;
   // What each window was last given, read back while it is hidden (GTK forgets it then).
   std::array<std::optional<Rect>, 3> placed_;
+  // Mapped with an empty shape: drawn by its page, but nothing of it on screen or under a click.
+  std::array<bool, 3> unseen_{};
   std::map<platform::TimerId, std::unique_ptr<Timer>> timers_;
   platform::TimerId next_timer_ = 1;
   int exit_code_ = 0;

@@ -45,6 +45,11 @@ export function notebookGlyph(size: number): SVGElement {
   return icon;
 }
 
+/** Runs `then` once the frame with the page as it is now has been drawn. */
+export function afterNextFrame(then: () => void): void {
+  requestAnimationFrame(() => requestAnimationFrame(() => then()));
+}
+
 /**
  * Sends the root's height, rounded up, whenever it changes. The returned function sends it once
  * more even when it did not change: the card's window shows itself on that report.

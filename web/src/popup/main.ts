@@ -1,7 +1,7 @@
 // The card: opens after each capture, shows the word with its meanings and adds it to a notebook.
 import "./popup.css";
 import { backend, fireAndForget, normalizeError, platform, type Notebook, type Snapshot, type WordCard } from "../bridge/bridge";
-import { button, el, findRoot, notebookGlyph, reportHeight, setNote, setText } from "../common/dom";
+import { afterNextFrame, button, el, findRoot, notebookGlyph, reportHeight, setNote, setText } from "../common/dom";
 import {
   buildWordPayload,
   classifyCapture,
@@ -433,9 +433,28 @@ document.addEventListener("keydown", (event) => {
   view.enter();
 });
 
-const reportNow = reportHeight(view.root, (height) => fireAndForget(backend.fit(height)));
-// The window waits hidden for this first height after it was asked to open, so it shows the new
-// word; a hidden page gets no animation frames, so the height is measured right away.
-backend.listen("popup:open", () => void open().finally(reportNow));
+// A card opened from hidden is drawn out of sight and shows on the first height reported after
+// "popup:open": a hidden page is not drawn, so that report waits for a frame with the new capture
+// on it, and other reports wait until then. A page opened while hidden keeps the previous capture
+// out of sight meanwhile, in case the window shows before the new one is drawn.
+let openings = 0; // "popup:open" events so far
+let reportsHeld = false; // from "popup:open" to the report after its first frame
+const reportNow = reportHeight(view.root, (height) => {
+  if (!reportsHeld) fireAndForget(backend.fit(height));
+});
+backend.listen("popup:open", () => {
+  const opening = ++openings;
+  reportsHeld = true;
+  if (document.visibilityState === "hidden") view.root.style.visibility = "hidden";
+  void open().finally(() => {
+    if (opening !== openings) return; // a later opening reports for both
+    view.root.style.visibility = "";
+    afterNextFrame(() => {
+      if (opening !== openings) return;
+      reportsHeld = false;
+      reportNow();
+    });
+  });
+});
 backend.listen("session:changed", () => void open());
 void open();

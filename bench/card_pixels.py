@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""What a person sees of the card: key press to the word on screen, and frames of the previous word.
+
+On the end-to-end suite's headless desktop (Xvfb 1920x1080, openbox, trayer), with reduced motion
+(gtk-enable-animations=0, so the card's designed rise does not count), a connected account and the
+fixture reader holding a selected word in front, it presses the shortcut 20 times, 2 s apart,
+with the pointer at 600,300, alternating two words. A second process (pixel_watch) reads the
+card's word line from the X server about every millisecond and reports each change of its pixels.
+
+For each press it prints nothing; at the end:
+- key to word visible: the first time the word line shows this press's word (the pixels it
+  settles on), median and max;
+- stale: presses in which any frame of the word line showed the previous press's word.
+
+Usage: bench/card_pixels.py BUILD_DIR [PRESSES]   (a development build with the program, devservice
+and the bench_pixel_watch target built)
+"""
+
+import importlib.util
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+BUILD = os.path.abspath(sys.argv[1])
+PRESSES = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+sys.argv = [sys.argv[0], BUILD]
+spec_path = os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "desktop_suite.py")
+loader = importlib.util.spec_from_file_location("desktop_suite", spec_path)
+suite = importlib.util.module_from_spec(loader)
+loader.loader.exec_module(suite)
+
+WATCH = os.path.join(BUILD, "bench", "pixel_watch")
+POINTER = (600, 300)
+WORDS = ("serendipity", "atlas")
+# The headword's line inside the card's content, in pixels from its top left corner.
+LINE = (16, 8, 300, 40)
+
+
+class Watcher:
+    def __init__(self, env, x, y, width, height):
+        self.changes = []  # (monotonic microseconds, hash)
+        self.process = subprocess.Popen([WATCH, str(x), str(y), str(width), str(height)], env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert self.process.stdout.readline().strip() == "ready"
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            stamp, value = line.split()
+            self.changes.append((int(stamp), value))
+
+    def between(self, start, end):
+        return [c for c in list(self.changes) if start <= c[0] <= end]
+
+    def at(self, moment):
+        before = [c for c in list(self.changes) if c[0] <= moment]
+        return before[-1][1] if before else None
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=5)
+
+
+def reduced_motion(desktop):
+    folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "gtk-3.0")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "settings.ini"), "w") as out:
+        out.write("[Settings]\ngtk-enable-animations=0\n")
+
+
+def press(desktop, word):
+    suite.fixture(desktop, "--select", word, accessible=False)
+    desktop.run("xdotool", "mousemove", str(POINTER[0]), str(POINTER[1]))
+    time.sleep(0.2)
+    pressed = time.monotonic_ns() // 1000
+    desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+l")
+    card = suite.wait_for("the card", desktop.card, timeout=10)
+    time.sleep(1.5)  # the word line settles; the meanings below may still come
+    return pressed, time.monotonic_ns() // 1000, card
+
+
+def close_card(desktop):
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    suite.wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+    time.sleep(2.0)
+
+
+def main():
+    desktop = suite.Desktop()
+    reduced_motion(desktop)
+    watcher = None
+    try:
+        program = suite.first_start_connect_and_restart(desktop)
+        assert program, "the program did not start"
+        # A first press finds where the card opens; the watcher then reads its word line.
+        _, _, card = press(desktop, WORDS[1])
+        # What the watcher reads, for a look: BUILD/bench/card-line.png.
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{LINE[2]}x{LINE[3]}+{card['x'] + LINE[0]}+{card['y'] + LINE[1]}",
+                        os.path.join(BUILD, "bench", "card-line.png")], env=desktop.env, timeout=20)
+        close_card(desktop)
+        watcher = Watcher(desktop.env, card["x"] + LINE[0], card["y"] + LINE[1], LINE[2], LINE[3])
+        settled = []
+        visible = []
+        stale = 0
+        for i in range(PRESSES + 1):
+            word = WORDS[i % 2]
+            pressed, done, _ = press(desktop, word)
+            final = watcher.at(done)
+            frames = watcher.between(pressed, done)
+            if i > 0:  # the first press has no previous word of its own in this run
+                shown = [t for t, value in frames if value == final]
+                if shown:
+                    visible.append((shown[0] - pressed) / 1000)
+                if any(value == settled[-1] for _, value in frames):
+                    stale += 1
+            settled.append(final)
+            close_card(desktop)
+        print(f"key to word visible: median {statistics.median(visible):.1f} ms, max {max(visible):.1f} ms "
+              f"over {len(visible)} presses")
+        print(f"stale: {stale}/{PRESSES} presses showed the previous word in at least one frame")
+    finally:
+        if watcher:
+            watcher.close()
+        desktop.close()
+
+
+if __name__ == "__main__":
+    main()
