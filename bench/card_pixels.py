@@ -120,6 +120,17 @@ def main():
                     stale += 1
             settled.append(final)
             close_card(desktop)
+        if os.environ.get("SKRIVO_BENCH_STEPS"):
+            # The program's own steps of the last press, in milliseconds after the key.
+            with open(os.path.join(desktop.root, "program.log")) as log:
+                lines = [line.strip() for line in log if line.startswith("[")]
+            start = max(i for i, line in enumerate(lines) if line.endswith("shortcut pressed"))
+            base = int(lines[start][1:lines[start].index("]")])
+            for line in lines[start:start + 30]:
+                stamp = int(line[1:line.index("]")])
+                print(f"  {(stamp - base) / 1000:7.1f} ms  {line[line.index(']') + 2:]}")
+            for stamp, value in watcher.between(base, base + 1_000_000):
+                print(f"  {(stamp - base) / 1000:7.1f} ms  pixels {value}")
         print(f"key to word visible: median {statistics.median(visible):.1f} ms, max {max(visible):.1f} ms "
               f"over {len(visible)} presses")
         print(f"stale: {stale}/{PRESSES} presses showed the previous word in at least one frame")

@@ -45,9 +45,10 @@ export function notebookGlyph(size: number): SVGElement {
   return icon;
 }
 
-/** Runs `then` once the frame with the page as it is now has been drawn. */
+/** Runs `then` once the frame with the page as it is now has been drawn: a task queued from the
+ * frame's own callbacks runs after that frame is painted. */
 export function afterNextFrame(then: () => void): void {
-  requestAnimationFrame(() => requestAnimationFrame(() => then()));
+  requestAnimationFrame(() => setTimeout(then, 0));
 }
 
 /**
