@@ -20,6 +20,7 @@ class FakeSystem final : public platform::System {
   std::filesystem::path config_folder = "/home/tester/.config";
   bool config_folder_known = true;
   std::map<std::filesystem::path, std::string> files;
+  std::optional<std::string> read_error;   // every read_file fails with this text, as no access does
   std::optional<std::string> write_error;  // every replace_file fails with this text
   int writes = 0;
   std::int64_t now_ms = 1'700'000'000'000;
@@ -29,10 +30,11 @@ class FakeSystem final : public platform::System {
     if (!config_folder_known) return fail("no home folder");
     return config_folder;
   }
-  Result<std::string> read_file(const std::filesystem::path& path) override {
+  Result<std::string, platform::ReadFailure> read_file(const std::filesystem::path& path) override {
     std::lock_guard lock(mutex_);
+    if (read_error) return fail(platform::ReadFailure{false, *read_error});
     auto it = files.find(path);
-    if (it == files.end()) return fail("No such file or directory");
+    if (it == files.end()) return fail(platform::ReadFailure{true, "No such file or directory"});
     return it->second;
   }
   Status replace_file(const std::filesystem::path& target, const std::filesystem::path&,
