@@ -66,12 +66,14 @@ class FakeSystem final : public platform::System {
 class FakeCredentialStore final : public platform::CredentialStore {
  public:
   std::optional<std::string> secret;
+  std::optional<std::string> save_error;  // every save fails with this text
   int loads = 0;
   std::optional<std::string> load() override {
     ++loads;
     return secret;
   }
   Status save(std::string_view text) override {
+    if (save_error) return fail(*save_error);
     secret = std::string(text);
     return {};
   }
