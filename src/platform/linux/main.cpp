@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   CommandDispatcher* dispatcher_ptr = nullptr;
   WebWindows windows(
       [&dispatcher_ptr](WindowLabel label, std::string name, Json args, Reply reply) {
-        if (!dispatcher_ptr) return reply.fail("error");
+        if (!dispatcher_ptr) return reply.fail(failure::error);
         dispatcher_ptr->dispatch(label, name, std::move(args), std::move(reply));
       },
       [&shell_ptr](WindowLabel label) {

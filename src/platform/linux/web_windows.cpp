@@ -147,7 +147,7 @@ void WebWindows::on_page_call(WindowLabel label, const std::string& text, PageAn
   Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   auto command = message.is_object() ? message.find("command") : message.end();
   if (!message.is_object() || command == message.end() || !command->is_string()) {
-    reply.fail("error");
+    reply.fail(failure::error);
     return;
   }
   Json args = message.contains("args") ? message["args"] : Json::object();
