@@ -1,15 +1,16 @@
 #pragma once
 // In-memory stand-ins for the platform services, so the whole command path runs in unit tests.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "capture/accelerator.hpp"
 #include "fakes/scripted_http.hpp"
 #include "platform/platform.hpp"
 
@@ -104,22 +105,43 @@ class FakeLoginItem final : public platform::LoginItem {
   }
 };
 
+// Grabs are held by keys, not by text, as the system holds them: "Ctrl+Shift+L" and
+// "CommandOrControl+Shift+L" are one grab, taken again without effect and released by either.
 class FakeHotkeys final : public platform::Hotkeys {
  public:
-  std::set<std::string> registered;
-  std::set<std::string> held_by_others;
+  std::vector<std::string> held_by_others;
   int registrations = 0;
   Status register_shortcut(std::string_view accelerator) override {
     ++registrations;
-    std::string text(accelerator);
-    if (text.empty() || held_by_others.count(text)) return fail("taken");
-    registered.insert(text);
+    auto keys = parse_accelerator(accelerator);
+    if (!keys) return fail("no accelerator");
+    for (const std::string& other : held_by_others) {
+      if (parse_accelerator(other) == keys) return fail("taken");
+    }
+    if (!find(*keys)) grabs_.push_back(*keys);
     return {};
   }
   Status unregister_shortcut(std::string_view accelerator) override {
-    registered.erase(std::string(accelerator));
+    auto keys = parse_accelerator(accelerator);
+    if (!keys) return fail("no accelerator");
+    std::erase(grabs_, *keys);
     return {};
   }
+  // Takes the keys as a start-up registration would, without counting it.
+  void hold(std::string_view accelerator) {
+    if (auto keys = parse_accelerator(accelerator); keys && !find(*keys)) grabs_.push_back(*keys);
+  }
+  bool grabbed(std::string_view accelerator) const {
+    auto keys = parse_accelerator(accelerator);
+    return keys && find(*keys);
+  }
+  std::size_t grab_count() const { return grabs_.size(); }
+
+ private:
+  bool find(const Accelerator& keys) const {
+    return std::find(grabs_.begin(), grabs_.end(), keys) != grabs_.end();
+  }
+  std::vector<Accelerator> grabs_;
 };
 
 class FakeOpener final : public platform::Opener {
