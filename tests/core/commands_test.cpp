@@ -178,6 +178,13 @@ TEST_F(Commands, OpenWebOpensTheAppOrAWordAndRefusesMalformedIds) {
   EXPECT_EQ(fake.shell.panel_hides, 2);  // the malformed id leaves the panel open
 }
 
+TEST_F(Commands, OpenWebFailsWithTheOpenersTextWhenNoBrowserOpens) {
+  fake.opener.refuse = true;
+  auto answer = call(WindowLabel::panel, "open_web", R"({"wordId":null})");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "no browser");
+}
+
 TEST_F(Commands, OpenSettingsHidesTheCardButKeepsItsCapture) {
   app().capture.store(Capture{});
   ASSERT_TRUE(call(WindowLabel::popup, "open_settings"));
