@@ -100,7 +100,8 @@ TEST(CommandGate, NamesTheArgumentAndTheCommandOfABadCall) {
       // Null is a value, absence is not.
       {WindowLabel::popup, "lookup", R"({"notebookId":"N","headword":"h"})",
        "command \"lookup\" is missing its argument \"hint\""},
-      {WindowLabel::panel, "open_web", "{}", "command \"open_web\" is missing its argument \"wordId\""},
+      {WindowLabel::panel, "open_web", "{}",
+       "command \"open_web\" is missing its argument \"wordId\""},
       {WindowLabel::panel, "open_web", R"({"wordId":7})",
        "argument \"wordId\" of command \"open_web\" must be a string or null"},
       {WindowLabel::panel, "quit", "[]", "the arguments of command \"quit\" must be a JSON object"},

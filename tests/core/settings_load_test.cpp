@@ -136,7 +136,8 @@ TEST(SettingsStore, WritesThroughATemporaryFileOnDisk) {
 // Only a file that is not there may be replaced by defaults; a folder read as a file stands in
 // for the other failures (no access does not stop root).
 TEST(LinuxSystemRead, TellsAMissingFileFromOtherFailures) {
-  const auto root = std::filesystem::temp_directory_path() / ("skrivo-read-" + std::to_string(::getpid()));
+  const auto root =
+      std::filesystem::temp_directory_path() / ("skrivo-read-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "folder");
   linux_platform::LinuxSystem system;
   for (const auto& missing : {root / "none.json", root / "no-folder" / "none.json"}) {

@@ -21,7 +21,7 @@ class FakeSystem final : public platform::System {
   std::filesystem::path config_folder = "/home/tester/.config";
   bool config_folder_known = true;
   std::map<std::filesystem::path, std::string> files;
-  std::optional<std::string> read_error;   // every read_file fails with this text, as no access does
+  std::optional<std::string> read_error;  // every read_file fails with this text, as no access does
   std::optional<std::string> write_error;  // every replace_file fails with this text
   int writes = 0;
   std::int64_t now_ms = 1'700'000'000'000;

@@ -20,7 +20,8 @@ inline constexpr std::string_view taken = "taken";
 inline constexpr std::string_view error = "error";
 
 inline constexpr std::array<std::string_view, 10> kAll = {
-    signed_out, offline,  ai_unavailable, duplicate, no_notebook, no_notebook_for_language,
-    cancelled,  timeout,  taken,          error};
+    signed_out, offline, ai_unavailable, duplicate, no_notebook, no_notebook_for_language,
+    cancelled,  timeout, taken,          error,
+};
 
 }  // namespace skrivo::failure

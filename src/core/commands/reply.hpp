@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "api/failure_codes.hpp"
-
 #include "util/json.hpp"
 #include "util/result.hpp"
 

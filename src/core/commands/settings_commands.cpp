@@ -40,7 +40,7 @@ void set_shortcut(CommandContext& context, const Json& args, Reply reply) {
   // release them: only the text changes.
   const auto keys = parse_accelerator(wanted);
   if (!keys || keys != parse_accelerator(current)) {
-    // The new keys are taken before the old ones are let go, so a refusal leaves things as they were.
+    // The new keys are taken before the old ones are let go: a refusal leaves things as they were.
     if (!hotkeys.register_shortcut(wanted)) return reply.fail(failure::taken);
     (void)hotkeys.unregister_shortcut(current);
   }

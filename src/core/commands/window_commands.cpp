@@ -90,7 +90,8 @@ void open_web(CommandContext& context, const Json& args, Reply reply) {
     url += "/";
   }
   context.app.platform.shell.hide_panel();
-  if (auto opened = context.app.platform.opener.open_url(url); !opened) return reply.fail(opened.error());
+  auto opened = context.app.platform.opener.open_url(url);
+  if (!opened) return reply.fail(opened.error());
   reply.ok();
 }
 

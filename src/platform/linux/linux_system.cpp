@@ -17,7 +17,9 @@ namespace {
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
-platform::ReadFailure read_failure(int error) { return {error == ENOENT, system_text(error)}; }
+platform::ReadFailure read_failure(int error) {
+  return {error == ENOENT, system_text(error)};
+}
 
 // Closes a descriptor when the step that opened it ends.
 class FileDescriptor {
@@ -64,7 +66,8 @@ Result<std::filesystem::path> LinuxSystem::user_config_folder() {
   return fail("no home folder: neither XDG_CONFIG_HOME nor HOME is set");
 }
 
-Result<std::string, platform::ReadFailure> LinuxSystem::read_file(const std::filesystem::path& path) {
+Result<std::string, platform::ReadFailure> LinuxSystem::read_file(
+    const std::filesystem::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(read_failure(errno));
   std::string content;
