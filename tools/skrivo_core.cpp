@@ -51,7 +51,9 @@ class ToolSystem final : public platform::System {
  public:
   explicit ToolSystem(std::filesystem::path folder) : folder_(std::move(folder)) {}
   Result<std::filesystem::path> user_config_folder() override { return folder_; }
-  Result<std::string> read_file(const std::filesystem::path& path) override { return real_.read_file(path); }
+  Result<std::string, platform::ReadFailure> read_file(const std::filesystem::path& path) override {
+    return real_.read_file(path);
+  }
   Status replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary,
                       std::string_view content) override {
     return real_.replace_file(target, temporary, content);

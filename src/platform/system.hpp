@@ -13,6 +13,12 @@
 
 namespace skrivo::platform {
 
+// Why a file could not be read: it is not there, or something else went wrong (system text).
+struct ReadFailure {
+  bool not_found = false;
+  std::string text;
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -20,8 +26,9 @@ class System {
   // The per-user folder that holds application settings (XDG_CONFIG_HOME, RoamingAppData).
   virtual Result<std::filesystem::path> user_config_folder() = 0;
 
-  // The whole content of a file, or the system's text for the failure.
-  virtual Result<std::string> read_file(const std::filesystem::path& path) = 0;
+  // The whole content of a file. A missing file or folder on the way is not_found; any other
+  // failure (no access, an I/O error) is not, since the file may still hold data.
+  virtual Result<std::string, ReadFailure> read_file(const std::filesystem::path& path) = 0;
 
   // Replaces `target` with `content` in one step: creates missing folders, writes `temporary`,
   // flushes it to disk, renames it over `target` and flushes the folder. Failure: system text.

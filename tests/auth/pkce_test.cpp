@@ -17,7 +17,9 @@ class ScriptedSystem final : public platform::System {
   std::deque<std::vector<std::uint8_t>> blocks;
 
   Result<std::filesystem::path> user_config_folder() override { return fail("unused"); }
-  Result<std::string> read_file(const std::filesystem::path&) override { return fail("unused"); }
+  Result<std::string, platform::ReadFailure> read_file(const std::filesystem::path&) override {
+    return fail(platform::ReadFailure{true, "unused"});
+  }
   Status replace_file(const std::filesystem::path&, const std::filesystem::path&,
                       std::string_view) override {
     return fail("unused");

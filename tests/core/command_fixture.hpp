@@ -20,7 +20,7 @@ inline const std::filesystem::path kPath = "/cfg/app.skrivo.desktop/settings.jso
 
 class CommandFixture : public ::testing::Test {
  protected:
-  CommandFixture() { fake.hotkeys.registered.insert(kDefaultShortcut); }
+  CommandFixture() { fake.hotkeys.hold(kDefaultShortcut); }
 
   AppState& app() {
     if (!app_) {

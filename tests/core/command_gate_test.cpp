@@ -97,8 +97,11 @@ TEST(CommandGate, NamesTheArgumentAndTheCommandOfABadCall) {
        "argument \"word\" of command \"add_word\" must be an object"},
       {WindowLabel::popup, "lookup", R"({"notebookId":"N","headword":"h","hint":3})",
        "argument \"hint\" of command \"lookup\" must be a string or null"},
-      {WindowLabel::popup, "lookup", R"({"notebookId":"N","headword":"h"})", ""},
-      {WindowLabel::panel, "open_web", "{}", ""},
+      // Null is a value, absence is not.
+      {WindowLabel::popup, "lookup", R"({"notebookId":"N","headword":"h"})",
+       "command \"lookup\" is missing its argument \"hint\""},
+      {WindowLabel::panel, "open_web", "{}",
+       "command \"open_web\" is missing its argument \"wordId\""},
       {WindowLabel::panel, "open_web", R"({"wordId":7})",
        "argument \"wordId\" of command \"open_web\" must be a string or null"},
       {WindowLabel::panel, "quit", "[]", "the arguments of command \"quit\" must be a JSON object"},

@@ -62,19 +62,38 @@ TEST_F(Commands, SetShortcutRegistersTheNewKeysBeforeLettingGoOfTheOld) {
   EXPECT_EQ(fake.hotkeys.registrations, 0);
   EXPECT_EQ(fake.system.writes, 0);
 
-  fake.hotkeys.held_by_others.insert("Alt+Space");
+  fake.hotkeys.held_by_others.push_back("Alt+Space");
   auto taken = call(WindowLabel::settings, "set_shortcut", R"({"shortcut":"Alt+Space"})");
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error(), "taken");
-  EXPECT_TRUE(fake.hotkeys.registered.count(kDefaultShortcut));
+  EXPECT_TRUE(fake.hotkeys.grabbed(kDefaultShortcut));
   EXPECT_EQ(call(WindowLabel::settings, "get_settings")->at("shortcut"), kDefaultShortcut);
 
   auto changed = call(WindowLabel::settings, "set_shortcut", R"({"shortcut":"Alt+K"})");
   ASSERT_TRUE(changed);
   EXPECT_EQ(*changed, "Alt+K");
-  EXPECT_EQ(fake.hotkeys.registered, (std::set<std::string>{"Alt+K"}));
+  EXPECT_TRUE(fake.hotkeys.grabbed("Alt+K"));
+  EXPECT_EQ(fake.hotkeys.grab_count(), 1u);
   EXPECT_EQ(file_settings()->shortcut, "Alt+K");
   EXPECT_EQ(fake.shell.events, (std::vector<std::string>{"settings:changed"}));
+}
+
+// Registering keys already grabbed changes nothing, and letting go of the old text would
+// release them: an equal combination only changes the stored text.
+TEST_F(Commands, SetShortcutToTheSameKeysWrittenOtherwiseKeepsTheGrab) {
+  auto answer = call(WindowLabel::settings, "set_shortcut", R"({"shortcut":"ctrl+shift+l"})");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "ctrl+shift+l");
+  EXPECT_TRUE(fake.hotkeys.grabbed(kDefaultShortcut));
+  EXPECT_EQ(file_settings()->shortcut, "ctrl+shift+l");
+  EXPECT_EQ(fake.shell.events, (std::vector<std::string>{"settings:changed"}));
+
+  fake.system.write_error = "Permission denied";
+  auto unsaved = call(WindowLabel::settings, "set_shortcut", R"({"shortcut":"Control+Shift+L"})");
+  ASSERT_FALSE(unsaved);
+  EXPECT_EQ(unsaved.error(), "Permission denied");
+  EXPECT_TRUE(fake.hotkeys.grabbed(kDefaultShortcut));
+  EXPECT_EQ(app().settings.snapshot().shortcut, "Control+Shift+L");
 }
 
 TEST_F(Commands, StartOnLoginFollowsTheSettingButADevelopmentBuildNeverAddsItself) {
@@ -157,6 +176,13 @@ TEST_F(Commands, OpenWebOpensTheAppOrAWordAndRefusesMalformedIds) {
   EXPECT_EQ(fake.opener.opened,
             (std::vector<std::string>{"http://app.test/", std::string("http://app.test/words/") + kNotebook}));
   EXPECT_EQ(fake.shell.panel_hides, 2);  // the malformed id leaves the panel open
+}
+
+TEST_F(Commands, OpenWebFailsWithTheOpenersTextWhenNoBrowserOpens) {
+  fake.opener.refuse = true;
+  auto answer = call(WindowLabel::panel, "open_web", R"({"wordId":null})");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "no browser");
 }
 
 TEST_F(Commands, OpenSettingsHidesTheCardButKeepsItsCapture) {

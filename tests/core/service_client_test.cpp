@@ -244,5 +244,29 @@ TEST_F(Service, ARefreshThatKeepsTheOldTokenAndUserSavesThemAgain) {
   EXPECT_EQ(saved->user.email, "ana@example.com");
 }
 
+// A session the store refused lives on in memory and is stored by the next call that needs a
+// token; otherwise the next start would read a refresh token the service has already spent.
+TEST_F(Service, ASessionTheStoreRefusedIsStoredByTheNextCall) {
+  sign_in();
+  script([](const auto&, const std::string& token) { return answer(200, R"({"token":")" + token + "\"}"); });
+  fake.credentials.save_error = "credential store unavailable";
+  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false)->at("token"), "t1");
+  EXPECT_EQ(parse_saved_session(*fake.credentials.secret)->refresh_token, "r1");
+  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false)->at("token"), "t1");
+
+  fake.credentials.save_error.reset();
+  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false)->at("token"), "t1");
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(parse_saved_session(*fake.credentials.secret)->refresh_token, "r2");
+
+  // The same for a sign-in.
+  fake.credentials.save_error = "credential store unavailable";
+  client.adopt_session({"t9", 3600, "r9", User{"u2", "bo@example.com", "Bo"}});
+  fake.credentials.save_error.reset();
+  EXPECT_EQ(*client.access_token(), "t9");
+  EXPECT_EQ(parse_saved_session(*fake.credentials.secret)->refresh_token, "r9");
+  EXPECT_EQ(parse_saved_session(*fake.credentials.secret)->user.id, "u2");
+}
+
 }  // namespace
 }  // namespace skrivo

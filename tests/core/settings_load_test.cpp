@@ -38,14 +38,30 @@ TEST(LoadSettings, TextThatIsNotUtf8CountsAsNoFile) {
   EXPECT_EQ(system.files.at(kPath), format_settings(loaded->settings));
 }
 
-TEST(LoadSettings, ADamagedFileGivesDefaultsAndStaysUntouched) {
-  FakeSystem system;
-  system.files[kPath] = "   ";
-  auto loaded = load_settings(system);
-  ASSERT_TRUE(loaded);
-  EXPECT_FALSE(loaded->created);
-  EXPECT_EQ(system.files.at(kPath), "   ");
-  EXPECT_EQ(system.writes, 0);
+// The user's record may still be in there: it is kept until a change writes over it.
+TEST(LoadSettings, ADamagedOrUnreadableFileGivesDefaultsAndStaysUntouched) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<std::string> read_error;
+  };
+  const std::string kept = R"({"shortcut":"Alt+K","notebookId":"N"})";
+  const Case cases[] = {
+      {"damaged", "   ", std::nullopt},
+      {"no access", kept, "Permission denied"},
+      {"read error", kept, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem system;
+    system.files[kPath] = c.content;
+    system.read_error = c.read_error;
+    auto loaded = load_settings(system);
+    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_FALSE(loaded->created) << c.name;
+    EXPECT_EQ(loaded->settings.shortcut, kDefaultShortcut) << c.name;
+    EXPECT_EQ(system.files.at(kPath), c.content) << c.name;
+    EXPECT_EQ(system.writes, 0) << c.name;
+  }
 }
 
 TEST(LoadSettings, AFileWithOnlyAShortcutGetsANewDeviceIdEachStartUntilSaved) {
@@ -114,6 +130,25 @@ TEST(SettingsStore, WritesThroughATemporaryFileOnDisk) {
   auto blocked = save_settings(system, root / "blocked" / "settings.json", settings);
   ASSERT_FALSE(blocked);
   EXPECT_FALSE(blocked.error().empty());
+  std::filesystem::remove_all(root);
+}
+
+// Only a file that is not there may be replaced by defaults; a folder read as a file stands in
+// for the other failures (no access does not stop root).
+TEST(LinuxSystemRead, TellsAMissingFileFromOtherFailures) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("skrivo-read-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "folder");
+  linux_platform::LinuxSystem system;
+  for (const auto& missing : {root / "none.json", root / "no-folder" / "none.json"}) {
+    auto text = system.read_file(missing);
+    ASSERT_FALSE(text) << missing;
+    EXPECT_TRUE(text.error().not_found) << missing;
+  }
+  auto folder = system.read_file(root / "folder");
+  ASSERT_FALSE(folder);
+  EXPECT_FALSE(folder.error().not_found);
+  EXPECT_FALSE(folder.error().text.empty());
   std::filesystem::remove_all(root);
 }
 

@@ -31,7 +31,7 @@ TEST_F(Setup, AFirstStartWritesTheFileEnablesTheLoginItemAndShowsSettings) {
   auto app = run();
   ASSERT_TRUE(app);
   EXPECT_TRUE(fake.system.files.count(kPath));
-  EXPECT_TRUE(fake.hotkeys.registered.count("CommandOrControl+Shift+L"));
+  EXPECT_TRUE(fake.hotkeys.grabbed("CommandOrControl+Shift+L"));
   EXPECT_TRUE(fake.login_item.enabled);
   EXPECT_EQ(fake.shell.settings_shown, 1);
   EXPECT_EQ(order, (std::vector<std::string>{"panel", "tray"}));
@@ -56,7 +56,7 @@ TEST_F(Setup, ADamagedFileWithoutASessionShowsSettingsAndStillEnablesTheLoginIte
 }
 
 TEST_F(Setup, AHeldShortcutDoesNotStopTheStartButAMissingPanelDoes) {
-  fake.hotkeys.held_by_others.insert("CommandOrControl+Shift+L");
+  fake.hotkeys.held_by_others.push_back("CommandOrControl+Shift+L");
   ASSERT_TRUE(run());
   panel_result = fail("no display");
   auto failed = run();

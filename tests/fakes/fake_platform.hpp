@@ -1,15 +1,16 @@
 #pragma once
 // In-memory stand-ins for the platform services, so the whole command path runs in unit tests.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "capture/accelerator.hpp"
 #include "fakes/scripted_http.hpp"
 #include "platform/platform.hpp"
 
@@ -20,6 +21,7 @@ class FakeSystem final : public platform::System {
   std::filesystem::path config_folder = "/home/tester/.config";
   bool config_folder_known = true;
   std::map<std::filesystem::path, std::string> files;
+  std::optional<std::string> read_error;  // every read_file fails with this text, as no access does
   std::optional<std::string> write_error;  // every replace_file fails with this text
   int writes = 0;
   std::int64_t now_ms = 1'700'000'000'000;
@@ -29,10 +31,11 @@ class FakeSystem final : public platform::System {
     if (!config_folder_known) return fail("no home folder");
     return config_folder;
   }
-  Result<std::string> read_file(const std::filesystem::path& path) override {
+  Result<std::string, platform::ReadFailure> read_file(const std::filesystem::path& path) override {
     std::lock_guard lock(mutex_);
+    if (read_error) return fail(platform::ReadFailure{false, *read_error});
     auto it = files.find(path);
-    if (it == files.end()) return fail("No such file or directory");
+    if (it == files.end()) return fail(platform::ReadFailure{true, "No such file or directory"});
     return it->second;
   }
   Status replace_file(const std::filesystem::path& target, const std::filesystem::path&,
@@ -64,12 +67,14 @@ class FakeSystem final : public platform::System {
 class FakeCredentialStore final : public platform::CredentialStore {
  public:
   std::optional<std::string> secret;
+  std::optional<std::string> save_error;  // every save fails with this text
   int loads = 0;
   std::optional<std::string> load() override {
     ++loads;
     return secret;
   }
   Status save(std::string_view text) override {
+    if (save_error) return fail(*save_error);
     secret = std::string(text);
     return {};
   }
@@ -100,22 +105,43 @@ class FakeLoginItem final : public platform::LoginItem {
   }
 };
 
+// Grabs are held by keys, not by text, as the system holds them: "Ctrl+Shift+L" and
+// "CommandOrControl+Shift+L" are one grab, taken again without effect and released by either.
 class FakeHotkeys final : public platform::Hotkeys {
  public:
-  std::set<std::string> registered;
-  std::set<std::string> held_by_others;
+  std::vector<std::string> held_by_others;
   int registrations = 0;
   Status register_shortcut(std::string_view accelerator) override {
     ++registrations;
-    std::string text(accelerator);
-    if (text.empty() || held_by_others.count(text)) return fail("taken");
-    registered.insert(text);
+    auto keys = parse_accelerator(accelerator);
+    if (!keys) return fail("no accelerator");
+    for (const std::string& other : held_by_others) {
+      if (parse_accelerator(other) == keys) return fail("taken");
+    }
+    if (!find(*keys)) grabs_.push_back(*keys);
     return {};
   }
   Status unregister_shortcut(std::string_view accelerator) override {
-    registered.erase(std::string(accelerator));
+    auto keys = parse_accelerator(accelerator);
+    if (!keys) return fail("no accelerator");
+    std::erase(grabs_, *keys);
     return {};
   }
+  // Takes the keys as a start-up registration would, without counting it.
+  void hold(std::string_view accelerator) {
+    if (auto keys = parse_accelerator(accelerator); keys && !find(*keys)) grabs_.push_back(*keys);
+  }
+  bool grabbed(std::string_view accelerator) const {
+    auto keys = parse_accelerator(accelerator);
+    return keys && find(*keys);
+  }
+  std::size_t grab_count() const { return grabs_.size(); }
+
+ private:
+  bool find(const Accelerator& keys) const {
+    return std::find(grabs_.begin(), grabs_.end(), keys) != grabs_.end();
+  }
+  std::vector<Accelerator> grabs_;
 };
 
 class FakeOpener final : public platform::Opener {

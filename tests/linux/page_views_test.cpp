@@ -34,7 +34,7 @@ class PageViewsTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display"; }
 
   PageViewsTest() {
-    fake.hotkeys.registered.insert(kDefaultShortcut);
+    fake.hotkeys.hold(kDefaultShortcut);
     fake.credentials.secret = format_saved_session({"r", User{"u1", "u1@example.com", "U"}});
     app = std::make_unique<AppState>(
         BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),

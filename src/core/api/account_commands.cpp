@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "api/failure_codes.hpp"
 #include "api/notebooks.hpp"
 #include "app/app_state.hpp"
 #include "commands/handlers.hpp"
@@ -20,7 +21,7 @@ constexpr std::size_t kMemoLimit = 500;
 constexpr int kMaxPolls = 40;
 constexpr auto kPollInterval = std::chrono::milliseconds(1200);
 
-void fail_with(const Reply& reply, ViewError error) { reply.fail(std::string(view_error_name(error))); }
+void fail_with(const Reply& reply, ViewError error) { reply.fail(view_error_name(error)); }
 
 bool is_blank(std::string_view text) {
   for (char32_t cp : utf8::decode(text)) {
@@ -134,7 +135,7 @@ void lookup(CommandContext& context, const Json& args, Reply reply) {
   const std::string headword = args.at("headword").get<std::string>();
   if (!is_service_id(notebook_id) || is_blank(headword) ||
       utf8::decode(headword).size() > kHeadwordLimit) {
-    return reply.fail("error");
+    return reply.fail(failure::error);
   }
   Json body = Json::object();
   body["notebookId"] = notebook_id;
@@ -157,15 +158,15 @@ void add_word(CommandContext& context, const Json& args, Reply reply) {
                        (memo->is_string() && utf8::decode(memo->get_ref<const std::string&>()).size() <= kMemoLimit);
   if (!is_service_id(notebook_id) || headword == word.end() || !headword->is_string() ||
       is_blank(headword->get_ref<const std::string&>()) || !memo_ok) {
-    return reply.fail("error");
+    return reply.fail(failure::error);
   }
   Json body = Json::object();
   body["items"] = Json::array({word});
   auto answer = context.app.api.request("POST", "/notebooks/" + notebook_id + "/words", body, true);
   if (!answer) return fail_with(reply, answer.error());
-  if (!answer->is_array() || answer->empty() || !answer->front().is_object()) return reply.fail("error");
+  if (!answer->is_array() || answer->empty() || !answer->front().is_object()) return reply.fail(failure::error);
   auto id = answer->front().find("id");
-  if (id == answer->front().end() || !id->is_string()) return reply.fail("error");
+  if (id == answer->front().end() || !id->is_string()) return reply.fail(failure::error);
   const std::string word_id = id->get<std::string>();
 
   if (auto user = context.app.api.current_user()) {

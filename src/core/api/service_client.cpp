@@ -35,6 +35,10 @@ std::optional<User> ServiceClient::current_user() {
   return saved->user;
 }
 
+void ServiceClient::store_session() {
+  unsaved_ = !store_.save(format_saved_session(saved_));
+}
+
 void ServiceClient::set_access(const std::string& token, std::uint64_t expires_in) {
   const auto seconds = std::chrono::seconds(static_cast<std::int64_t>(std::min(expires_in, kLongestExpiry)));
   access_ = Access{token, system_.monotonic_now() + seconds};
@@ -43,6 +47,9 @@ void ServiceClient::set_access(const std::string& token, std::uint64_t expires_i
 ServiceResult<std::string> ServiceClient::access_token() {
   std::lock_guard lock(mutex_);
   if (!stored_session()) return fail(ViewError::signed_out);
+  // A refresh token the service has rotated must reach the store, or the next start reads the
+  // spent one and is signed out.
+  if (unsaved_) store_session();
   // Strictly later than now plus the margin: a token with exactly 30 s left is renewed.
   if (access_ && access_->expiry > system_.monotonic_now() + kTokenMargin) return access_->token;
   return refresh_session();
@@ -58,6 +65,7 @@ ServiceResult<std::string> ServiceClient::refresh_session() {
   if (answer->status == 401 || answer->status == 403) {
     store_.clear();
     stored_state_ = Stored::absent;
+    unsaved_ = false;
     access_.reset();
     return fail(ViewError::signed_out);
   }
@@ -69,9 +77,9 @@ ServiceResult<std::string> ServiceClient::refresh_session() {
 
   SavedSession next{session->refresh_token.value_or(saved->refresh_token),
                     session->user.value_or(saved->user)};
-  (void)store_.save(format_saved_session(next));
   saved_ = std::move(next);
   stored_state_ = Stored::present;
+  store_session();
   set_access(session->access_token, session->expires_in);
   return session->access_token;
 }
@@ -155,11 +163,10 @@ void ServiceClient::post_logout(const std::string& access_token) {
 }
 
 void ServiceClient::adopt_session(const AuthSession& session) {
-  SavedSession saved{session.refresh_token.value_or(""), session.user.value_or(User{})};
-  (void)store_.save(format_saved_session(saved));
   std::lock_guard lock(mutex_);
-  saved_ = std::move(saved);
+  saved_ = SavedSession{session.refresh_token.value_or(""), session.user.value_or(User{})};
   stored_state_ = Stored::present;
+  store_session();
   set_access(session.access_token, session.expires_in);
 }
 
@@ -167,6 +174,7 @@ void ServiceClient::forget_session() {
   store_.clear();
   std::lock_guard lock(mutex_);
   stored_state_ = Stored::absent;
+  unsaved_ = false;
   access_.reset();
 }
 

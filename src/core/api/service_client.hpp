@@ -60,6 +60,7 @@ class ServiceClient {
   // The helpers below run with mutex_ held.
   const SavedSession* stored_session();
   ServiceResult<std::string> refresh_session();
+  void store_session();
   void set_access(const std::string& token, std::uint64_t expires_in);
 
   platform::HttpRequest authorised_request(std::string_view method, std::string_view path,
@@ -76,6 +77,8 @@ class ServiceClient {
   std::mutex mutex_;
   Stored stored_state_ = Stored::not_loaded;
   SavedSession saved_;
+  // The store refused saved_: tried again by the next call that needs a token.
+  bool unsaved_ = false;
   std::optional<Access> access_;
 };
 

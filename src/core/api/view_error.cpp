@@ -2,18 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/failure_codes.hpp"
+
 namespace skrivo {
 
 std::string_view view_error_name(ViewError error) {
   switch (error) {
-    case ViewError::signed_out: return "signed_out";
-    case ViewError::offline: return "offline";
-    case ViewError::ai_unavailable: return "ai_unavailable";
-    case ViewError::duplicate: return "duplicate";
-    case ViewError::no_notebook: return "no_notebook";
-    case ViewError::error: return "error";
+    case ViewError::signed_out: return failure::signed_out;
+    case ViewError::offline: return failure::offline;
+    case ViewError::ai_unavailable: return failure::ai_unavailable;
+    case ViewError::duplicate: return failure::duplicate;
+    case ViewError::no_notebook: return failure::no_notebook;
+    case ViewError::error: return failure::error;
   }
-  return "error";
+  return failure::error;
 }
 
 ViewError map_failed_answer(int status, const std::optional<std::string>& code) {

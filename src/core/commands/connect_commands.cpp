@@ -1,5 +1,6 @@
 // Signing in through the browser: the sign-in page, the loopback callback, the code exchange.
 
+#include "api/failure_codes.hpp"
 #include "app/app_state.hpp"
 #include "auth/callback_listener.hpp"
 #include "auth/pkce.hpp"
@@ -26,10 +27,10 @@ void exchange_code(AppState& app, const std::string& code, const std::string& ve
   body["device"] = std::move(device);
 
   auto answer = app.api.post_unauthenticated("/auth/desktop/token", body);
-  if (!answer) return reply.fail("offline");
-  if (answer->status < 200 || answer->status > 299 || !answer->body_complete) return reply.fail("error");
+  if (!answer) return reply.fail(failure::offline);
+  if (answer->status < 200 || answer->status > 299 || !answer->body_complete) return reply.fail(failure::error);
   auto session = parse_auth_session(answer->body);
-  if (!session || !session->refresh_token || !session->user) return reply.fail("error");
+  if (!session || !session->refresh_token || !session->user) return reply.fail(failure::error);
 
   app.api.adopt_session(*session);
   app.platform.shell.emit("session:changed");
@@ -42,7 +43,7 @@ void connect(CommandContext& context, const Json&, Reply reply) {
   AppState& app = context.app;
   const auth::ConnectSecrets secrets = auth::make_connect_secrets(app.platform.system);
   auto listener = auth::CallbackListener::bind(context.runtime.executor());
-  if (!listener) return reply.fail("error");
+  if (!listener) return reply.fail(failure::error);
   const std::string redirect_uri = auth::callback_redirect_uri((*listener)->port());
   const std::string url =
       auth::sign_in_url(app.config.app_origin, redirect_uri, secrets.state, secrets.challenge);
@@ -52,7 +53,7 @@ void connect(CommandContext& context, const Json&, Reply reply) {
   if (auto older = app.connect_cancel.replace(cancel)) older->signal();
   if (!app.platform.opener.open_url(url)) {
     app.connect_cancel.release(cancel);
-    return reply.fail("error");
+    return reply.fail(failure::error);
   }
 
   (*listener)->run(secrets.state, cancel, auth::CallbackListener::kWaitLimit,
@@ -62,9 +63,9 @@ void connect(CommandContext& context, const Json&, Reply reply) {
                      switch (outcome.kind) {
                        case auth::CallbackOutcome::Kind::cancelled:
                        case auth::CallbackOutcome::Kind::denied:
-                         return reply.fail("cancelled");
+                         return reply.fail(failure::cancelled);
                        case auth::CallbackOutcome::Kind::timeout:
-                         return reply.fail("timeout");
+                         return reply.fail(failure::timeout);
                        case auth::CallbackOutcome::Kind::code:
                          return exchange_code(app, outcome.code, verifier, redirect_uri, reply);
                      }

@@ -36,8 +36,7 @@ Status check_arguments(const CommandSpec& command, const Json& args) {
   for (const ArgSpec& declared : command.args) {
     auto it = args.find(declared.name);
     if (it == args.end()) {
-      // An argument that may be null may also be left out.
-      if (declared.type == ArgType::string_or_null) continue;
+      // Null is a value: an argument that may be null must still be given.
       return fail("command " + quoted(command.name) + " is missing its argument " +
                   quoted(declared.name));
     }

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "api/failure_codes.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -22,14 +24,14 @@ class Reply {
   // The first answer wins; later ones are dropped. Copies share the one answer.
   void send(CommandOutcome outcome) const { state_->send(std::move(outcome)); }
   void ok(Json value = nullptr) const { send(std::move(value)); }
-  void fail(std::string error) const { send(skrivo::fail(std::move(error))); }
+  void fail(std::string_view error) const { send(skrivo::fail(std::string(error))); }
 
  private:
   struct State {
     explicit State(Sink s) : sink(std::move(s)) {}
     // A call whose handler dropped every copy without answering still gets one.
     ~State() {
-      if (!answered.exchange(true)) sink(skrivo::fail(std::string("error")));
+      if (!answered.exchange(true)) sink(skrivo::fail(std::string(failure::error)));
     }
     void send(CommandOutcome outcome) {
       if (!answered.exchange(true)) sink(std::move(outcome));

@@ -1,6 +1,8 @@
 // Commands that read or change the settings record.
 
+#include "api/failure_codes.hpp"
 #include "app/app_state.hpp"
+#include "capture/accelerator.hpp"
 #include "commands/handlers.hpp"
 #include "settings/login_item_rule.hpp"
 #include "util/identifiers.hpp"
@@ -20,7 +22,7 @@ void get_settings(CommandContext& context, const Json&, Reply reply) {
 
 void set_notebook(CommandContext& context, const Json& args, Reply reply) {
   const std::string id = args.at("notebookId").get<std::string>();
-  if (!is_service_id(id)) return reply.fail("error");
+  if (!is_service_id(id)) return reply.fail(failure::error);
   auto saved = context.app.settings.update([&](Settings& settings) { settings.notebook_id = id; });
   if (!saved) return reply.fail(saved.error());
   context.app.platform.shell.emit("settings:changed");
@@ -34,9 +36,14 @@ void set_shortcut(CommandContext& context, const Json& args, Reply reply) {
   if (wanted == current) return reply.ok(wanted);
 
   platform::Hotkeys& hotkeys = context.app.platform.hotkeys;
-  // The new keys are taken before the old ones are let go, so a refusal leaves things as they were.
-  if (!hotkeys.register_shortcut(wanted)) return reply.fail("taken");
-  (void)hotkeys.unregister_shortcut(current);
+  // The same keys written otherwise are grabbed already, and letting go of the old text would
+  // release them: only the text changes.
+  const auto keys = parse_accelerator(wanted);
+  if (!keys || keys != parse_accelerator(current)) {
+    // The new keys are taken before the old ones are let go: a refusal leaves things as they were.
+    if (!hotkeys.register_shortcut(wanted)) return reply.fail(failure::taken);
+    (void)hotkeys.unregister_shortcut(current);
+  }
   auto saved = context.app.settings.update([&](Settings& settings) { settings.shortcut = wanted; });
   if (!saved) return reply.fail(saved.error());
   context.app.platform.shell.emit("settings:changed");

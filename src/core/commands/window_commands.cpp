@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "api/failure_codes.hpp"
 #include "app/app_state.hpp"
 #include "commands/handlers.hpp"
 #include "util/identifiers.hpp"
@@ -37,7 +38,7 @@ void hide_popup(CommandContext& context, const Json&, Reply reply) {
 
 void fit_popup(CommandContext& context, const Json& args, Reply reply) {
   auto height = clamped_height(args, kPopupMinHeight, kPopupMaxHeight);
-  if (!height) return reply.fail("error");
+  if (!height) return reply.fail(failure::error);
   auto fitted = context.app.platform.shell.fit_popup(*height);
   if (!fitted) return reply.fail(fitted.error());
   reply.ok();
@@ -45,7 +46,7 @@ void fit_popup(CommandContext& context, const Json& args, Reply reply) {
 
 void panel_add(CommandContext& context, const Json& args, Reply reply) {
   auto text = apply_capture_text_rule(args.at("text").get<std::string>());
-  if (!text) return reply.fail("error");
+  if (!text) return reply.fail(failure::error);
   platform::Shell& shell = context.app.platform.shell;
   shell.hide_panel();
   Capture capture;
@@ -64,7 +65,7 @@ void hide_panel(CommandContext& context, const Json&, Reply reply) {
 
 void fit_panel(CommandContext& context, const Json& args, Reply reply) {
   auto height = clamped_height(args, kPanelMinHeight, kPanelMaxHeight);
-  if (!height) return reply.fail("error");
+  if (!height) return reply.fail(failure::error);
   auto fitted = context.app.platform.shell.fit_panel(*height);
   if (!fitted) return reply.fail(fitted.error());
   reply.ok();
@@ -83,13 +84,14 @@ void open_web(CommandContext& context, const Json& args, Reply reply) {
   auto word_id = args.find("wordId");
   if (word_id != args.end() && word_id->is_string()) {
     const std::string id = word_id->get<std::string>();
-    if (!is_service_id(id)) return reply.fail("error");
+    if (!is_service_id(id)) return reply.fail(failure::error);
     url += "/words/" + id;
   } else {
     url += "/";
   }
   context.app.platform.shell.hide_panel();
-  (void)context.app.platform.opener.open_url(url);
+  auto opened = context.app.platform.opener.open_url(url);
+  if (!opened) return reply.fail(opened.error());
   reply.ok();
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/page_bridge.hpp"
 
+#include "api/failure_codes.hpp"
 #include "util/trace.hpp"
 
 namespace skrivo {
@@ -101,7 +102,7 @@ void PageBridge::receive(WindowLabel caller, std::string_view text, PageAnswer a
     });
   });
   auto message = parse_page_message(text);
-  if (!message) return reply.fail("error");
+  if (!message) return reply.fail(failure::error);
   SKRIVO_TRACE("command %s from %s", message->command.c_str(), std::string(window_name(caller)).c_str());
   if (message->command == kMoveCommand) {
     const Json& args = message->args;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/failure_codes.hpp"
 #include "popup/fit_rect.hpp"
 #include "popup/panel_placement.hpp"
 
 namespace skrivo {
 
 Result<double> panel_fit_height(double requested) {
-  if (!std::isfinite(requested)) return fail("error");
+  if (!std::isfinite(requested)) return fail(failure::error);
   return std::clamp(requested, kPanelMinHeight, kPanelMaxHeight);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/failure_codes.hpp"
 #include "popup/card_placement.hpp"
 #include "popup/fit_rect.hpp"
 
@@ -21,7 +22,7 @@ Placement fit_on(const Monitor& monitor, const Rect& current, bool above, double
 }  // namespace
 
 Result<double> popup_fit_height(double requested) {
-  if (!std::isfinite(requested)) return fail("error");
+  if (!std::isfinite(requested)) return fail(failure::error);
   return std::clamp(requested, kCardMinHeight, kCardMaxHeight);
 }
 

@@ -33,6 +33,12 @@ Result<LoadedSettings> load_settings(platform::System& system) {
   loaded.path = *folder / std::string(kIdentifier) / kSettingsFileName;
 
   auto text = system.read_file(loaded.path);
+  if (!text && !text.error().not_found) {
+    // The user's record may still be in there (no access for now, a failing disk): it is
+    // treated as damaged, not replaced.
+    loaded.settings = default_settings(system);
+    return loaded;
+  }
   if (!text || !utf8::is_valid(*text)) {
     loaded.settings = default_settings(system);
     loaded.created = true;

@@ -19,12 +19,13 @@ Settings default_settings(platform::System& system);
 struct LoadedSettings {
   Settings settings;
   std::filesystem::path path;
-  // True when no readable file was found and a fresh default one was written.
+  // True when there was no file, or one not in UTF-8, and a fresh default one was written.
   bool created = false;
 };
 
-// Finds the folder, reads settings.json or writes a default one. Fails only when the folder is
-// unknown or the first write fails.
+// Finds the folder, reads settings.json or writes a default one. A file that exists but cannot
+// be read gives defaults in memory and is left as it is. Fails only when the folder is unknown
+// or the first write fails.
 Result<LoadedSettings> load_settings(platform::System& system);
 
 // Writes the whole record through settings.json.tmp; failure: the system's text.

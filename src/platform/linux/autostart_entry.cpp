@@ -101,7 +101,7 @@ Result<bool> AutostartLoginItem::is_enabled() {
   }
   LinuxSystem system;
   auto text = system.read_file(entry_);
-  if (!text) return fail(text.error());
+  if (!text) return fail(text.error().text);
   return autostart_entry_enabled(*text);
 }
 

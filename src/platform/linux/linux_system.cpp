@@ -17,6 +17,10 @@ namespace {
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
+platform::ReadFailure read_failure(int error) {
+  return {error == ENOENT, system_text(error)};
+}
+
 // Closes a descriptor when the step that opened it ends.
 class FileDescriptor {
  public:
@@ -62,16 +66,17 @@ Result<std::filesystem::path> LinuxSystem::user_config_folder() {
   return fail("no home folder: neither XDG_CONFIG_HOME nor HOME is set");
 }
 
-Result<std::string> LinuxSystem::read_file(const std::filesystem::path& path) {
+Result<std::string, platform::ReadFailure> LinuxSystem::read_file(
+    const std::filesystem::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(system_text(errno));
+  if (fd.get() < 0) return fail(read_failure(errno));
   std::string content;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return fail(system_text(errno));
+      return fail(read_failure(errno));
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/failure_codes.hpp"
 #include "app/setup.hpp"
 #include "autostart_entry.hpp"
 #include "capture/capture_step.hpp"
@@ -78,7 +79,7 @@ struct Desktop {
         controller(system, [](const std::string& why) { stop("error while building Skrivo: " + why); }),
         bridge(
             [this](WindowLabel label, std::string name, Json args, Reply reply) {
-              if (!dispatcher) return reply.fail("error");
+              if (!dispatcher) return reply.fail(failure::error);
               dispatcher->dispatch(label, name, std::move(args), std::move(reply));
             },
             [this](WindowLabel label, double x, double y) { system.begin_move(label, x, y); },
