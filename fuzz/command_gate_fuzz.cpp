@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const auto& table = skrivo::command_table();
-  const skrivo::CommandSpec& command = table[data[0] % table.size()];
+  const skrivo::CommandRule& command = table[data[0] % table.size()];
   const skrivo::WindowLabel window = skrivo::kAllWindows[data[1] % skrivo::kAllWindows.size()];
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   skrivo::Json args = skrivo::Json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto admitted = skrivo::admit_call(window, command.name, args);
   if (admitted) {
     if (!command.granted_to(window) || !args.is_object()) std::abort();
-    for (const skrivo::ArgSpec& declared : command.args) {
+    for (const skrivo::ArgumentRule& declared : command.args) {
       auto it = args.find(declared.name);
       if (it == args.end()) {
         if (declared.type != skrivo::ArgType::string_or_null) std::abort();

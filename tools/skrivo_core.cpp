@@ -275,7 +275,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
 
 // The first window granted the command, as a page there would call it.
 WindowLabel default_window(std::string_view command) {
-  if (const CommandSpec* command_entry = find_command(command)) {
+  if (const CommandRule* command_entry = find_command(command)) {
     for (WindowLabel window : kAllWindows) {
       if (command_entry->granted_to(window)) return window;
     }

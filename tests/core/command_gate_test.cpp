@@ -49,7 +49,7 @@ const std::map<std::string, std::string> kValidArguments = {
 
 TEST(CommandGate, TheTableHoldsExactlyTheTwentyTwoCommands) {
   std::set<std::string> names;
-  for (const CommandSpec& command : command_table()) names.insert(std::string(command.name));
+  for (const CommandRule& command : command_table()) names.insert(std::string(command.name));
   std::set<std::string> expected;
   for (const auto& [name, grants] : kExpectedGrants) expected.insert(name);
   EXPECT_EQ(names, expected);

@@ -62,9 +62,9 @@ TEST(PageContract, TheBridgeCallsExactlyTheCoreCommandsWithTheirArguments) {
   const std::string source = bridge_source();
   ASSERT_FALSE(source.empty()) << SKRIVO_BRIDGE_SOURCE;
   std::map<std::string, Names> core;
-  for (const CommandSpec& command : command_table()) {
+  for (const CommandRule& command : command_table()) {
     Names& args = core[std::string(command.name)];
-    for (const ArgSpec& arg : command.args) args.insert(std::string(arg.name));
+    for (const ArgumentRule& arg : command.args) args.insert(std::string(arg.name));
   }
   EXPECT_EQ(bridge_commands(source), core);
 }

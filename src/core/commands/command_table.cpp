@@ -4,7 +4,7 @@
 
 namespace skrivo {
 
-bool CommandSpec::granted_to(WindowLabel window) const {
+bool CommandRule::granted_to(WindowLabel window) const {
   switch (window) {
     case WindowLabel::popup: return popup;
     case WindowLabel::panel: return panel;
@@ -19,8 +19,8 @@ constexpr RunsOn kWindow = RunsOn::window_thread;
 constexpr RunsOn kTask = RunsOn::task;
 
 // name, arguments, card ("popup"), panel, settings, runs on, handler
-const std::vector<CommandSpec>& table() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandRule>& table() {
+  static const std::vector<CommandRule> commands = {
       {"state", {}, true, true, true, kTask, handlers::state},
       {"lookup",
        {{"notebookId", ArgType::string}, {"headword", ArgType::string}, {"hint", ArgType::string_or_null}},
@@ -58,10 +58,10 @@ const std::vector<CommandSpec>& table() {
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return table(); }
+std::span<const CommandRule> command_table() { return table(); }
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& command : table()) {
+const CommandRule* find_command(std::string_view name) {
+  for (const CommandRule& command : table()) {
     if (command.name == name) return &command;
   }
   return nullptr;

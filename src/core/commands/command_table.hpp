@@ -19,7 +19,7 @@ class TaskRuntime;
 enum class ArgType { string, boolean, number, object, string_or_null };
 enum class RunsOn { window_thread, task };
 
-struct ArgSpec {
+struct ArgumentRule {
   std::string_view name;
   ArgType type;
 };
@@ -32,9 +32,9 @@ struct CommandContext {
 
 using CommandHandler = void (*)(CommandContext& context, const Json& args, Reply reply);
 
-struct CommandSpec {
+struct CommandRule {
   std::string_view name;
-  std::vector<ArgSpec> args;
+  std::vector<ArgumentRule> args;
   bool popup = false;
   bool panel = false;
   bool settings = false;
@@ -44,7 +44,7 @@ struct CommandSpec {
   bool granted_to(WindowLabel window) const;
 };
 
-std::span<const CommandSpec> command_table();
-const CommandSpec* find_command(std::string_view name);
+std::span<const CommandRule> command_table();
+const CommandRule* find_command(std::string_view name);
 
 }  // namespace skrivo

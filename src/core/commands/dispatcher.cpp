@@ -13,7 +13,7 @@ void CommandDispatcher::dispatch(WindowLabel caller, std::string_view name, Json
     reply.fail(admitted.error());
     return;
   }
-  const CommandSpec* command = *admitted;
+  const CommandRule* command = *admitted;
   auto run = [this, command, caller, args = std::move(args), reply]() mutable {
     CommandContext context{app_, runtime_, caller};
     command->handler(context, args, reply);

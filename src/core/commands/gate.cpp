@@ -29,11 +29,11 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-Status check_arguments(const CommandSpec& command, const Json& args) {
+Status check_arguments(const CommandRule& command, const Json& args) {
   if (!args.is_object()) {
     return fail("the arguments of command " + quoted(command.name) + " must be a JSON object");
   }
-  for (const ArgSpec& declared : command.args) {
+  for (const ArgumentRule& declared : command.args) {
     auto it = args.find(declared.name);
     if (it == args.end()) {
       // Null is a value: an argument that may be null must still be given.
@@ -48,8 +48,8 @@ Status check_arguments(const CommandSpec& command, const Json& args) {
   return {};
 }
 
-Result<const CommandSpec*> admit_call(WindowLabel caller, std::string_view name, const Json& args) {
-  const CommandSpec* command = find_command(name);
+Result<const CommandRule*> admit_call(WindowLabel caller, std::string_view name, const Json& args) {
+  const CommandRule* command = find_command(name);
   if (!command) return fail("unknown command " + quoted(name));
   if (!command->granted_to(caller)) {
     return fail("command " + quoted(name) + " is not allowed from the " +

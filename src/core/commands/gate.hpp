@@ -11,9 +11,9 @@
 namespace skrivo {
 
 // The command to run, or a text that names what was refused.
-Result<const CommandSpec*> admit_call(WindowLabel caller, std::string_view name, const Json& args);
+Result<const CommandRule*> admit_call(WindowLabel caller, std::string_view name, const Json& args);
 
 // The argument check alone: nothing, or a text naming the argument and the command.
-Status check_arguments(const CommandSpec& command, const Json& args);
+Status check_arguments(const CommandRule& command, const Json& args);
 
 }  // namespace skrivo
