@@ -301,6 +301,10 @@ def add_from_card(desktop, headword, shot=None):
 def first_start_connect_and_restart(desktop):
     program = Program(desktop)
     program.wait_ready()
+    with open(program.log_path) as log:
+        log.seek(program.log_start)
+        complaints = [line for line in log if "-CRITICAL **" in line or "-WARNING **" in line]
+    assert not complaints, f"a normal start printed: {complaints}"
     settings = desktop.settings_file()
     assert settings["shortcut"] == "CommandOrControl+Shift+L" and settings["startOnLogin"] is True
     assert settings["recent"] == [] and settings["notebookId"] is None and len(settings["deviceId"]) == 36

@@ -1,5 +1,7 @@
 #include "tray_icon.hpp"
 
+#include <mutex>
+
 #include "trace.hpp"
 #include "tray/embedded_tray_icon.hpp"
 #include "tray/icon_file.hpp"
@@ -37,9 +39,26 @@ GtkWidget* menu_item(GtkWidget* menu, const char* label, std::function<void()>* 
   return item;
 }
 
+// When the tray host embeds the icon, it maps the icon's window itself, and GDK then thaws
+// updates it never froze: a critical with no consequence that every start would print. Only that
+// one message is dropped; every other one goes out as before.
+void drop_embed_critical() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_log_set_handler(
+        "Gdk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+          if (g_str_has_prefix(message, "gdk_window_thaw_toplevel_updates: assertion")) return;
+          g_log_default_handler(domain, level, message, nullptr);
+        },
+        nullptr);
+  });
+}
+
 }  // namespace
 
 Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
+  drop_embed_critical();
   std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(actions)));
   tray->icon_ = gtk_status_icon_new();
   if (auto shown = tray->show_frame(kSmallestIcon); !shown) return fail(shown.error());
