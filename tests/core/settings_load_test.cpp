@@ -4,8 +4,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "../src/platform/linux/linux_system.hpp"
 #include "fakes/fake_platform.hpp"
+#include "native/native_system.hpp"
 #include "settings/settings_codec.hpp"
 #include "settings/settings_store.hpp"
 
@@ -96,7 +96,8 @@ TEST(SettingsStore, WritesThroughATemporaryFileOnDisk) {
   const auto root = std::filesystem::temp_directory_path() /
                     ("skrivo-settings-" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
-  linux_platform::LinuxSystem system;
+  const auto native = testing::make_native_system();
+  platform::System& system = *native;
   const auto path = root / "deep" / "app.skrivo.desktop" / "settings.json";
   Settings settings;
   settings.device_id = "d";
