@@ -115,7 +115,7 @@ TEST_F(ServiceFlow, EachRequestArrivesAsSentOverReusedConnections) {
     EXPECT_EQ(seen[i].at("method"), sent[i].method);
     EXPECT_EQ(seen[i].at("body"), sent[i].body.value_or(""));
     EXPECT_EQ(headers.value("User-Agent", ""), "Skrivo-Desktop/0.1.1");
-    // libcurl gives a POST without a type a form type of its own; a JSON type must not linger.
+    // libcurl gives a POST without a type its form type of its own; a JSON type must not linger.
     EXPECT_EQ(headers.value("Content-Type", "") == "application/json", i == 0);
     for (const char* name : {"Idempotency-Key", "X-Probe"}) {
       const bool expected = std::any_of(sent[i].headers.begin(), sent[i].headers.end(),

@@ -17,13 +17,14 @@ class ChildProcess {
  public:
   // Runs skrivo_windows_probe.exe with `arguments`; check started().
   explicit ChildProcess(const std::wstring& arguments) {
-    const auto probe = windows_platform::current_executable().parent_path() / L"skrivo_windows_probe.exe";
+    const auto probe =
+        windows_platform::current_executable().parent_path() / L"skrivo_windows_probe.exe";
     std::wstring command = L"\"" + probe.native() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(probe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &info)) {
+    if (CreateProcessW(probe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &info)) {
       CloseHandle(info.hThread);
       process_ = info.hProcess;
     }
@@ -50,7 +51,8 @@ class ChildProcess {
 
   // Until `object` (if any) is signalled and `done` (if any) is true, dispatching this thread's
   // messages meanwhile; false after `guard_ms`.
-  static bool wait_for(HANDLE object, const std::function<bool()>& done = {}, DWORD guard_ms = 60'000) {
+  static bool wait_for(HANDLE object, const std::function<bool()>& done = {},
+                       DWORD guard_ms = 60'000) {
     const ULONGLONG end = GetTickCount64() + guard_ms;
     for (;;) {
       MSG message;

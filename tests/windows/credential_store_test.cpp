@@ -1,9 +1,8 @@
 // The session in the real Credential Manager: the entry's exact form, the round trip, and
 // entries that cannot be a session, which count as none and are removed.
 #include <gtest/gtest.h>
-
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 #include "account/user.hpp"
 #include "credential_manager_store.hpp"

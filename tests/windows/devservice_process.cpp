@@ -20,8 +20,9 @@ int port_from_environment() {
   const char* text = std::getenv("SKRIVO_DEVSERVICE_PORT");
   const int port = text ? std::atoi(text) : 0;
   if (port <= 0 || port > 65535) {
-    throw std::runtime_error("no local service: SKRIVO_DEVSERVICE_PORT is not set (run the suite through "
-                             "scripts/wine-session)");
+    throw std::runtime_error(
+        "no local service: SKRIVO_DEVSERVICE_PORT is not set (run the suite through "
+        "scripts/wine-session)");
   }
   return port;
 }
@@ -35,10 +36,13 @@ DevserviceProcess::DevserviceProcess(std::string binary, std::vector<std::string
   start(binary, extra_args);
 }
 
-DevserviceProcess::~DevserviceProcess() { stop(); }
+DevserviceProcess::~DevserviceProcess() {
+  stop();
+}
 
 void DevserviceProcess::start(const std::string&, const std::vector<std::string>& extra_args) {
-  if (!extra_args.empty()) throw std::invalid_argument("the shared local service takes no extra flags");
+  if (!extra_args.empty())
+    throw std::invalid_argument("the shared local service takes no extra flags");
   port_ = port_from_environment();
   g_claim = CreateMutexW(nullptr, FALSE, L"Local\\skrivo-test-devservice");
   if (!g_claim || WaitForSingleObject(g_claim, INFINITE) == WAIT_FAILED) {
@@ -56,7 +60,9 @@ int DevserviceProcess::stop() {
   return exit_status_;
 }
 
-std::string DevserviceProcess::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string DevserviceProcess::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 nlohmann::json DevserviceProcess::control(const std::string& method, const std::string& path,
                                           const nlohmann::json& body) const {
@@ -77,11 +83,21 @@ nlohmann::json DevserviceProcess::control(const std::string& method, const std::
   return nlohmann::json::parse(result->body);
 }
 
-nlohmann::json DevserviceProcess::add_fault(const nlohmann::json& rule) { return control("POST", "/__test/faults", rule); }
-void DevserviceProcess::clear_faults() { control("DELETE", "/__test/faults"); }
-void DevserviceProcess::reset() { control("POST", "/__test/reset", nlohmann::json::object()); }
-nlohmann::json DevserviceProcess::requests() const { return control("GET", "/__test/requests"); }
-void DevserviceProcess::clear_requests() { control("DELETE", "/__test/requests"); }
+nlohmann::json DevserviceProcess::add_fault(const nlohmann::json& rule) {
+  return control("POST", "/__test/faults", rule);
+}
+void DevserviceProcess::clear_faults() {
+  control("DELETE", "/__test/faults");
+}
+void DevserviceProcess::reset() {
+  control("POST", "/__test/reset", nlohmann::json::object());
+}
+nlohmann::json DevserviceProcess::requests() const {
+  return control("GET", "/__test/requests");
+}
+void DevserviceProcess::clear_requests() {
+  control("DELETE", "/__test/requests");
+}
 nlohmann::json DevserviceProcess::configure(const nlohmann::json& settings) {
   return control("POST", "/__test/config", settings);
 }
@@ -89,6 +105,8 @@ nlohmann::json DevserviceProcess::mint_session(const nlohmann::json& options) {
   return control("POST", "/__test/session", options);
 }
 
-const char* devservice_binary() { return "devservice"; }
+const char* devservice_binary() {
+  return "devservice";
+}
 
 }  // namespace skrivo::devservice

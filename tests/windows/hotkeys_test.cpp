@@ -1,7 +1,6 @@
 // Global shortcuts: accelerator text to RegisterHotKey's keys, and a shortcut another process
 // holds reported as "taken".
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "child_process.hpp"
@@ -59,12 +58,12 @@ TEST(WindowsHotkeys, AShortcutAnotherProcessHoldsIsTaken) {
   const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
   NamedEvent ready(L"skrivo-test-hotkey-ready-" + suffix);
   NamedEvent release(L"skrivo-test-hotkey-release-" + suffix);
-  windows_testing::ChildProcess holder(L"hold-hotkey Ctrl+Alt+Shift+F9 " + ready.name + L" " + release.name);
+  windows_testing::ChildProcess holder(L"hold-hotkey Ctrl+Alt+Shift+F9 " + ready.name + L" " +
+                                       release.name);
   ASSERT_TRUE(holder.started());
   const auto held = [&] { return WaitForSingleObject(ready.handle, 0) == WAIT_OBJECT_0; };
-  ASSERT_TRUE(windows_testing::ChildProcess::wait_for(nullptr, [&] {
-    return held() || WaitForSingleObject(holder.handle(), 0) == WAIT_OBJECT_0;
-  }));
+  ASSERT_TRUE(windows_testing::ChildProcess::wait_for(
+      nullptr, [&] { return held() || WaitForSingleObject(holder.handle(), 0) == WAIT_OBJECT_0; }));
   ASSERT_TRUE(held()) << "the probe could not register the shortcut";
 
   WindowsHotkeys hotkeys([] {});

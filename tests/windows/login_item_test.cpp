@@ -1,7 +1,6 @@
 // The login item in the real registry: the exact values enable writes, what disable leaves, and
 // what is-enabled makes of values someone else wrote.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "login_item_values.hpp"
@@ -15,13 +14,16 @@ const std::filesystem::path kExecutable = L"C:\\Program Files\\Skrivo \xE9\\skri
 
 std::optional<RegistryValue> read(const wchar_t* key, const std::wstring& name) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+    return std::nullopt;
   RegistryValue value;
   DWORD size = 0;
   std::optional<RegistryValue> out;
-  if (RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+  if (RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, nullptr, &size) ==
+      ERROR_SUCCESS) {
     value.data.resize(size);
-    if (RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, value.data.data(), &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, value.data.data(), &size) ==
+        ERROR_SUCCESS) {
       out = value;
     }
   }
@@ -29,12 +31,15 @@ std::optional<RegistryValue> read(const wchar_t* key, const std::wstring& name) 
   return out;
 }
 
-void write(const wchar_t* key, const std::wstring& name, DWORD type, std::vector<std::uint8_t> data) {
+void write(const wchar_t* key, const std::wstring& name, DWORD type,
+           std::vector<std::uint8_t> data) {
   HKEY handle = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
+                            nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExW(handle, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegSetValueExW(handle, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())),
+      ERROR_SUCCESS);
   RegCloseKey(handle);
 }
 
@@ -87,13 +92,22 @@ TEST_F(LoginItem, ValuesWrittenByOthersCountAsTheyShould) {
     bool enabled;
   } cases[] = {
       {"run value without a mark", REG_SZ, run_text, std::nullopt, true},
-      {"mark turned off by the user", REG_SZ, run_text, {{REG_BINARY, {3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}}}, false},
-      {"mark turned on again", REG_SZ, run_text, {{REG_BINARY, {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}, true},
+      {"mark turned off by the user",
+       REG_SZ,
+       run_text,
+       {{REG_BINARY, {3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}}},
+       false},
+      {"mark turned on again",
+       REG_SZ,
+       run_text,
+       {{REG_BINARY, {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+       true},
       {"mark of the wrong type", REG_SZ, run_text, {{REG_DWORD, {2, 0, 0, 0}}}, false},
       {"empty mark", REG_SZ, run_text, {{REG_BINARY, {}}}, false},
       {"run value of the wrong type", REG_DWORD, {1, 0, 0, 0}, std::nullopt, false},
       {"empty run string", REG_SZ, {0, 0}, std::nullopt, false},
-      {"expandable run string", REG_EXPAND_SZ, bytes_of(L"\"%LOCALAPPDATA%\\skrivo.exe\""), std::nullopt, true},
+      {"expandable run string", REG_EXPAND_SZ, bytes_of(L"\"%LOCALAPPDATA%\\skrivo.exe\""),
+       std::nullopt, true},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(item.disable());

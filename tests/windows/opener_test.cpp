@@ -20,7 +20,8 @@ TEST(ShellOpener, AnAddressNoProgramOpensGivesTheSystemsText) {
     auto opened = opener.open_url(c.url);
     ASSERT_FALSE(opened) << c.what;
     EXPECT_FALSE(opened.error().empty()) << c.what;
-    EXPECT_EQ(opened.error().find("system error"), std::string::npos) << c.what << ": " << opened.error();
+    EXPECT_EQ(opened.error().find("system error"), std::string::npos)
+        << c.what << ": " << opened.error();
   }
 }
 

@@ -20,7 +20,8 @@ using namespace skrivo::windows_platform;
 
 namespace {
 
-int hold_hotkey(const std::wstring& accelerator, const std::wstring& ready, const std::wstring& release) {
+int hold_hotkey(const std::wstring& accelerator, const std::wstring& ready,
+                const std::wstring& release) {
   HANDLE ready_event = OpenEventW(EVENT_MODIFY_STATE, FALSE, ready.c_str());
   HANDLE release_event = OpenEventW(SYNCHRONIZE, FALSE, release.c_str());
   if (!ready_event || !release_event) return 4;
@@ -48,6 +49,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
   if (command == L"hold-hotkey" && argc == 5) return hold_hotkey(argv[2], argv[3], argv[4]);
   if (command == L"start" && argc == 3) return start(argv[2]);
-  std::fprintf(stderr, "usage: skrivo_windows_probe hold-hotkey ACCEL READY RELEASE | start NAME\n");
+  std::fprintf(stderr,
+               "usage: skrivo_windows_probe hold-hotkey ACCEL READY RELEASE | start NAME\n");
   return 64;
 }

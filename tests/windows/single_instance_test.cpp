@@ -1,9 +1,10 @@
 // A second start hands over to the running copy, which is told to show its settings, and ends
 // with exit code 0.
+#include "single_instance.hpp"
+
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
-#include "single_instance.hpp"
 
 namespace skrivo::windows_platform {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "settings/settings_codec.hpp"
 #include "settings/settings_store.hpp"
-#include "wine.hpp"
 #include "windows_system.hpp"
+#include "wine.hpp"
 
 namespace skrivo::windows_platform {
 namespace {
@@ -35,17 +35,21 @@ TEST(WindowsSystem, HashesThePublishedSha256Vectors) {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmn"
+       "opqrsmnopqrstnopqrstu",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-      {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(1'000'000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hex(system.sha256(c.message)), c.digest) << c.message.size();
+  for (const auto& c : cases)
+    EXPECT_EQ(hex(system.sha256(c.message)), c.digest) << c.message.size();
 }
 
 TEST(WindowsSystem, DrawsRandomBytesFromTheSystemsPreferredSource) {
   WindowsSystem system;
   if (windows_testing::running_under_wine() && system.random_source() != "ProcessPrng") {
-    windows_testing::note_wine_gap("ProcessPrng (Wine 8 has no bcryptprimitives export); BCryptGenRandom serves");
+    windows_testing::note_wine_gap(
+        "ProcessPrng (Wine 8 has no bcryptprimitives export); BCryptGenRandom serves");
   } else {
     EXPECT_EQ(system.random_source(), "ProcessPrng");
   }

@@ -1,9 +1,10 @@
 // The WinHTTP client against the local service: text beyond ASCII arrives as sent, and the total
 // time limit is the client's own, whatever WinHTTP's phases would allow.
+#include "winhttp_client.hpp"
+
 #include <gtest/gtest.h>
 
 #include "devservice/testing/devservice_process.hpp"
-#include "winhttp_client.hpp"
 
 namespace skrivo::windows_platform {
 namespace {
@@ -14,10 +15,14 @@ TEST(WinHttpClient, SendsAndReceivesUtf8Unchanged) {
   devservice::DevserviceProcess service;
   auto client = WinHttpClient::create();
   ASSERT_TRUE(client) << client.error();
-  const std::string body = R"({"word":"na\u00efve","note":"caf)" "\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x93\x96" R"("})";
+  const std::string body = R"({"word":"na\u00efve","note":"caf)"
+                           "\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x93\x96"
+                           R"("})";
   service.clear_requests();
-  auto answer = (*client)->send({"POST", service.api_url() + "/notebooks?q=%C3%A9",
-                                 {{"Content-Type", "application/json; charset=utf-8"}}, body});
+  auto answer = (*client)->send({"POST",
+                                 service.api_url() + "/notebooks?q=%C3%A9",
+                                 {{"Content-Type", "application/json; charset=utf-8"}},
+                                 body});
   ASSERT_TRUE(answer) << answer.error();
   const auto seen = service.requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -25,9 +30,11 @@ TEST(WinHttpClient, SendsAndReceivesUtf8Unchanged) {
 
   // An answer in UTF-8 (the seeded notebooks' names) comes back byte for byte as JSON can read it.
   auto session = service.mint_session();
-  auto notebooks = (*client)->send({"GET", service.api_url() + "/notebooks",
-                                    {{"Authorization", "Bearer " + session.at("accessToken").get<std::string>()}},
-                                    std::nullopt});
+  auto notebooks = (*client)->send(
+      {"GET",
+       service.api_url() + "/notebooks",
+       {{"Authorization", "Bearer " + session.at("accessToken").get<std::string>()}},
+       std::nullopt});
   ASSERT_TRUE(notebooks) << notebooks.error();
   EXPECT_EQ(notebooks->status, 200);
   EXPECT_TRUE(notebooks->body_complete);

@@ -10,15 +10,13 @@ namespace {
 
 // The named keys and the punctuation of the US layout, where the OEM codes come from.
 constexpr std::pair<std::string_view, UINT> kNamedKeys[] = {
-    {"Space", VK_SPACE},      {"Enter", VK_RETURN},     {"Tab", VK_TAB},
-    {"Escape", VK_ESCAPE},    {"Backspace", VK_BACK},   {"Delete", VK_DELETE},
-    {"Insert", VK_INSERT},    {"Home", VK_HOME},        {"End", VK_END},
-    {"PageUp", VK_PRIOR},     {"PageDown", VK_NEXT},    {"Up", VK_UP},
-    {"Down", VK_DOWN},        {"Left", VK_LEFT},        {"Right", VK_RIGHT},
-    {"Plus", VK_OEM_PLUS},    {"-", VK_OEM_MINUS},      {"=", VK_OEM_PLUS},
-    {"[", VK_OEM_4},          {"]", VK_OEM_6},          {"\\", VK_OEM_5},
-    {";", VK_OEM_1},          {"'", VK_OEM_7},          {",", VK_OEM_COMMA},
-    {".", VK_OEM_PERIOD},     {"/", VK_OEM_2},          {"`", VK_OEM_3},
+    {"Space", VK_SPACE},    {"Enter", VK_RETURN},  {"Tab", VK_TAB},       {"Escape", VK_ESCAPE},
+    {"Backspace", VK_BACK}, {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Home", VK_HOME},
+    {"End", VK_END},        {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}, {"Up", VK_UP},
+    {"Down", VK_DOWN},      {"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Plus", VK_OEM_PLUS},
+    {"-", VK_OEM_MINUS},    {"=", VK_OEM_PLUS},    {"[", VK_OEM_4},       {"]", VK_OEM_6},
+    {"\\", VK_OEM_5},       {";", VK_OEM_1},       {"'", VK_OEM_7},       {",", VK_OEM_COMMA},
+    {".", VK_OEM_PERIOD},   {"/", VK_OEM_2},       {"`", VK_OEM_3},
 };
 
 std::optional<UINT> virtual_key(const std::string& key) {

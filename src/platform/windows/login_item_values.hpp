@@ -20,7 +20,8 @@ inline constexpr const wchar_t* kStartupApprovedKey =
 
 // The mark of an allowed entry: 12 bytes, the first 2, the rest zero. Explorer writes 3 and the
 // time of the change when the user turns the entry off.
-inline constexpr std::array<std::uint8_t, 12> kApprovedMark = {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr std::array<std::uint8_t, 12> kApprovedMark = {0x02, 0, 0, 0, 0, 0,
+                                                               0,    0, 0, 0, 0, 0};
 
 // The Run value's data: the executable's full path in quotation marks, no arguments.
 std::wstring run_command(std::wstring_view executable);

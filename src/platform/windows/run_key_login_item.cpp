@@ -37,7 +37,8 @@ Result<std::optional<RegistryValue>> read_value(const wchar_t* key_path, const s
   if (status == ERROR_FILE_NOT_FOUND) return std::optional<RegistryValue>();
   if (status != ERROR_SUCCESS) return fail(system_text(static_cast<DWORD>(status)));
   value.data.resize(size);
-  status = RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, value.data.data(), &size);
+  status =
+      RegQueryValueExW(key.get(), name.c_str(), nullptr, &value.type, value.data.data(), &size);
   if (status != ERROR_SUCCESS) return fail(system_text(static_cast<DWORD>(status)));
   value.data.resize(size);
   return std::optional<RegistryValue>(std::move(value));
@@ -46,8 +47,8 @@ Result<std::optional<RegistryValue>> read_value(const wchar_t* key_path, const s
 Status write_value(const wchar_t* key_path, const std::wstring& name, DWORD type, const void* data,
                    std::size_t size) {
   Key key;
-  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                   key.out(), nullptr);
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_SET_VALUE,
+                                   nullptr, key.out(), nullptr);
   if (status != ERROR_SUCCESS) return fail(system_text(static_cast<DWORD>(status)));
   status = RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
                           static_cast<DWORD>(size));
@@ -71,11 +72,13 @@ RunKeyLoginItem::RunKeyLoginItem(std::wstring name, std::filesystem::path execut
 Status RunKeyLoginItem::enable() {
   const std::wstring command = run_command(executable_.native());
   // REG_SZ data carries its terminator.
-  if (auto run = write_value(kRunKey, name_, REG_SZ, command.c_str(), (command.size() + 1) * sizeof(wchar_t));
+  if (auto run = write_value(kRunKey, name_, REG_SZ, command.c_str(),
+                             (command.size() + 1) * sizeof(wchar_t));
       !run) {
     return run;
   }
-  return write_value(kStartupApprovedKey, name_, REG_BINARY, kApprovedMark.data(), kApprovedMark.size());
+  return write_value(kStartupApprovedKey, name_, REG_BINARY, kApprovedMark.data(),
+                     kApprovedMark.size());
 }
 
 Status RunKeyLoginItem::disable() {
@@ -96,7 +99,8 @@ Result<bool> RunKeyLoginItem::is_enabled() {
 std::filesystem::path current_executable() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
     if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
     buffer.resize(buffer.size() * 2);

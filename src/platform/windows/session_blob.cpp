@@ -23,7 +23,8 @@ Result<std::vector<std::uint8_t>> encode_session_blob(std::string_view json) {
 }
 
 std::optional<std::string> decode_session_blob(std::span<const std::uint8_t> blob) {
-  if (blob.empty() || blob.size() % 2 != 0 || blob.size() > kMaxSessionBlobBytes) return std::nullopt;
+  if (blob.empty() || blob.size() % 2 != 0 || blob.size() > kMaxSessionBlobBytes)
+    return std::nullopt;
   std::wstring wide;
   wide.reserve(blob.size() / 2);
   for (std::size_t i = 0; i < blob.size(); i += 2) {

@@ -39,7 +39,9 @@ std::wstring user_sid() {
 
 }  // namespace
 
-std::wstring SingleInstance::default_name() { return L"app.skrivo.desktop.instance." + user_sid(); }
+std::wstring SingleInstance::default_name() {
+  return L"app.skrivo.desktop.instance." + user_sid();
+}
 
 Result<SingleInstance::Outcome> SingleInstance::claim(std::function<void()> on_second_start,
                                                       std::unique_ptr<SingleInstance>& out,
@@ -73,8 +75,8 @@ Result<SingleInstance::Outcome> SingleInstance::claim(std::function<void()> on_s
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.lpszClassName = kWindowClass;
   RegisterClassExW(&window_class);
-  instance->window_ = CreateWindowExW(0, kWindowClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                      GetModuleHandleW(nullptr), instance.get());
+  instance->window_ = CreateWindowExW(0, kWindowClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, GetModuleHandleW(nullptr), instance.get());
   if (!instance->window_) return fail(last_error_text());
   out = std::move(instance);
   return Outcome::first;
@@ -85,7 +87,8 @@ SingleInstance::~SingleInstance() {
   if (mutex_) CloseHandle(mutex_);
 }
 
-LRESULT CALLBACK SingleInstance::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK SingleInstance::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                  LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));

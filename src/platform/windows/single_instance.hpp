@@ -19,7 +19,8 @@ class SingleInstance {
   // Either becomes the running copy (and calls `on_second_start` from the calling thread's
   // message loop whenever the program is started again) or hands over to the copy that runs.
   // `name` tells copies apart; the default is per user.
-  static Result<Outcome> claim(std::function<void()> on_second_start, std::unique_ptr<SingleInstance>& out,
+  static Result<Outcome> claim(std::function<void()> on_second_start,
+                               std::unique_ptr<SingleInstance>& out,
                                std::wstring name = default_name());
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;

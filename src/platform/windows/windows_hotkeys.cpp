@@ -28,7 +28,8 @@ WindowsHotkeys::~WindowsHotkeys() {
   DestroyWindow(window_);
 }
 
-LRESULT CALLBACK WindowsHotkeys::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK WindowsHotkeys::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                  LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));

@@ -28,11 +28,14 @@ class Handle {
   HINTERNET handle_;
 };
 
-bool is_time_out(DWORD error) { return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT; }
+bool is_time_out(DWORD error) {
+  return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT;
+}
 
 // What is left of the request's time, at least 1 ms (0 would mean "no limit" to WinHTTP).
 int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left < 1 ? 1 : static_cast<int>(left);
 }
 
@@ -43,7 +46,8 @@ bool limit_next_step(HINTERNET request, Clock::time_point deadline) {
   WinHttpSetTimeouts(request, left, left, left, left);
   // The wait for the answer's head has its own setting; Wine honours only this one there.
   DWORD response_limit = static_cast<DWORD>(left);
-  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_limit, sizeof response_limit);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_limit,
+                   sizeof response_limit);
   return true;
 }
 
@@ -54,13 +58,14 @@ std::string failure_text(DWORD error, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-Result<std::unique_ptr<WinHttpClient>> WinHttpClient::create(std::chrono::milliseconds total_limit) {
+Result<std::unique_ptr<WinHttpClient>> WinHttpClient::create(
+    std::chrono::milliseconds total_limit) {
   auto agent = to_wide("Skrivo-Desktop/" + std::string(kVersion));
   if (!agent) return fail(agent.error());
   // The system's proxy settings, detected as the rest of Windows does; where WinHTTP is too
   // old for that, the configured proxy.
-  HINTERNET session = WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET session = WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   if (!session) {
     session = WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                           WINHTTP_NO_PROXY_BYPASS, 0);
@@ -69,7 +74,9 @@ Result<std::unique_ptr<WinHttpClient>> WinHttpClient::create(std::chrono::millis
   return std::unique_ptr<WinHttpClient>(new WinHttpClient(session, total_limit));
 }
 
-WinHttpClient::~WinHttpClient() { WinHttpCloseHandle(static_cast<HINTERNET>(session_)); }
+WinHttpClient::~WinHttpClient() {
+  WinHttpCloseHandle(static_cast<HINTERNET>(session_));
+}
 
 Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& request) {
   const auto deadline = Clock::now() + total_limit_;
@@ -109,20 +116,25 @@ Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& 
   if (body.size() > MAXDWORD) return fail("the request body is too large");
   const DWORD body_size = static_cast<DWORD>(body.size());
 
-  if (!limit_next_step(handle.get(), deadline)) return fail(failure_text(ERROR_WINHTTP_TIMEOUT, total_limit_));
-  if (!WinHttpSendRequest(handle.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+  if (!limit_next_step(handle.get(), deadline))
+    return fail(failure_text(ERROR_WINHTTP_TIMEOUT, total_limit_));
+  if (!WinHttpSendRequest(handle.get(),
+                          headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                           headers.empty() ? 0 : static_cast<DWORD>(-1L),
-                          body_size ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA, body_size,
-                          body_size, 0)) {
+                          body_size ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA,
+                          body_size, body_size, 0)) {
     return fail(failure_text(GetLastError(), total_limit_));
   }
-  if (!limit_next_step(handle.get(), deadline)) return fail(failure_text(ERROR_WINHTTP_TIMEOUT, total_limit_));
-  if (!WinHttpReceiveResponse(handle.get(), nullptr)) return fail(failure_text(GetLastError(), total_limit_));
+  if (!limit_next_step(handle.get(), deadline))
+    return fail(failure_text(ERROR_WINHTTP_TIMEOUT, total_limit_));
+  if (!WinHttpReceiveResponse(handle.get(), nullptr))
+    return fail(failure_text(GetLastError(), total_limit_));
 
   DWORD status = 0;
   DWORD status_size = sizeof status;
   if (!WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX)) {
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
+                           WINHTTP_NO_HEADER_INDEX)) {
     return fail(last_error_text());
   }
 

@@ -16,7 +16,8 @@ class WinHttpClient final : public platform::HttpClient {
   static constexpr std::chrono::milliseconds kTotalLimit{30'000};
 
   // Fails only when WinHTTP cannot open a session at all.
-  static Result<std::unique_ptr<WinHttpClient>> create(std::chrono::milliseconds total_limit = kTotalLimit);
+  static Result<std::unique_ptr<WinHttpClient>> create(
+      std::chrono::milliseconds total_limit = kTotalLimit);
   ~WinHttpClient() override;
   WinHttpClient(const WinHttpClient&) = delete;
   WinHttpClient& operator=(const WinHttpClient&) = delete;
