@@ -1,7 +1,10 @@
-// Global shortcuts: accelerator text to RegisterHotKey's keys, and a shortcut another process
-// holds reported as "taken".
+// Global shortcuts: accelerator text to RegisterHotKey's keys, a press reaching the message loop,
+// and a shortcut another process holds reported as "taken".
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <iterator>
+#include <vector>
 
 #include "child_process.hpp"
 #include "hotkey_keys.hpp"
@@ -80,6 +83,40 @@ TEST(WindowsHotkeys, AShortcutAnotherProcessHoldsIsTaken) {
   EXPECT_EQ(holder.wait(), std::optional<DWORD>(0));
   EXPECT_TRUE(hotkeys.register_shortcut("Ctrl+Alt+Shift+F9"));
   EXPECT_FALSE(hotkeys.register_shortcut("Ctrl+Nothing"));
+}
+
+// A press goes through the system's input queue to the message loop of the thread that
+// registered the keys.
+TEST(WindowsHotkeys, APressReachesTheRegisteringThreadsMessageLoop) {
+  int presses = 0;
+  WindowsHotkeys hotkeys([&] { ++presses; });
+  ASSERT_TRUE(hotkeys.register_shortcut("Ctrl+Alt+Shift+F8"));
+  // Wine hands hot keys only to a desktop where one of its windows has the focus.
+  HWND window = CreateWindowExW(0, L"STATIC", L"focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  SetForegroundWindow(window);
+  const WORD keys[] = {VK_CONTROL, VK_MENU, VK_SHIFT, VK_F8};
+  std::vector<INPUT> inputs;
+  for (const WORD key : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    inputs.push_back(input);
+  }
+  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = *it;
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+  EXPECT_TRUE(windows_testing::ChildProcess::wait_for(nullptr, [&] { return presses > 0; }, 10'000));
+  // Drain what is still queued: one press is one call.
+  windows_testing::ChildProcess::wait_for(nullptr, {}, 0);
+  EXPECT_EQ(presses, 1);
+  DestroyWindow(window);
 }
 
 }  // namespace
