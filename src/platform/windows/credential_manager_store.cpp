@@ -1,7 +1,9 @@
 #include "credential_manager_store.hpp"
 
-#include <wincred.h>
+// windows.h first: wincred.h builds on its types.
 #include <windows.h>
+
+#include <wincred.h>
 
 #include "app/build_config.hpp"
 #include "session_blob.hpp"

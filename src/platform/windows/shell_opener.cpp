@@ -1,7 +1,9 @@
 #include "shell_opener.hpp"
 
-#include <shellapi.h>
+// windows.h first: shellapi.h builds on its types.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "wide_text.hpp"
 
