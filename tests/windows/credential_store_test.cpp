@@ -1,10 +1,10 @@
 // The session in the real Credential Manager: the entry's exact form, the round trip, and
 // entries that cannot be a session, which count as none and are removed.
 #include <gtest/gtest.h>
-// windows.h first: wincred.h builds on its types.
+// clang-format off: windows.h first, wincred.h builds on its types.
 #include <windows.h>
-
 #include <wincred.h>
+// clang-format on
 
 #include "account/user.hpp"
 #include "credential_manager_store.hpp"

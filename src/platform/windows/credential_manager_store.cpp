@@ -1,9 +1,9 @@
 #include "credential_manager_store.hpp"
 
-// windows.h first: wincred.h builds on its types.
+// clang-format off: windows.h first, wincred.h builds on its types.
 #include <windows.h>
-
 #include <wincred.h>
+// clang-format on
 
 #include "app/build_config.hpp"
 #include "session_blob.hpp"

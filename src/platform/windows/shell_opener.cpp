@@ -1,9 +1,9 @@
 #include "shell_opener.hpp"
 
-// windows.h first: shellapi.h builds on its types.
+// clang-format off: windows.h first, shellapi.h builds on its types.
 #include <windows.h>
-
 #include <shellapi.h>
+// clang-format on
 
 #include "wide_text.hpp"
 
