@@ -1,7 +1,8 @@
 // The session in the real Credential Manager: the entry's exact form, the round trip, and
 // entries that cannot be a session, which count as none and are removed.
 #include <gtest/gtest.h>
-// clang-format off: windows.h first, wincred.h builds on its types.
+// windows.h first: wincred.h builds on its types.
+// clang-format off
 #include <windows.h>
 #include <wincred.h>
 // clang-format on

@@ -1,6 +1,7 @@
 #include "credential_manager_store.hpp"
 
-// clang-format off: windows.h first, wincred.h builds on its types.
+// windows.h first: wincred.h builds on its types.
+// clang-format off
 #include <windows.h>
 #include <wincred.h>
 // clang-format on

@@ -1,6 +1,7 @@
 #include "shell_opener.hpp"
 
-// clang-format off: windows.h first, shellapi.h builds on its types.
+// windows.h first: shellapi.h builds on its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
