@@ -111,8 +111,10 @@ TEST(WindowsHotkeys, APressReachesTheRegisteringThreadsMessageLoop) {
     input.ki.dwFlags = KEYEVENTF_KEYUP;
     inputs.push_back(input);
   }
-  ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
-  EXPECT_TRUE(windows_testing::ChildProcess::wait_for(nullptr, [&] { return presses > 0; }, 10'000));
+  ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
+            inputs.size());
+  EXPECT_TRUE(windows_testing::ChildProcess::wait_for(
+      nullptr, [&] { return presses > 0; }, 10'000));
   // Drain what is still queued: one press is one call.
   windows_testing::ChildProcess::wait_for(nullptr, {}, 0);
   EXPECT_EQ(presses, 1);
