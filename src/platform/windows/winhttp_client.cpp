@@ -44,7 +44,8 @@ bool limit_next_step(HINTERNET request, Clock::time_point deadline) {
   if (Clock::now() >= deadline) return false;
   const int left = remaining_ms(deadline);
   WinHttpSetTimeouts(request, left, left, left, left);
-  // The wait for the answer's head has its own setting; Wine honours only this one there.
+  // The wait for the answer's head has a setting of its own, which Wine needs (its receive
+  // timeout does not cover that wait).
   DWORD response_limit = static_cast<DWORD>(left);
   WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_limit,
                    sizeof response_limit);
