@@ -41,14 +41,33 @@ TEST(WinHttpClient, SendsAndReceivesUtf8Unchanged) {
   EXPECT_FALSE(nlohmann::json::parse(notebooks->body).empty());
 }
 
-TEST(WinHttpClient, AnAnswerLaterThanTheTotalLimitIsNoAnswer) {
+// The service holds the first request back for far longer than the limit before it adds the
+// word. A client that keeps its limit has given up before that, so the same word sent again
+// right after is still new; a client that waited for the answer would find it added (409).
+TEST(WinHttpClient, GivesUpAtTheTotalLimitWithoutWaitingForTheAnswer) {
   devservice::DevserviceProcess service;
-  service.add_fault({{"path", "/api/v1/notebooks"}, {"delayMs", 8000}});
+  const std::string token = service.mint_session().at("accessToken").get<std::string>();
   auto client = WinHttpClient::create(1500ms);
   ASSERT_TRUE(client) << client.error();
-  auto answer = (*client)->send({"GET", service.api_url() + "/notebooks", {}, std::nullopt});
-  ASSERT_FALSE(answer) << "status " << answer->status;
-  EXPECT_EQ(answer.error(), "no answer within 1500 ms");
+  const std::vector<std::pair<std::string, std::string>> headers = {
+      {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}};
+  auto notebooks =
+      (*client)->send({"GET", service.api_url() + "/notebooks", headers, std::nullopt});
+  ASSERT_TRUE(notebooks) << notebooks.error();
+  const std::string words =
+      service.api_url() + "/notebooks/" +
+      nlohmann::json::parse(notebooks->body).at(0).at("id").get<std::string>() + "/words";
+  const std::string body = R"({"items":[{"headword":"tardy"}]})";
+
+  service.add_fault(
+      {{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"delayMs", 8000}, {"times", 1}});
+  auto held = (*client)->send({"POST", words, headers, body});
+  ASSERT_FALSE(held) << "status " << held->status;
+  EXPECT_EQ(held.error(), "no answer within 1500 ms");
+
+  auto again = (*client)->send({"POST", words, headers, body});
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->status, 201) << again->body;
 }
 
 TEST(WinHttpClient, NoServerIsAFailureWithTheSystemsText) {
