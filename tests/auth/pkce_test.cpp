@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "auth/pkce.hpp"
-#include "platform/linux/linux_system.hpp"
+#include "native/native_system.hpp"
 
 namespace skrivo::auth {
 namespace {
@@ -30,13 +30,13 @@ class ScriptedSystem final : public platform::System {
     std::copy(blocks.front().begin(), blocks.front().end(), out.begin());
     blocks.pop_front();
   }
-  std::array<std::uint8_t, 32> sha256(std::string_view data) override { return real.sha256(data); }
+  std::array<std::uint8_t, 32> sha256(std::string_view data) override { return real->sha256(data); }
   std::int64_t unix_time_ms() override { return 0; }
   std::chrono::steady_clock::time_point monotonic_now() override { return {}; }
   std::string_view device_name() override { return "Linux"; }
 
  private:
-  linux_platform::LinuxSystem real;
+  std::unique_ptr<platform::System> real = testing::make_native_system();
 };
 
 TEST(Base64Url, EncodesEveryTailLengthWithoutPaddingInTheUrlAlphabet) {
@@ -73,7 +73,8 @@ TEST(ConnectSecrets, FollowTheStandardsWorkedExampleAndDrawAnIndependentState) {
 }
 
 TEST(ConnectSecrets, AreFortyThreeUrlSafeCharactersAndDifferEveryTime) {
-  linux_platform::LinuxSystem system;
+  const auto native = testing::make_native_system();
+  platform::System& system = *native;
   const ConnectSecrets a = make_connect_secrets(system);
   const ConnectSecrets b = make_connect_secrets(system);
   for (const std::string& value : {a.verifier, a.challenge, a.state}) {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <random>
 
-#include "../src/platform/linux/linux_system.hpp"
 #include "fakes/fake_platform.hpp"
+#include "native/native_system.hpp"
 #include "settings/settings_codec.hpp"
 #include "settings/settings_store.hpp"
 
@@ -110,9 +110,10 @@ TEST(SettingsStore, AFailedSaveKeepsTheChangeInMemoryAndTheNextSaveWritesIt) {
 // The real file system: the folder is made, the file replaced whole, no temporary file left.
 TEST(SettingsStore, WritesThroughATemporaryFileOnDisk) {
   const auto root = std::filesystem::temp_directory_path() /
-                    ("skrivo-settings-" + std::to_string(::getpid()));
+                    ("skrivo-settings-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(root);
-  linux_platform::LinuxSystem system;
+  const auto native = testing::make_native_system();
+  platform::System& system = *native;
   const auto path = root / "deep" / "app.skrivo.desktop" / "settings.json";
   Settings settings;
   settings.device_id = "d";
@@ -135,17 +136,17 @@ TEST(SettingsStore, WritesThroughATemporaryFileOnDisk) {
 
 // Only a file that is not there may be replaced by defaults; a folder read as a file stands in
 // for the other failures (no access does not stop root).
-TEST(LinuxSystemRead, TellsAMissingFileFromOtherFailures) {
-  const auto root =
-      std::filesystem::temp_directory_path() / ("skrivo-read-" + std::to_string(::getpid()));
+TEST(NativeSystemRead, TellsAMissingFileFromOtherFailures) {
+  const auto root = std::filesystem::temp_directory_path() /
+                    ("skrivo-read-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(root / "folder");
-  linux_platform::LinuxSystem system;
+  auto system = testing::make_native_system();
   for (const auto& missing : {root / "none.json", root / "no-folder" / "none.json"}) {
-    auto text = system.read_file(missing);
+    auto text = system->read_file(missing);
     ASSERT_FALSE(text) << missing;
     EXPECT_TRUE(text.error().not_found) << missing;
   }
-  auto folder = system.read_file(root / "folder");
+  auto folder = system->read_file(root / "folder");
   ASSERT_FALSE(folder);
   EXPECT_FALSE(folder.error().not_found);
   EXPECT_FALSE(folder.error().text.empty());

@@ -1,43 +1,29 @@
 // Signing in through the local service's approval page and the loopback callback, with a
 // stand-in browser that follows the redirect the way a real one does.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "../src/platform/linux/curl_http_client.hpp"
-#include "../src/platform/linux/linux_system.hpp"
 #include "core/command_fixture.hpp"
 #include "devservice/testing/devservice_process.hpp"
+#include "native/native_http.hpp"
+#include "native/native_system.hpp"
 
 namespace skrivo {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Opens `url`, follows redirects, and gives the final status.
-long browse(const std::string& url) {
-  CURL* easy = curl_easy_init();
-  std::string ignored;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION,
-                   +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
-  long status = 0;
-  if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(easy);
-  return status;
-}
+using testing::browse;
 
 class ConnectFlow : public testing::CommandFixture {
  protected:
   ConnectFlow() {
     config.api_origin = service.base_url();
     config.app_origin = service.base_url();
-    curl = std::move(linux_platform::CurlHttpClient::create()).value();
-    fake.http.handler = [this](const platform::HttpRequest& request) { return curl->send(request); };
-    fake.system.digest = [this](std::string_view data) { return real_system.sha256(data); };
+    http = testing::make_native_http_client();
+    fake.http.handler = [this](const platform::HttpRequest& request) { return http->send(request); };
+    fake.system.digest = [this](std::string_view data) { return real_system->sha256(data); };
   }
 
   // Waits until the sign-in page was handed to the browser for the `n`-th time.
@@ -51,8 +37,8 @@ class ConnectFlow : public testing::CommandFixture {
   }
 
   devservice::DevserviceProcess service;
-  std::unique_ptr<linux_platform::CurlHttpClient> curl;
-  linux_platform::LinuxSystem real_system;
+  std::unique_ptr<platform::HttpClient> http;
+  std::unique_ptr<platform::System> real_system = testing::make_native_system();
 };
 
 TEST_F(ConnectFlow, ApprovalSignsInStoresTheSessionAndTellsThePages) {

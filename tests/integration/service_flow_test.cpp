@@ -1,12 +1,13 @@
-// The core's account commands against the local service over real HTTP (libcurl on loopback).
+// The core's account commands against the local service over real HTTP on loopback, through the
+// system's own client (libcurl, WinHTTP).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "../src/platform/linux/curl_http_client.hpp"
 #include "core/command_fixture.hpp"
 #include "devservice/testing/devservice_process.hpp"
+#include "native/native_http.hpp"
 
 namespace skrivo {
 namespace {
@@ -18,8 +19,8 @@ class ServiceFlow : public testing::CommandFixture {
   ServiceFlow() {
     config.api_origin = service.base_url();
     config.app_origin = service.base_url();
-    curl = std::move(linux_platform::CurlHttpClient::create()).value();
-    fake.http.handler = [this](const platform::HttpRequest& request) { return curl->send(request); };
+    http = testing::make_native_http_client();
+    fake.http.handler = [this](const platform::HttpRequest& request) { return http->send(request); };
     auto session = service.mint_session();
     auto user = user_from_json(session.at("user"));
     fake.credentials.secret =
@@ -32,7 +33,7 @@ class ServiceFlow : public testing::CommandFixture {
   }
 
   devservice::DevserviceProcess service;
-  std::unique_ptr<linux_platform::CurlHttpClient> curl;
+  std::unique_ptr<platform::HttpClient> http;
 };
 
 TEST_F(ServiceFlow, LooksUpAddsAndSignsOut) {
@@ -66,7 +67,7 @@ TEST_F(ServiceFlow, LooksUpAddsAndSignsOut) {
   // The service no longer honours the session that was signed out.
   Json body = Json::object();
   body["refreshToken"] = refresh_token;
-  auto refused = curl->send({"POST", service.api_url() + "/auth/refresh",
+  auto refused = http->send({"POST", service.api_url() + "/auth/refresh",
                              {{"Content-Type", "application/json"}}, body.dump()});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
@@ -105,7 +106,7 @@ TEST_F(ServiceFlow, EachRequestArrivesAsSentOverReusedConnections) {
       {"GET", base + "/notebooks?second=1", {}, std::nullopt},
   };
   service.clear_requests();
-  for (const auto& request : sent) ASSERT_TRUE(curl->send(request));
+  for (const auto& request : sent) ASSERT_TRUE(http->send(request));
   const auto seen = service.requests();
   ASSERT_EQ(seen.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i) {

@@ -1,0 +1,44 @@
+#pragma once
+// Global shortcuts through RegisterHotKey on a message-only window of the main thread: presses
+// arrive in the main thread's message loop. Holding the keys down is one press (MOD_NOREPEAT).
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/hotkeys.hpp"
+
+namespace skrivo::windows_platform {
+
+class WindowsHotkeys final : public platform::Hotkeys {
+ public:
+  // Called on the main thread, from its message loop, once per press of a registered shortcut.
+  using PressHandler = std::function<void()>;
+
+  // Makes the window on the calling thread, which must run a message loop; every call below
+  // comes from that thread too (RegisterHotKey binds the keys to the window's thread).
+  explicit WindowsHotkeys(PressHandler on_press);
+  ~WindowsHotkeys() override;
+  WindowsHotkeys(const WindowsHotkeys&) = delete;
+  WindowsHotkeys& operator=(const WindowsHotkeys&) = delete;
+
+  // Fails with "not a shortcut: …" for text that is no accelerator, and with "taken" when the
+  // system refuses the keys (another program, or this one, holds them).
+  Status register_shortcut(std::string_view accelerator) override;
+  Status unregister_shortcut(std::string_view accelerator) override;
+
+  // False when the window could not be made; every registration then fails.
+  bool ready() const { return window_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  PressHandler on_press_;
+  HWND window_ = nullptr;
+  std::map<std::string, int> ids_;  // accelerator text -> hot-key id
+  int next_id_ = 1;
+};
+
+}  // namespace skrivo::windows_platform

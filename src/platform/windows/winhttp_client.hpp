@@ -1,0 +1,35 @@
+#pragma once
+// The process's one HTTP client on WinHTTP: one session handle (WinHTTP pools its connections),
+// TLS through Schannel and the Windows certificate store, and a total time limit per request
+// that the client keeps itself: every phase gets only what is left of it. It never logs a body
+// or a header.
+
+#include <chrono>
+#include <memory>
+
+#include "platform/http.hpp"
+
+namespace skrivo::windows_platform {
+
+class WinHttpClient final : public platform::HttpClient {
+ public:
+  static constexpr std::chrono::milliseconds kTotalLimit{30'000};
+
+  // Fails only when WinHTTP cannot open a session at all.
+  static Result<std::unique_ptr<WinHttpClient>> create(
+      std::chrono::milliseconds total_limit = kTotalLimit);
+  ~WinHttpClient() override;
+  WinHttpClient(const WinHttpClient&) = delete;
+  WinHttpClient& operator=(const WinHttpClient&) = delete;
+
+  Result<platform::HttpResponse> send(const platform::HttpRequest& request) override;
+
+ private:
+  WinHttpClient(void* session, std::chrono::milliseconds total_limit)
+      : session_(session), total_limit_(total_limit) {}
+
+  void* session_;  // HINTERNET
+  std::chrono::milliseconds total_limit_;
+};
+
+}  // namespace skrivo::windows_platform

@@ -1,0 +1,11 @@
+#include "linux_system.hpp"
+
+#include "native/native_system.hpp"
+
+namespace skrivo::testing {
+
+std::unique_ptr<platform::System> make_native_system() {
+  return std::make_unique<linux_platform::LinuxSystem>();
+}
+
+}  // namespace skrivo::testing
