@@ -393,6 +393,35 @@ def closing_the_card_keeps_it_for_the_next_press(desktop):
     wait_for("the card to close", lambda: desktop.card() is None)
 
 
+def a_word_in_a_browser(desktop):
+    # Debian's Chromium with its default flags: no accessibility tree for us, a launcher script in
+    # front of its executable. The word comes from PRIMARY and the app is named as the menu names it.
+    page = os.path.join(desktop.root, "page.html")
+    with open(page, "w") as out:
+        out.write('<!doctype html><body style="margin:0;height:100vh;display:flex;align-items:center;'
+                  'justify-content:center"><p style="font:140px sans-serif">atlas</p></body>')
+    browser = desktop.spawn(["chromium", "--no-sandbox", "--no-first-run", "--disable-gpu", "--disable-sync",
+                             "--disable-background-networking", "--disable-component-update",
+                             "--user-data-dir=" + os.path.join(desktop.root, "chromium"),
+                             "--window-position=0,0", "--window-size=900,600", "file://" + page])
+    try:
+        window = wait_for("the browser", lambda: desktop.visible_windows("page.html"), timeout=30)[0]
+        time.sleep(2.0)  # the page is drawn
+        desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
+        middle = (window["x"] + window["width"] // 2, window["y"] + window["height"] // 2 + 40)
+        desktop.run("xdotool", "mousemove", str(middle[0]), str(middle[1]), "click", "--repeat", "2", "1")
+        wait_for("the selected word", lambda: desktop.run("xclip", "-o", "-selection", "primary", check=False) == "atlas")
+        press_shortcut_and_wait_for_card(desktop)
+        word = add_from_card(desktop, "atlas")
+        assert "Seen in Chromium Web Browser" in word.get("memo", ""), word
+        with open(os.path.join(desktop.root, "program.log")) as log:
+            assert "capture via primary_selection" in log.read().split("shortcut pressed")[-1]
+        wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+    finally:
+        browser.terminate()
+        browser.wait(timeout=10)
+
+
 def shortcut_through_simulated_copy(desktop):
     desktop.set_clipboard("what the user had")
     reader = fixture(desktop, "--select", "mice", "--no-primary", accessible=False)
@@ -538,6 +567,7 @@ def main():
             case("shortcut through PRIMARY", shortcut_through_accessibility_or_primary, False)
             case("card near the bottom opens above the pointer", card_near_the_bottom_opens_above_the_pointer)
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
+            case("a word in a browser", a_word_in_a_browser)
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
             case("password field reads nothing", password_field_reads_nothing)
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
@@ -547,7 +577,7 @@ def main():
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
         else:
-            failed += 13
+            failed += 14
     finally:
         log = os.path.join(desktop.root, "program.log")
         if failed and os.path.exists(log):

@@ -7,7 +7,7 @@ namespace skrivo {
 bool tracing();
 
 // One line on the standard error stream, after the time; printf-style.
-[[gnu::format(printf, 1, 2)]] void trace_line(const char* format, ...);
+[[gnu::format(gnu_printf, 1, 2)]] void trace_line(const char* format, ...);
 
 }  // namespace skrivo
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "capture/selection_text.hpp"
+#include "util/trace.hpp"
 
 namespace skrivo::platform {
 namespace {
@@ -190,9 +191,12 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
 
   Search search{Clock::now() + total_limit};
+  SKRIVO_TRACE("a11y: start");
   Ref<AtspiAccessible> app(application_of(pid, search));
+  SKRIVO_TRACE("a11y: app %s", app ? "found" : "missing");
   if (!app) return std::nullopt;
   Ref<AtspiAccessible> focus(focused_of(app.get(), search));
+  SKRIVO_TRACE("a11y: focus %s", focus ? "found" : "missing");
   if (!focus) return std::nullopt;
 
   GError* error = nullptr;
@@ -233,6 +237,7 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   out.text = cut_to_utf16_units(selected, kSelectionUnits);
   g_free(selected);
 
+  SKRIVO_TRACE("a11y: text read");
   AtspiTextRange* paragraph =
       atspi_text_get_string_at_offset(text.get(), start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
   if (error != nullptr) {
@@ -245,6 +250,7 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     g_free(paragraph);
   }
   if (!out.context) out.context = paragraph_from_whole_text(text.get(), start);
+  SKRIVO_TRACE("a11y: paragraph read");
   return out;
 }
 
