@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "message_window.hpp"
 #include "wide_text.hpp"
 
 namespace skrivo::windows_platform {
@@ -69,14 +70,8 @@ Result<SingleInstance::Outcome> SingleInstance::claim(std::function<void()> on_s
   std::unique_ptr<SingleInstance> instance(new SingleInstance());
   instance->mutex_ = mutex;
   instance->on_second_start_ = std::move(on_second_start);
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &SingleInstance::window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kWindowClass;
-  RegisterClassExW(&window_class);
-  instance->window_ = CreateWindowExW(0, kWindowClass, name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                      nullptr, GetModuleHandleW(nullptr), instance.get());
+  instance->window_ =
+      create_message_window(kWindowClass, &SingleInstance::window_procedure, name.c_str(), instance.get());
   if (!instance->window_) return fail(last_error_text());
   out = std::move(instance);
   return Outcome::first;
@@ -89,11 +84,8 @@ SingleInstance::~SingleInstance() {
 
 LRESULT CALLBACK SingleInstance::window_procedure(HWND window, UINT message, WPARAM wparam,
                                                   LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  } else if (message == show_settings_message()) {
-    auto* self = reinterpret_cast<SingleInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = message_window_owner<SingleInstance>(window, message, lparam);
+  if (message == show_settings_message()) {
     if (self && self->on_second_start_) self->on_second_start_();
     return 0;
   }

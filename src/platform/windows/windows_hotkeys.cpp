@@ -1,6 +1,7 @@
 #include "windows_hotkeys.hpp"
 
 #include "hotkey_keys.hpp"
+#include "message_window.hpp"
 #include "wide_text.hpp"
 
 namespace skrivo::windows_platform {
@@ -11,15 +12,7 @@ constexpr const wchar_t* kWindowClass = L"app.skrivo.desktop.hotkeys";
 }  // namespace
 
 WindowsHotkeys::WindowsHotkeys(PressHandler on_press) : on_press_(std::move(on_press)) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &WindowsHotkeys::window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kWindowClass;
-  // A second instance of this class in the process finds it registered already; that is fine.
-  RegisterClassExW(&window_class);
-  window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), this);
+  window_ = create_message_window(kWindowClass, &WindowsHotkeys::window_procedure, L"", this);
 }
 
 WindowsHotkeys::~WindowsHotkeys() {
@@ -30,11 +23,8 @@ WindowsHotkeys::~WindowsHotkeys() {
 
 LRESULT CALLBACK WindowsHotkeys::window_procedure(HWND window, UINT message, WPARAM wparam,
                                                   LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  } else if (message == WM_HOTKEY) {
-    auto* self = reinterpret_cast<WindowsHotkeys*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = message_window_owner<WindowsHotkeys>(window, message, lparam);
+  if (message == WM_HOTKEY) {
     if (self && self->on_press_) self->on_press_();
     return 0;
   }
