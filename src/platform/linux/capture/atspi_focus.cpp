@@ -1,13 +1,14 @@
 #include "atspi_focus.hpp"
 
 #include <atspi/atspi.h>
+// After atspi.h, which brings what it needs.
+#include <atspi/atspi-gmain.h>
 
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "capture/selection_text.hpp"
-#include "util/trace.hpp"
 
 namespace skrivo::platform {
 namespace {
@@ -136,6 +137,18 @@ AtspiAccessible* application_of(int pid, Search& search) {
   return nullptr;
 }
 
+// libatspi opens a connection of its own to each application and hands it to the default main
+// context, which is this program's GTK thread. That thread then takes in the answers a capture
+// waits for, and the capture's call sees its answer only when its whole limit has run out (one
+// press in ten or twenty, a quarter of a second each). On the reader's own context the answers
+// come back to the call that waits for them.
+void keep_connection_with_reader(AtspiAccessible* app, GMainContext* context) {
+  AtspiApplication* application = ATSPI_OBJECT(app)->app;
+  if (application != nullptr && application->bus != nullptr && application->bus != atspi_get_a11y_bus()) {
+    atspi_dbus_connection_setup_with_g_main(application->bus, context);
+  }
+}
+
 AtspiAccessible* focused_of(AtspiAccessible* app, Search& search) {
   GError* error = nullptr;
   const gint count = atspi_accessible_get_child_count(app, &error);
@@ -191,12 +204,10 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
 
   Search search{Clock::now() + total_limit};
-  SKRIVO_TRACE("a11y: start");
   Ref<AtspiAccessible> app(application_of(pid, search));
-  SKRIVO_TRACE("a11y: app %s", app ? "found" : "missing");
   if (!app) return std::nullopt;
+  keep_connection_with_reader(app.get(), context);
   Ref<AtspiAccessible> focus(focused_of(app.get(), search));
-  SKRIVO_TRACE("a11y: focus %s", focus ? "found" : "missing");
   if (!focus) return std::nullopt;
 
   GError* error = nullptr;
@@ -237,7 +248,6 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   out.text = cut_to_utf16_units(selected, kSelectionUnits);
   g_free(selected);
 
-  SKRIVO_TRACE("a11y: text read");
   AtspiTextRange* paragraph =
       atspi_text_get_string_at_offset(text.get(), start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
   if (error != nullptr) {
@@ -250,7 +260,6 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     g_free(paragraph);
   }
   if (!out.context) out.context = paragraph_from_whole_text(text.get(), start);
-  SKRIVO_TRACE("a11y: paragraph read");
   return out;
 }
 
