@@ -12,8 +12,12 @@ For each press it prints nothing; at the end:
   settles on), median and max;
 - stale: presses in which any frame of the word line showed the previous press's word.
 
-Usage: bench/card_pixels.py BUILD_DIR [PRESSES]   (a development build with the program, devservice
-and the bench_pixel_watch target built)
+With --bare, the same presses go to bare_card (built from bare_card.cpp): the simplest GTK +
+WebKit program that, on the same shortcut, reads PRIMARY, writes the word into its page and shows
+its window at once. Run both to compare them on the same machine.
+
+Usage: bench/card_pixels.py BUILD_DIR [PRESSES] [--bare]   (a development build with the program,
+devservice and the bench_pixel_watch and bench_bare_card targets built)
 """
 
 import importlib.util
@@ -25,7 +29,8 @@ import threading
 import time
 
 BUILD = os.path.abspath(sys.argv[1])
-PRESSES = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+BARE = "--bare" in sys.argv[2:]
+PRESSES = next((int(a) for a in sys.argv[2:] if a.isdigit()), 20)
 sys.argv = [sys.argv[0], BUILD]
 spec_path = os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "desktop_suite.py")
 loader = importlib.util.spec_from_file_location("desktop_suite", spec_path)
@@ -33,6 +38,7 @@ suite = importlib.util.module_from_spec(loader)
 loader.loader.exec_module(suite)
 
 WATCH = os.path.join(BUILD, "bench", "pixel_watch")
+BARE_CARD = os.path.join(BUILD, "bench", "bare_card")
 POINTER = (600, 300)
 WORDS = ("serendipity", "atlas")
 # The headword's line inside the card's content, in pixels from its top left corner.
@@ -72,20 +78,27 @@ def reduced_motion(desktop):
         out.write("[Settings]\ngtk-enable-animations=0\n")
 
 
+def find_card(desktop):
+    if BARE:
+        windows = desktop.visible_windows("^Bare Card$")
+        return windows[0] if windows else None
+    return desktop.card()
+
+
 def press(desktop, word):
     suite.fixture(desktop, "--select", word, accessible=False)
     desktop.run("xdotool", "mousemove", str(POINTER[0]), str(POINTER[1]))
     time.sleep(0.2)
     pressed = time.monotonic_ns() // 1000
     desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+l")
-    card = suite.wait_for("the card", desktop.card, timeout=10)
+    card = suite.wait_for("the card", lambda: find_card(desktop), timeout=10)
     time.sleep(1.5)  # the word line settles; the meanings below may still come
     return pressed, time.monotonic_ns() // 1000, card
 
 
 def close_card(desktop):
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
-    suite.wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+    suite.wait_for("the card to close", lambda: find_card(desktop) is None, timeout=10)
     time.sleep(2.0)
 
 
@@ -94,8 +107,12 @@ def main():
     reduced_motion(desktop)
     watcher = None
     try:
-        program = suite.first_start_connect_and_restart(desktop)
-        assert program, "the program did not start"
+        if BARE:
+            bare = desktop.spawn([BARE_CARD], stdout=subprocess.PIPE, text=True)
+            assert bare.stdout.readline().strip() == "ready"
+        else:
+            program = suite.first_start_connect_and_restart(desktop)
+            assert program, "the program did not start"
         # A first press finds where the card opens; the watcher then reads its word line.
         _, _, card = press(desktop, WORDS[1])
         # What the watcher reads, for a look: BUILD/bench/card-line.png.
@@ -120,7 +137,7 @@ def main():
                     stale += 1
             settled.append(final)
             close_card(desktop)
-        if os.environ.get("SKRIVO_BENCH_STEPS"):
+        if os.environ.get("SKRIVO_BENCH_STEPS") and not BARE:
             # The program's own steps of the last press, in milliseconds after the key.
             with open(os.path.join(desktop.root, "program.log")) as log:
                 lines = [line.strip() for line in log if line.startswith("[")]
@@ -131,6 +148,7 @@ def main():
                 print(f"  {(stamp - base) / 1000:7.1f} ms  {line[line.index(']') + 2:]}")
             for stamp, value in watcher.between(base, base + 1_000_000):
                 print(f"  {(stamp - base) / 1000:7.1f} ms  pixels {value}")
+        print("bare GTK + WebKit card:" if BARE else "the program's card:")
         print(f"key to word visible: median {statistics.median(visible):.1f} ms, max {max(visible):.1f} ms "
               f"over {len(visible)} presses")
         print(f"stale: {stale}/{PRESSES} presses showed the previous word in at least one frame")
