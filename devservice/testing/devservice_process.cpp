@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "devservice/testing/control_answer.hpp"
+
 extern char** environ;
 
 namespace skrivo::devservice {
@@ -132,12 +134,7 @@ nlohmann::json DevserviceProcess::control(const std::string& method, const std::
   };
   const httplib::Result result = send();
   if (!result) throw std::runtime_error("devservice control: no answer to " + method + " " + path);
-  if (result->status < 200 || result->status > 299) {
-    throw std::runtime_error("devservice control: " + method + " " + path + " answered " +
-                             std::to_string(result->status) + ": " + result->body);
-  }
-  if (result->body.empty()) return nullptr;
-  return nlohmann::json::parse(result->body);
+  return control_answer(method, path, static_cast<int>(result->status), result->body);
 }
 
 nlohmann::json DevserviceProcess::add_fault(const nlohmann::json& rule) { return control("POST", "/__test/faults", rule); }

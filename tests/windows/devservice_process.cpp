@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "devservice/testing/control_answer.hpp"
 #include "winhttp_client.hpp"
 
 namespace skrivo::devservice {
@@ -75,12 +76,7 @@ nlohmann::json DevserviceProcess::control(const std::string& method, const std::
   }
   auto result = (*client)->send(request);
   if (!result) throw std::runtime_error("devservice control: no answer to " + method + " " + path);
-  if (result->status < 200 || result->status > 299) {
-    throw std::runtime_error("devservice control: " + method + " " + path + " answered " +
-                             std::to_string(result->status) + ": " + result->body);
-  }
-  if (result->body.empty()) return nullptr;
-  return nlohmann::json::parse(result->body);
+  return control_answer(method, path, static_cast<int>(result->status), result->body);
 }
 
 nlohmann::json DevserviceProcess::add_fault(const nlohmann::json& rule) {
