@@ -386,10 +386,12 @@ def closing_the_card_keeps_it_for_the_next_press(desktop):
     wait_for("the card to hide", lambda: desktop.card() is None)
     window = wait_for("the reader", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
     desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
-    press_shortcut_and_wait_for_card(desktop)
+    card = press_shortcut_and_wait_for_card(desktop)
     wait_for("the lookup", lambda: desktop.requests("POST", "/ai/cards"))
     time.sleep(0.5)
-    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    # Closed with its own button: after Alt+F4 the page takes no key until a modifier is pressed
+    # again (the engine saw Alt go down and not come up), which is not what this case is about.
+    desktop.run("xdotool", "mousemove", str(card["x"] + 333), str(card["y"] + 28), "click", "1")
     wait_for("the card to close", lambda: desktop.card() is None)
 
 
