@@ -568,13 +568,15 @@ def main():
             case("shortcut through accessibility", shortcut_through_accessibility_or_primary, True)
             case("shortcut through PRIMARY", shortcut_through_accessibility_or_primary, False)
             case("card near the bottom opens above the pointer", card_near_the_bottom_opens_above_the_pointer)
-            case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("a word in a browser", a_word_in_a_browser)
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
             case("password field reads nothing", password_field_reads_nothing)
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
             case("Open Skrivo from the tray menu", open_skrivo_from_the_tray_menu)
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
+            # Last with this program: after Alt+F4 its card takes no key until a modifier is
+            # pressed again, which the cases before would trip over.
+            case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
