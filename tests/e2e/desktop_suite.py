@@ -370,10 +370,11 @@ def card_near_the_bottom_opens_above_the_pointer(desktop):
     fixture(desktop, "--select", "map", accessible=False)
     desktop.run("xdotool", "mousemove", "700", "1010")
     press_shortcut_and_wait_for_card(desktop)
-    time.sleep(0.8)  # the page reports its height and the card takes it
-    card = desktop.card()
-    # The bottom edge keeps its 12 px gap above the pointer, whatever height the page asked for.
-    assert card and abs(card["y"] + card["height"] - (1010 - 12)) <= 2, card
+    # The card changes height as its lookup comes in; each new height keeps the bottom edge 12 px
+    # above the pointer once the window has taken it (a move and a resize, one after the other).
+    wait_for("the card's lookup", lambda: len(desktop.requests("GET", "/api/v1/ai/jobs/")) >= 2, timeout=10)
+    wait_for("the card's bottom edge above the pointer",
+             lambda: (lambda c: c and abs(c["y"] + c["height"] - (1010 - 12)) <= 2)(desktop.card()), timeout=5)
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
     wait_for("the card to close", lambda: desktop.card() is None)
 
