@@ -60,8 +60,6 @@ class ToolSystem final : public platform::System {
   }
   void random_bytes(std::span<std::uint8_t> out) override { real_.random_bytes(out); }
   std::array<std::uint8_t, 32> sha256(std::string_view data) override { return real_.sha256(data); }
-  std::int64_t unix_time_ms() override { return real_.unix_time_ms(); }
-  std::chrono::steady_clock::time_point monotonic_now() override { return real_.monotonic_now(); }
   std::string_view device_name() override { return real_.device_name(); }
 
  private:

@@ -40,10 +40,14 @@ class System {
 
   virtual std::array<std::uint8_t, 32> sha256(std::string_view data) = 0;
 
-  // Wall clock, milliseconds since the Unix epoch (negative before it).
-  virtual std::int64_t unix_time_ms() = 0;
+  // Wall clock, milliseconds since the Unix epoch (negative before it). The standard clocks serve
+  // on every system; tests give times of their own.
+  virtual std::int64_t unix_time_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  }
 
-  virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+  virtual std::chrono::steady_clock::time_point monotonic_now() { return std::chrono::steady_clock::now(); }
 
   // The system's name as the service is told it when this computer connects ("Linux", "Windows").
   virtual std::string_view device_name() = 0;

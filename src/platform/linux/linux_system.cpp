@@ -128,13 +128,4 @@ std::array<std::uint8_t, 32> LinuxSystem::sha256(std::string_view data) {
   return digest;
 }
 
-std::int64_t LinuxSystem::unix_time_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::chrono::steady_clock::time_point LinuxSystem::monotonic_now() {
-  return std::chrono::steady_clock::now();
-}
-
 }  // namespace skrivo::linux_platform

@@ -13,8 +13,6 @@ class LinuxSystem final : public platform::System {
                       std::string_view content) override;
   void random_bytes(std::span<std::uint8_t> out) override;
   std::array<std::uint8_t, 32> sha256(std::string_view data) override;
-  std::int64_t unix_time_ms() override;
-  std::chrono::steady_clock::time_point monotonic_now() override;
   std::string_view device_name() override { return "Linux"; }
 };
 

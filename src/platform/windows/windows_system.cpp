@@ -184,13 +184,4 @@ std::array<std::uint8_t, 32> WindowsSystem::sha256(std::string_view data) {
   return digest;
 }
 
-std::int64_t WindowsSystem::unix_time_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::chrono::steady_clock::time_point WindowsSystem::monotonic_now() {
-  return std::chrono::steady_clock::now();
-}
-
 }  // namespace skrivo::windows_platform
