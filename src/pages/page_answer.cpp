@@ -18,8 +18,4 @@ PageResponse answer_page_request(std::string_view host, std::string_view path, c
   return response;
 }
 
-PageResponse answer_page_request(std::string_view host, std::string_view path) {
-  return answer_page_request(host, path, find_page, content_security_policy());
-}
-
 }  // namespace skrivo::pages

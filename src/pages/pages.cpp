@@ -1,5 +1,7 @@
 #include "pages/pages.hpp"
 
+#include "pages/page_answer.hpp"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -49,6 +51,11 @@ std::vector<std::string_view> page_paths() {
   std::vector<std::string_view> paths;
   for (const auto& entry : detail::page_entries()) paths.push_back(entry.path);
   return paths;
+}
+
+// Here rather than beside the general form: only builds that carry the table link this.
+PageResponse answer_page_request(std::string_view host, std::string_view path) {
+  return answer_page_request(host, path, find_page, content_security_policy());
 }
 
 }  // namespace skrivo::pages

@@ -1,0 +1,34 @@
+// skrivo.exe: one process per user, a tray icon and three windows of pages in WebView2.
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "page_set.hpp"
+#include "placeholder_selection_reader.hpp"
+#include "program.hpp"
+#include "webview2_page_views.hpp"
+
+namespace {
+
+constexpr const wchar_t* kNoRuntime =
+    L"Skrivo needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.\n\n"
+    L"Install the WebView2 Runtime from Microsoft, then start Skrivo again.";
+
+}  // namespace
+
+int wmain() {
+  using namespace skrivo::windows_platform;
+  // The engine's callbacks arrive on this thread, through its message loop.
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) stop("error while building Skrivo: COM");
+  if (!installed_webview2_runtime()) {
+    std::fprintf(stderr,
+                 "Skrivo needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. "
+                 "Install it, then start Skrivo again.\n");
+    std::fflush(stderr);
+    MessageBoxW(nullptr, kNoRuntime, L"Skrivo", MB_OK | MB_ICONERROR);
+    return 2;
+  }
+  PlaceholderSelectionReader reader;
+  return run_program(webview2_page_views(), find_page_file, page_policy(), reader);
+}

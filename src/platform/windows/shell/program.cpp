@@ -1,0 +1,130 @@
+#include "program.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "api/failure_codes.hpp"
+#include "app/setup.hpp"
+#include "capture/capture_step.hpp"
+#include "commands/dispatcher.hpp"
+#include "credential_manager_store.hpp"
+#include "desktop/desktop_controller.hpp"
+#include "desktop/page_bridge.hpp"
+#include "run_key_login_item.hpp"
+#include "runtime/task_runtime.hpp"
+#include "shell_opener.hpp"
+#include "single_instance.hpp"
+#include "tray_icon.hpp"
+#include "util/trace.hpp"
+#include "webview_messages.hpp"
+#include "win32_windows.hpp"
+#include "windows_hotkeys.hpp"
+#include "windows_system.hpp"
+#include "winhttp_client.hpp"
+
+namespace skrivo::windows_platform {
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+namespace {
+
+// The windows, their rules and the pages' way to the commands, wired to each other.
+struct Desktop {
+  Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy)
+      : windows(WindowEvents{[this](WindowLabel label) { controller.focus_lost(label); },
+                             [this](WindowLabel label) { controller.close_requested(label); }},
+                [this]() -> std::optional<Rect> { return tray ? tray->rectangle() : std::nullopt; },
+                std::move(make_views),
+                PageViewsHooks{bridge_script("windows", kWebViewPostFunction),
+                               [this](WindowLabel label, const std::string& text, PageAnswer answer) {
+                                 bridge.receive(label, text, std::move(answer));
+                               },
+                               [this](WindowLabel label) { controller.page_loaded(label); },
+                               [this](WindowLabel label) { controller.page_reset(label); }, find_page,
+                               std::move(policy)}),
+        controller(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }),
+        bridge(
+            [this](WindowLabel label, std::string name, Json args, Reply reply) {
+              if (!dispatcher) return reply.fail(failure::error);
+              dispatcher->dispatch(label, name, std::move(args), std::move(reply));
+            },
+            [this](WindowLabel label, double x, double y) { windows.begin_move(label, x, y); },
+            [this](std::function<void()> work) { windows.post(std::move(work)); }) {}
+
+  Win32Windows windows;
+  DesktopController controller;
+  PageBridge bridge;
+  std::unique_ptr<TrayIcon> tray;
+  std::unique_ptr<CommandDispatcher> dispatcher;
+};
+
+Status create_tray(Desktop& desktop, platform::Opener& opener, const BuildConfig& config) {
+  auto created = TrayIcon::create(TrayActions{[&desktop] { desktop.controller.tray_left_click(); },
+                                              [&opener, &config] { (void)opener.open_url(config.app_origin + "/"); },
+                                              [&desktop] { desktop.controller.show_settings_window(); },
+                                              [&desktop] { desktop.controller.quit(0); }});
+  if (!created) return fail(created.error());
+  desktop.tray = std::move(*created);
+  // The web engine starts once the icon is in the tray, or after a while without one.
+  desktop.tray->when_added([&desktop] {
+    SKRIVO_TRACE("tray icon added");
+    desktop.controller.tray_ready();
+  });
+  desktop.controller.start_pages_at_latest();
+  return {};
+}
+
+}  // namespace
+
+int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy,
+                platform::SelectionReader& reader) {
+  SKRIVO_TRACE("start");
+  const BuildConfig config = build_config();
+
+  Desktop desktop(std::move(make_views), find_page, std::move(policy));
+  if (!desktop.windows.ready()) stop("error while building Skrivo: no message window");
+
+  std::unique_ptr<SingleInstance> instance;
+  auto claimed = SingleInstance::claim([&desktop] { desktop.controller.show_settings_window(); }, instance);
+  if (!claimed) stop("error while building Skrivo: " + claimed.error());
+  if (*claimed == SingleInstance::Outcome::handed_over) return 0;
+
+  for (WindowLabel label : {WindowLabel::popup, WindowLabel::settings}) {
+    if (auto made = desktop.controller.create_window(label); !made) stop("error while building Skrivo: " + made.error());
+  }
+
+  WindowsSystem system;
+  CredentialManagerStore credentials("session " + config.api_origin);
+  RunKeyLoginItem login_item(std::wstring(kProductName.begin(), kProductName.end()), current_executable());
+  ShellOpener opener;
+  auto http = WinHttpClient::create();
+  if (!http) stop("HTTP client");
+  TaskRuntime runtime;
+  AppState* app_ptr = nullptr;
+  // The press arrives as WM_HOTKEY, which lets this process take the foreground for the card.
+  WindowsHotkeys hotkeys([&app_ptr] {
+    if (app_ptr) capture_on_press(*app_ptr, platform::ActivationToken{});
+  });
+
+  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.controller, reader};
+  auto app = setup(config, services,
+                   SetupSteps{[&desktop] { return desktop.controller.create_window(WindowLabel::panel); },
+                              [&] { return create_tray(desktop, opener, config); }});
+  if (!app) stop("Failed to setup app: " + app.error());
+  SKRIVO_TRACE("set up");
+  app_ptr = app->get();
+  desktop.dispatcher = std::make_unique<CommandDispatcher>(**app, runtime);
+
+  const int code = desktop.windows.run();
+  // Nothing is saved here: every change was written when it was made.
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+}  // namespace skrivo::windows_platform

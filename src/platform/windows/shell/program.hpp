@@ -1,0 +1,21 @@
+#pragma once
+// The program on Windows: the services, the windows, the tray and the core's start-up, in the
+// order of start-up, then the message loop. The page views and the selection reader are given.
+
+#include <string>
+
+#include "page_views.hpp"
+#include "platform/selection.hpp"
+
+namespace skrivo::windows_platform {
+
+// Runs until the user quits; answers the exit code. A second start hands over and answers 0.
+// Start-up failures end the process with their message on the standard error stream. The pages
+// are answered from `find_page` under `policy`.
+int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy,
+                platform::SelectionReader& reader);
+
+// Ends the process at once with `message` on the standard error stream and exit code 1.
+[[noreturn]] void stop(const std::string& message);
+
+}  // namespace skrivo::windows_platform

@@ -1,0 +1,62 @@
+#pragma once
+// The notification-area icon: Shell_NotifyIconW (version 4), its tooltip and menu, and the
+// icon's rectangle where the shell tells it. Added again when Explorer restarts.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/geometry.hpp"
+#include "util/result.hpp"
+
+namespace skrivo::windows_platform {
+
+// What the icon's clicks and menu ask for; called on the main thread.
+struct TrayActions {
+  std::function<void()> left_click;
+  std::function<void()> open_web;
+  std::function<void()> settings;
+  std::function<void()> quit;
+};
+
+class TrayIcon {
+ public:
+  // Makes the icon's window and menu and adds the icon. Fails when the icon file has no frames
+  // or the window, icon or menu cannot be made. A shell not ready to take the icon yet is no
+  // failure: the icon is added when the taskbar announces itself.
+  static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  // Whether the shell has the icon now.
+  bool added() const { return added_; }
+  // Physical pixels; nothing where the shell cannot tell (then the rules use the pointer).
+  std::optional<Rect> rectangle() const;
+  // Called each time the shell took the icon.
+  void when_added(std::function<void()> then);
+
+ private:
+  TrayIcon() = default;
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  bool add();
+  void show_menu(POINT at);
+  void choose(unsigned id);
+
+  TrayActions actions_;
+  HWND window_ = nullptr;
+  HICON icon_ = nullptr;
+  HMENU menu_ = nullptr;
+  UINT taskbar_created_ = 0;
+  bool added_ = false;
+  std::function<void()> on_added_;
+};
+
+// The notification message the icon's window receives from the shell.
+inline constexpr UINT kTrayNotification = WM_APP + 2;
+// The class of the icon's window (tests find the program's icon by it).
+inline constexpr const wchar_t* kTrayWindowClass = L"Skrivo.tray";
+
+}  // namespace skrivo::windows_platform

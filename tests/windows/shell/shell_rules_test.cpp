@@ -1,0 +1,160 @@
+// The Windows shell's pure rules: page addresses and their answers, the window a message came
+// from, the tray's frame per DPI, its notifications and menu, and the windows' styles.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "page_address.hpp"
+#include "sender_label.hpp"
+#include "tray/embedded_tray_icon.hpp"
+#include "tray_rules.hpp"
+#include "webview_messages.hpp"
+#include "window_styles.hpp"
+
+namespace skrivo::windows_platform {
+namespace {
+
+std::optional<pages::PageFile> two_files(std::string_view path) {
+  if (path == "/popup.html") return pages::PageFile{"<html>", "text/html; charset=utf-8"};
+  if (path == "/assets/a.js") return pages::PageFile{"export{}", "text/javascript; charset=utf-8"};
+  return std::nullopt;
+}
+
+TEST(PageAddress, PathsUnderTheOriginOnly) {
+  struct Case {
+    const char* address;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"https://skrivo.localhost/popup.html", "/popup.html"},
+      {"https://skrivo.localhost/assets/a.js?v=1#x", "/assets/a.js"},
+      {"https://skrivo.localhost", "/"},
+      {"https://skrivo.localhost.example.com/popup.html", std::nullopt},
+      {"https://skrivo.localhost:8443/popup.html", std::nullopt},
+      {"http://skrivo.localhost/popup.html", std::nullopt},
+      {"https://example.com/https://skrivo.localhost/", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(page_path_of(c.address), c.path) << c.address;
+  EXPECT_EQ(page_address(WindowLabel::settings), "https://skrivo.localhost/settings.html");
+}
+
+TEST(PageAddress, TableFilesAnsweredWithTheirHeadersOthers404) {
+  const pages::PageResponse page = answer_page_address("https://skrivo.localhost/assets/a.js?x", two_files, "P");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "export{}");
+  EXPECT_EQ(header_block(page),
+            "Content-Type: text/javascript; charset=utf-8\r\nContent-Security-Policy: P\r\n"
+            "X-Content-Type-Options: nosniff\r\nCache-Control: no-store");
+  for (const char* address : {"https://skrivo.localhost/index.html", "https://example.com/popup.html",
+                              "https://skrivo.localhost:1/popup.html", "data:text/html,hi"}) {
+    const pages::PageResponse other = answer_page_address(address, two_files, "P");
+    EXPECT_EQ(other.status, 404) << address;
+    EXPECT_TRUE(other.body.empty()) << address;
+    EXPECT_EQ(header_block(other), "") << address;
+  }
+}
+
+TEST(SenderLabel, TheViewThatReceivedTellsTheWindow) {
+  int popup = 0;
+  int panel = 0;
+  int settings = 0;
+  int stranger = 0;
+  const std::array<const void*, 3> views{&popup, &panel, &settings};
+  EXPECT_EQ(label_of_sender(views, &popup), WindowLabel::popup);
+  EXPECT_EQ(label_of_sender(views, &panel), WindowLabel::panel);
+  EXPECT_EQ(label_of_sender(views, &settings), WindowLabel::settings);
+  EXPECT_EQ(label_of_sender(views, &stranger), std::nullopt);
+  EXPECT_EQ(label_of_sender(views, nullptr), std::nullopt);
+  // A window whose view is not made yet matches nothing, not even a null sender.
+  EXPECT_EQ(label_of_sender({&popup, nullptr, nullptr}, nullptr), std::nullopt);
+}
+
+TEST(TrayFrame, SmallIconWidthPerScalePicksTheFrame) {
+  const auto frames = parse_icon_directory(embedded_tray_icon());
+  ASSERT_TRUE(frames);
+  struct Case {
+    int small_icon_width;  // SM_CXSMICON at the system DPI
+    std::uint32_t frame_width;
+  } cases[] = {
+      {16, 16},  // 100 %
+      {20, 20},  // 125 %
+      {24, 24},  // 150 %
+      {28, 32},  // 175 %
+      {32, 32},  // 200 %
+      {40, 48},  // 250 %
+      {64, 48},  // wider than every frame: the widest
+      {0, 16},   // an unreadable metric still wants 16
+  };
+  for (const Case& c : cases) {
+    auto chosen = tray_frame_for_small_icon(*frames, c.small_icon_width);
+    ASSERT_TRUE(chosen) << c.small_icon_width;
+    EXPECT_EQ((*frames)[*chosen].width, c.frame_width) << c.small_icon_width;
+  }
+  EXPECT_FALSE(tray_frame_for_small_icon({}, 16));
+}
+
+TEST(TrayRules, NotificationsAndMenu) {
+  EXPECT_EQ(tray_event_of(WM_LBUTTONUP), TrayEvent::left_click);
+  EXPECT_EQ(tray_event_of(NIN_KEYSELECT), TrayEvent::left_click);
+  EXPECT_EQ(tray_event_of(WM_CONTEXTMENU), TrayEvent::menu);
+  // The shell's select after the button's release, the other button and pointer moves do nothing.
+  for (unsigned other : {static_cast<unsigned>(NIN_SELECT), static_cast<unsigned>(WM_LBUTTONDOWN),
+                         static_cast<unsigned>(WM_LBUTTONDBLCLK), static_cast<unsigned>(WM_RBUTTONUP),
+                         static_cast<unsigned>(WM_MOUSEMOVE), static_cast<unsigned>(NIN_POPUPOPEN)}) {
+    EXPECT_EQ(tray_event_of(other), TrayEvent::none) << other;
+  }
+  ASSERT_EQ(kTrayMenu.size(), 4u);
+  EXPECT_EQ(kTrayMenu[0].label, u"Open Skrivo");
+  EXPECT_EQ(kTrayMenu[1].label, u"Settings\u2026");
+  EXPECT_EQ(kTrayMenu[2].id, 0u);
+  EXPECT_EQ(kTrayMenu[3].label, u"Quit Skrivo");
+  EXPECT_EQ(tray_menu_item(kTrayMenu[1].id), TrayMenuItem::settings);
+  EXPECT_EQ(tray_menu_item(kTrayMenu[3].id), TrayMenuItem::quit);
+  EXPECT_EQ(tray_menu_item(0), std::nullopt);
+  EXPECT_EQ(tray_menu_item(99), std::nullopt);
+  EXPECT_EQ(kTrayTooltip, u"Skrivo");
+}
+
+TEST(WindowStyles, BorderlessToolWindowsAndAStandardSettingsWindow) {
+  const WindowStyles card = styles_for(platform::WindowLook{"Skrivo", 360, 420, false, 0, 0, false});
+  EXPECT_EQ(card.style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), static_cast<DWORD>(WS_POPUP));
+  EXPECT_EQ(card.ex_style & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_APPWINDOW),
+            static_cast<DWORD>(WS_EX_TOOLWINDOW | WS_EX_TOPMOST));
+  EXPECT_TRUE(card.drop_shadow);
+  const WindowStyles settings = styles_for(platform::WindowLook{"Skrivo Settings", 520, 680, true, 440, 520, false});
+  EXPECT_EQ(settings.style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+  EXPECT_EQ(settings.ex_style & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST), 0u);
+  EXPECT_FALSE(settings.drop_shadow);
+
+  EXPECT_EQ(centred_in(Rect{0, 0, 1280, 984}, 520, 680), (Rect{380, 152, 520, 680}));
+  EXPECT_EQ(centred_in(Rect{-1920, 40, 1920, 1040}, 780, 1020), (Rect{-1350, 50, 780, 1020}));
+  // Larger than the area: its top-left corner stays in it.
+  EXPECT_EQ(centred_in(Rect{100, 100, 400, 300}, 520, 680), (Rect{100, 100, 520, 680}));
+}
+
+TEST(WebViewMessages, AnswersEchoTheCallsIdAndEventsTheirName) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* request;
+    bool ok;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {R"({"id":7,"command":"state","args":{}})", true, R"({"a":1})", R"({"id":7,"kind":"answer","ok":true,"value":{"a":1}})"},
+      {R"({"id":8,"command":"lookup"})", false, "offline", R"({"id":8,"kind":"answer","ok":false,"value":"offline"})"},
+      {R"({"id":"9","command":"x"})", false, "error", R"({"id":null,"kind":"answer","ok":false,"value":"error"})"},
+      {"not json", true, "null", R"({"id":null,"kind":"answer","ok":true,"value":null})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Json::parse(answer_message(c.request, c.ok, c.value)), Json::parse(c.expected)) << c.request;
+  }
+  // A failure's text that is not UTF-8 still makes a message.
+  EXPECT_FALSE(answer_message(R"({"id":1})", false, "bad \xff byte").empty());
+  EXPECT_EQ(Json::parse(event_message("popup:open")), Json::parse(R"({"kind":"event","name":"popup:open"})"));
+}
+
+}  // namespace
+}  // namespace skrivo::windows_platform
