@@ -1,0 +1,16 @@
+// The program with its pages replaced by fakes (WebView2 does not run under Wine): everything
+// else is the real start-up, windows, tray, shortcut and single instance. Each event a page
+// would get is printed as "event LABEL NAME".
+
+#include <windows.h>
+
+#include "fake_page_views.hpp"
+#include "page_set.hpp"
+#include "placeholder_selection_reader.hpp"
+#include "program.hpp"
+
+int wmain() {
+  using namespace skrivo::windows_platform;
+  PlaceholderSelectionReader reader;
+  return run_program(fake_page_views(), find_page_file, page_policy(), reader);
+}

@@ -1,0 +1,186 @@
+// The program under Wine with fake page views: its tray icon, the panel from the tray, the menu,
+// the shortcut's card, focus loss, Alt+F4 on settings, a second start and Quit. And the real
+// program, which under Wine finds no WebView2 runtime and says so.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <cmath>
+
+#include "program_process.hpp"
+#include "tray_icon.hpp"
+#include "tray_rules.hpp"
+
+namespace skrivo::windows_testing {
+namespace {
+
+using windows_platform::kTrayNotification;
+using windows_platform::kTrayWindowClass;
+using windows_platform::TrayMenuItem;
+
+bool visible(HWND window) { return window && IsWindowVisible(window); }
+
+RECT rect_of(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+// What the shell sends for a left click on the icon (version 4: the point in wParam).
+void click_icon(HWND tray, POINT at) {
+  PostMessageW(tray, kTrayNotification, MAKEWPARAM(at.x, at.y), MAKELPARAM(WM_LBUTTONUP, 1));
+}
+
+void choose(HWND tray, TrayMenuItem item) {
+  PostMessageW(tray, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(item), 0), 0);
+}
+
+void press_keys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    inputs.push_back(input);
+  }
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = *key;
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Started, with its tray window and (a first start, or no account) its settings window up.
+struct RunningProgram {
+  ProgramProcess process{L"skrivo_fake_pages.exe"};
+  HWND tray = nullptr;
+  HWND settings = nullptr;
+  HWND panel = nullptr;
+  HWND card = nullptr;
+
+  bool start() {
+    if (!process.started()) return false;
+    const bool up = ProgramProcess::until([this] {
+      tray = process.find_window(kTrayWindowClass);
+      settings = process.find_window(L"Skrivo.settings");
+      panel = process.find_window(L"Skrivo.panel");
+      card = process.find_window(L"Skrivo.popup");
+      return tray && panel && card && visible(settings);
+    });
+    return up;
+  }
+};
+
+TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
+  RunningProgram program;
+  ASSERT_TRUE(program.start()) << program.process.errors();
+
+  // The icon is in the tray host: the shell knows it by the program's window and id.
+  NOTIFYICONDATAW known{};
+  known.cbSize = sizeof known;
+  known.hWnd = program.tray;
+  known.uID = 1;
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &known)) << "the tray host has no icon of the program";
+
+  // Alt+F4 on the settings window hides it; the program keeps running.
+  SetForegroundWindow(program.settings);
+  ASSERT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == program.settings; }));
+  press_keys({VK_MENU, VK_F4});
+  ASSERT_TRUE(ProgramProcess::until([&] { return !visible(program.settings); }));
+  EXPECT_FALSE(program.process.wait(300)) << "closing the settings window ended the program";
+
+  // A left click shows the panel beside the icon (Wine cannot tell the icon's place: the
+  // pointer's), inside the work area; a second click hides it.
+  POINT pointer{1100, 1000};
+  SetCursorPos(pointer.x, pointer.y);
+  click_icon(program.tray, pointer);
+  ASSERT_TRUE(ProgramProcess::until([&] { return visible(program.panel); }));
+  const RECT panel = rect_of(program.panel);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST), &monitor);
+  EXPECT_EQ(panel.right - panel.left, 340);
+  EXPECT_GE(panel.left, monitor.rcWork.left);
+  EXPECT_LE(panel.right, monitor.rcWork.right);
+  EXPECT_LE(panel.bottom, monitor.rcWork.bottom - 6);  // above the icon at the bottom edge
+  EXPECT_LE(std::abs((panel.left + panel.right) / 2 - pointer.x), 170);
+  EXPECT_TRUE(ProgramProcess::until([&] { return program.process.output().find("event panel panel:open") != std::string::npos; }));
+  EXPECT_EQ(GetWindowLongPtrW(program.panel, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
+            WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+  Sleep(350);  // past the pause after a hide, so the next click is a plain toggle
+  click_icon(program.tray, pointer);
+  ASSERT_TRUE(ProgramProcess::until([&] { return !visible(program.panel); }));
+
+  // The menu's Settings… shows the settings window again.
+  choose(program.tray, TrayMenuItem::settings);
+  ASSERT_TRUE(ProgramProcess::until([&] { return visible(program.settings); }));
+
+  // The shortcut (Wine delivers hot keys only while one of its windows is in front) opens the
+  // card by the pointer, borderless, on top and off the taskbar; taking the focus away hides it.
+  SetForegroundWindow(program.settings);
+  ASSERT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == program.settings; }));
+  pointer = POINT{300, 200};
+  SetCursorPos(pointer.x, pointer.y);
+  press_keys({VK_CONTROL, VK_SHIFT, 'L'});
+  ASSERT_TRUE(ProgramProcess::until([&] { return visible(program.card); })) << program.process.output();
+  const RECT card = rect_of(program.card);
+  EXPECT_EQ(card.left, pointer.x + 12);
+  EXPECT_EQ(card.top, pointer.y + 12);
+  EXPECT_EQ(card.right - card.left, 360);
+  const LONG_PTR style = GetWindowLongPtrW(program.card, GWL_STYLE);
+  EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), WS_POPUP);
+  EXPECT_EQ(GetWindowLongPtrW(program.card, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
+            WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+  EXPECT_NE(GetClassLongPtrW(program.card, GCL_STYLE) & CS_DROPSHADOW, 0);
+  EXPECT_TRUE(ProgramProcess::until([&] { return program.process.output().find("event popup popup:open") != std::string::npos; }));
+  ASSERT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == program.card; }));
+  SetForegroundWindow(program.settings);
+  EXPECT_TRUE(ProgramProcess::until([&] { return !visible(program.card); }));
+
+  // Quit Skrivo ends the program with 0.
+  choose(program.tray, TrayMenuItem::quit);
+  EXPECT_EQ(program.process.wait(), 0u);
+}
+
+TEST(ShellProgram, ASecondStartHandsOverAndEnds) {
+  RunningProgram first;
+  ASSERT_TRUE(first.start()) << first.process.errors();
+  PostMessageW(first.settings, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(ProgramProcess::until([&] { return !visible(first.settings); }));
+
+  ProgramProcess second(L"skrivo_fake_pages.exe");
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.wait(), 0u);
+  EXPECT_TRUE(ProgramProcess::until([&] { return visible(first.settings); }));
+  EXPECT_EQ(second.find_window(kTrayWindowClass), nullptr);
+
+  choose(first.tray, TrayMenuItem::quit);
+  EXPECT_EQ(first.process.wait(), 0u);
+}
+
+#ifdef SKRIVO_HAS_WEBVIEW2_PROGRAM
+TEST(ShellProgram, WithoutTheWebView2RuntimeTheRealProgramSaysSoAndEnds) {
+  ProgramProcess program(L"skrivo.exe");
+  ASSERT_TRUE(program.started());
+  // The message box in plain words; closing it ends the program.
+  HWND box = nullptr;
+  ASSERT_TRUE(ProgramProcess::until([&] { return (box = program.find_window(L"#32770")) != nullptr; }))
+      << program.errors();
+  wchar_t title[64] = {};
+  GetWindowTextW(box, title, 64);
+  EXPECT_EQ(std::wstring_view(title), L"Skrivo");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  const std::optional<DWORD> code = program.wait();
+  ASSERT_TRUE(code);
+  EXPECT_NE(*code, 0u);
+  EXPECT_NE(program.errors().find("needs the Microsoft Edge WebView2 Runtime"), std::string::npos) << program.errors();
+}
+#endif
+
+}  // namespace
+}  // namespace skrivo::windows_testing
