@@ -8,6 +8,8 @@
 #include <shellapi.h>
 
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "program_process.hpp"
 #include "tray_icon.hpp"
@@ -169,16 +171,41 @@ TEST(ShellProgram, WithoutTheWebView2RuntimeTheRealProgramSaysSoAndEnds) {
   ASSERT_TRUE(program.started());
   // The message box in plain words; closing it ends the program.
   HWND box = nullptr;
-  ASSERT_TRUE(ProgramProcess::until([&] { return (box = program.find_window(L"#32770")) != nullptr; }))
-      << program.errors();
   wchar_t title[64] = {};
-  GetWindowTextW(box, title, 64);
+  // Found once it is shown: the dialog gets its title while it is being made.
+  ASSERT_TRUE(ProgramProcess::until([&] {
+    box = program.find_window(L"#32770");
+    return visible(box) && GetWindowTextW(box, title, 64) > 0;
+  })) << program.errors();
   EXPECT_EQ(std::wstring_view(title), L"Skrivo");
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   const std::optional<DWORD> code = program.wait();
   ASSERT_TRUE(code);
   EXPECT_NE(*code, 0u);
   EXPECT_NE(program.errors().find("needs the Microsoft Edge WebView2 Runtime"), std::string::npos) << program.errors();
+}
+
+TEST(ShellProgram, TheExecutableCarriesItsIconVersionAndManifest) {
+  const auto path = windows_platform::current_executable().parent_path() / L"skrivo.exe";
+  HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr);
+  EXPECT_NE(FindResourceW(image, L"SKRIVO", RT_GROUP_ICON), nullptr);
+  HRSRC manifest = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(manifest, nullptr);
+  const char* text = static_cast<const char*>(LockResource(LoadResource(image, manifest)));
+  const std::string_view manifest_text(text, SizeofResource(image, manifest));
+  EXPECT_NE(manifest_text.find("PerMonitorV2"), std::string_view::npos);
+  FreeLibrary(image);
+
+  DWORD ignored = 0;
+  std::vector<BYTE> version(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+  ASSERT_FALSE(version.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+  wchar_t* product = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(version.data(), L"\\StringFileInfo\\040904b0\\ProductVersion",
+                             reinterpret_cast<void**>(&product), &length));
+  EXPECT_EQ(std::wstring_view(product), L"0.1.1");
 }
 #endif
 
