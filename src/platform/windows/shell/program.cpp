@@ -36,7 +36,7 @@ namespace {
 
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
-  Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy)
+  Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy, bool dev_tools)
       : windows(WindowEvents{[this](WindowLabel label) { controller.focus_lost(label); },
                              [this](WindowLabel label) { controller.close_requested(label); }},
                 [this]() -> std::optional<Rect> { return tray ? tray->rectangle() : std::nullopt; },
@@ -47,7 +47,7 @@ struct Desktop {
                                },
                                [this](WindowLabel label) { controller.page_loaded(label); },
                                [this](WindowLabel label) { controller.page_reset(label); }, find_page,
-                               std::move(policy)}),
+                               std::move(policy), dev_tools}),
         controller(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }),
         bridge(
             [this](WindowLabel label, std::string name, Json args, Reply reply) {
@@ -87,7 +87,8 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   SKRIVO_TRACE("start");
   const BuildConfig config = build_config();
 
-  Desktop desktop(std::move(make_views), find_page, std::move(policy));
+  // The engine's developer tools only in a development build.
+  Desktop desktop(std::move(make_views), find_page, std::move(policy), config.development_build);
   if (!desktop.windows.ready()) stop("error while building Skrivo: no message window");
 
   std::unique_ptr<SingleInstance> instance;
