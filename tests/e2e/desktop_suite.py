@@ -387,13 +387,13 @@ def closing_the_card_keeps_it_for_the_next_press(desktop):
     wait_for("the card to hide", lambda: desktop.card() is None)
     window = wait_for("the reader", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
     desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
-    card = press_shortcut_and_wait_for_card(desktop)
+    press_shortcut_and_wait_for_card(desktop)
     wait_for("the lookup", lambda: desktop.requests("POST", "/ai/cards"))
     time.sleep(0.5)
-    # Closed with its own button: after Alt+F4 the page takes no key until a modifier is pressed
-    # again (the engine saw Alt go down and not come up), which is not what this case is about.
-    desktop.run("xdotool", "mousemove", str(card["x"] + 333), str(card["y"] + 28), "click", "1")
-    wait_for("the card to close", lambda: desktop.card() is None)
+    # The page saw Alt go down before the window manager closed the card: the first key of the
+    # next card still reaches it.
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    wait_for("the card to close by its first key", lambda: desktop.card() is None, timeout=3)
 
 
 def a_word_in_a_browser(desktop):
@@ -575,8 +575,6 @@ def main():
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
             case("Open Skrivo from the tray menu", open_skrivo_from_the_tray_menu)
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
-            # Last with this program: after Alt+F4 its card takes no key until a modifier is
-            # pressed again, which the cases before would trip over.
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             case("a shortcut held by another program", shortcut_held_by_another_program)
