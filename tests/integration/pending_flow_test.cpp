@@ -87,7 +87,8 @@ TEST_F(PendingFlow, AnAnswerLostOnTheWayAndARestartAddTheWordOnce) {
   retry_soon = false;  // this run never tries again: it is as good as killed
   const std::string notebook = call(WindowLabel::popup, "state")->at("notebookId").get<std::string>();
   service.clear_requests();
-  service.add_fault({{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"action", "lose_answer"}});
+  // Twice: a client may send a request again by itself when a reused connection breaks.
+  service.add_fault({{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"action", "lose_answer"}, {"times", 2}});
   auto added = call(WindowLabel::popup, "add_word", add_args(notebook, "ephemeral"));
   ASSERT_TRUE(added) << added.error();
   EXPECT_EQ(added->dump(), R"({"queued":true})");
@@ -107,9 +108,8 @@ TEST_F(PendingFlow, AnAnswerLostOnTheWayAndARestartAddTheWordOnce) {
     EXPECT_EQ(restarted.settings.snapshot().recent[0].id.size(), 26u);
   }
   const auto keys = word_keys();
-  ASSERT_EQ(keys.size(), 2u);
-  EXPECT_EQ(keys[1], keys[0]);
-  EXPECT_EQ(keys[0], stored.pending[0].key);
+  ASSERT_GE(keys.size(), 2u);
+  for (const auto& key : keys) EXPECT_EQ(key, stored.pending[0].key);
   EXPECT_EQ(call(WindowLabel::popup, "add_word", add_args(notebook, "ephemeral")).error(), "duplicate");
 }
 
