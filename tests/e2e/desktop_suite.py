@@ -511,9 +511,14 @@ def typed_word_opens_the_card_by_the_tray(desktop):
 
 def a_word_added_offline_reaches_the_service(desktop):
     headword = "mellifluous"
-    fixture(desktop, "--select", headword, accessible=False)
     desktop.stop_service()
-    desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+l")
+    # Typed in the panel, so the card opens by the tray with the word, whatever the selection.
+    x, y = wait_for("the tray icon", desktop.tray_icon)
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    wait_for("the panel", desktop.panel)
+    time.sleep(0.5)
+    desktop.run("xdotool", "type", "--delay", "20", headword)
+    desktop.run("xdotool", "key", "--delay", "0", "Return")
     wait_for("the card", desktop.card, timeout=10)
     time.sleep(1.5)  # the lookup finds no service and says the word can still be added
     desktop.run("xdotool", "key", "--delay", "0", "Return")
@@ -523,7 +528,6 @@ def a_word_added_offline_reaches_the_service(desktop):
     desktop.screenshot("card-queued")
     wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
 
-    x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
     wait_for("the panel", desktop.panel)
     time.sleep(0.8)

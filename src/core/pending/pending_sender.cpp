@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/notebooks.hpp"
+#include "api/script_route.hpp"
 #include "app/app_state.hpp"
 #include "runtime/task_runtime.hpp"
 #include "settings/pending_words.hpp"
@@ -138,7 +139,9 @@ PendingSender::Outcome PendingSender::move_or_drop(const PendingWord& word) {
   const std::vector<Json> notebooks = notebook_list(*answer);
   app_.notebooks.replace(notebooks);
   const auto stored = app_.settings.read([](const Settings& settings) { return settings.notebook_id; });
-  const std::optional<std::string> target = choose_notebook(notebooks, stored);
+  // Where an add would put the word now: the account's chosen notebook, or the one of its script.
+  const std::optional<std::string> target =
+      route_by_script(pending_headword(word), choose_notebook(notebooks, stored), notebooks);
   if (!target || *target == word.notebook_id) {
     drop(word);
     return Outcome::done;
