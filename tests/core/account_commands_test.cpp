@@ -46,7 +46,7 @@ TEST_F(AccountCommands, StateWhileSignedOutSendsNothing) {
   auto snapshot = call(WindowLabel::popup, "state");
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->dump(),
-            R"({"connected":false,"user":null,"notebooks":[],"notebookId":null,"capture":{"text":"word","context":null,"app":null,"permission":"not_needed","via":"accessibility"},"shortcut":"CommandOrControl+Shift+L","permission":"not_needed","version":"0.1.1"})");
+            R"({"connected":false,"user":null,"notebooks":[],"notebookId":null,"capture":{"text":"word","context":null,"app":null,"permission":"not_needed","via":"accessibility"},"shortcut":"CommandOrControl+Shift+L","permission":"not_needed","version":"0.1.1","pendingWords":0})");
   EXPECT_TRUE(fake.http.requests().empty());
   EXPECT_TRUE(app().capture.copy());  // reading the capture leaves it in place
 }
