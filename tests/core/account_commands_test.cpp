@@ -13,6 +13,8 @@ constexpr const char* kOther = "01HZX3V4Q8K2M5N7P9R1S3T5V8";
 
 class AccountCommands : public testing::CommandFixture {
  protected:
+  // The delay hook uses this class's members, which go before the base joins its tasks.
+  ~AccountCommands() override { runtime().join(); }
   void sign_in() {
     fake.credentials.secret = format_saved_session({"r1", User{"u1", "ana@example.com", "Ana"}});
   }
