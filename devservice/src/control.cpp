@@ -36,6 +36,7 @@ std::string_view action_name(FaultAction action) {
     case FaultAction::empty: return "empty";
     case FaultAction::non_json: return "non_json";
     case FaultAction::drop: return "drop";
+    case FaultAction::lose_answer: return "lose_answer";
     case FaultAction::pass: return "pass";
   }
   return "respond";
@@ -101,10 +102,12 @@ std::variant<FaultRule, std::string> parse_fault(const nlohmann::json& body) {
     if (!has_status) rule.status = 200;
   } else if (action == "drop") {
     rule.action = FaultAction::drop;
+  } else if (action == "lose_answer") {
+    rule.action = FaultAction::lose_answer;
   } else if (action == "pass") {
     rule.action = FaultAction::pass;
   } else {
-    return std::string("action must be respond, empty, non_json, drop or pass");
+    return std::string("action must be respond, empty, non_json, drop, lose_answer or pass");
   }
   return rule;
 }

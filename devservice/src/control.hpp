@@ -22,6 +22,7 @@ enum class FaultAction {
   empty,     // answer `status` with an empty body
   non_json,  // answer `status` with an HTML body
   drop,      // close the connection without answering
+  lose_answer,  // serve the request as usual, then close the connection instead of answering
   pass,      // only the delay, then the request is served as usual
 };
 

@@ -303,9 +303,17 @@ struct Service::Impl {
       return;
     }
     record(req);
-    if (auto fault = faults.take(req.method, req.path)) {
-      if (apply_fault(*fault, req, res)) return;
+    std::optional<FaultRule> fault = faults.take(req.method, req.path);
+    if (fault && apply_fault(*fault, req, res)) return;
+    // The work is done; only its answer goes missing, as when a connection breaks on the way back.
+    serve(req, res);
+    if (fault && fault->action == FaultAction::lose_answer) {
+      drop_connection(req);
+      res.set_header(raw_marker, "1");
     }
+  }
+
+  void serve(const httplib::Request& req, httplib::Response& res) {
     bool path_known = false;
     for (const auto& entry : routes) {
       std::smatch match;
@@ -343,6 +351,7 @@ struct Service::Impl {
     if (fault.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delay_ms));
     switch (fault.action) {
       case FaultAction::pass:
+      case FaultAction::lose_answer:
         return false;
       case FaultAction::respond: {
         json body{{"message", "scripted fault"}};

@@ -78,6 +78,19 @@ TEST_F(ControlTest, DropClosesTheConnectionWithoutAnAnswer) {
   EXPECT_EQ(notebooks()->status, 200);
 }
 
+TEST_F(ControlTest, LoseAnswerDoesTheWorkButSendsNoAnswer) {
+  const std::string words = "/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words";
+  fault({{"method", "POST"}, {"path", words}, {"action", "lose_answer"}});
+  const json body = {{"items", json::array({{{"headword", "lost"}}})}};
+  EXPECT_FALSE(post_json(client, words, body, token, "lost-answer-1"));
+  // The word was added: the same key gets the first answer again, and a new key a duplicate.
+  const auto again = post_json(client, words, body, token, "lost-answer-1");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 201);
+  EXPECT_EQ(again->get_header_value("Idempotent-Replayed"), "true");
+  EXPECT_EQ(post_json(client, words, body, token, "lost-answer-2")->status, 409);
+}
+
 TEST_F(ControlTest, DelayHoldsTheAnswer) {
   fault({{"path", "/api/v1/notebooks"}, {"delayMs", 400}});
   const auto start = std::chrono::steady_clock::now();

@@ -13,6 +13,8 @@ constexpr const char* kOther = "01HZX3V4Q8K2M5N7P9R1S3T5V8";
 
 class AccountCommands : public testing::CommandFixture {
  protected:
+  // The delay hook uses this class's members, which go before the base joins its tasks.
+  ~AccountCommands() override { runtime().join(); }
   void sign_in() {
     fake.credentials.secret = format_saved_session({"r1", User{"u1", "ana@example.com", "Ana"}});
   }
@@ -46,7 +48,7 @@ TEST_F(AccountCommands, StateWhileSignedOutSendsNothing) {
   auto snapshot = call(WindowLabel::popup, "state");
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->dump(),
-            R"({"connected":false,"user":null,"notebooks":[],"notebookId":null,"capture":{"text":"word","context":null,"app":null,"permission":"not_needed","via":"accessibility"},"shortcut":"CommandOrControl+Shift+L","permission":"not_needed","version":"0.1.1"})");
+            R"({"connected":false,"user":null,"notebooks":[],"notebookId":null,"capture":{"text":"word","context":null,"app":null,"permission":"not_needed","via":"accessibility"},"shortcut":"CommandOrControl+Shift+L","permission":"not_needed","version":"0.1.1","pendingWords":0})");
   EXPECT_TRUE(fake.http.requests().empty());
   EXPECT_TRUE(app().capture.copy());  // reading the capture leaves it in place
 }

@@ -67,7 +67,7 @@ class CommandFixture : public ::testing::Test {
 
   FakePlatform fake;
   BuildConfig config{"http://api.test", "http://app.test", false};
-  Settings initial{"device", kDefaultShortcut, true, std::nullopt, {}};
+  Settings initial{"device", kDefaultShortcut, true, std::nullopt, {}, {}};
 
   TaskRuntime& runtime() { return runtime_; }
 

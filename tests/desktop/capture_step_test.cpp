@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 TEST(CaptureStep, APressReadsOnItsOwnThreadAndPresentsWithItsToken) {
   testing::FakePlatform fake;
   AppState app(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
-               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}}, "/cfg/settings.json", false});
+               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}}, "/cfg/settings.json", false});
   fake.selection.next.text = "serendipity";
   fake.selection.next.app = "Reader";
   fake.selection.next.via = CaptureVia::accessibility;

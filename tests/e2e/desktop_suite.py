@@ -5,7 +5,10 @@ Starts Xvfb, openbox, the trayer tray host, a D-Bus session with an unlocked key
 accessibility bus, the local service and the program, all with a throw-away HOME, and drives
 them as a person would: xdotool keys and clicks, a stand-in browser that approves the sign-in.
 
-Usage: desktop_suite.py BUILD_DIR
+Usage: desktop_suite.py BUILD_DIR [NAME_PART ...]
+
+With name parts, only the cases whose names contain one of them run, after the first start
+(which every case needs).
 """
 
 import json
@@ -21,6 +24,7 @@ import traceback
 import urllib.request
 
 BUILD = os.path.abspath(sys.argv[1])
+ONLY = sys.argv[2:]
 PROGRAM = os.path.join(BUILD, "src/platform/linux/skrivo")
 SERVICE = os.path.join(BUILD, "devservice/devservice")
 FIXTURE = os.path.join(BUILD, "tests/e2e/fixture-reader")
@@ -123,12 +127,21 @@ class Desktop:
             out.write(f"[Desktop Entry]\nType=Application\nName=Fixture Reader\nExec={FIXTURE}\n")
         self.browser_log = browser + ".log"
 
-    def _start_service(self):
-        service = self.spawn([SERVICE, "--port", "0", "--test-control"], stdout=subprocess.PIPE, text=True)
-        line = service.stdout.readline()
+    def _start_service(self, port="0"):
+        # Its data lives in a file, so that it can be stopped and started again as it was.
+        self.service = self.spawn([SERVICE, "--port", port, "--test-control", "--db",
+                                   os.path.join(self.root, "service.sqlite")], stdout=subprocess.PIPE, text=True)
+        line = self.service.stdout.readline()
         self.origin = line.strip().rsplit(" ", 1)[-1]
         self.env["SKRIVO_API_ORIGIN"] = self.origin
         self.env["SKRIVO_APP_ORIGIN"] = self.origin
+
+    def stop_service(self):
+        self.service.terminate()
+        self.service.wait(timeout=10)
+
+    def start_service_again(self):
+        self._start_service(self.origin.rsplit(":", 1)[-1])
 
     def close(self):
         for process in reversed(self.processes):
@@ -387,13 +400,13 @@ def closing_the_card_keeps_it_for_the_next_press(desktop):
     wait_for("the card to hide", lambda: desktop.card() is None)
     window = wait_for("the reader", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
     desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
-    card = press_shortcut_and_wait_for_card(desktop)
+    press_shortcut_and_wait_for_card(desktop)
     wait_for("the lookup", lambda: desktop.requests("POST", "/ai/cards"))
     time.sleep(0.5)
-    # Closed with its own button: after Alt+F4 the page takes no key until a modifier is pressed
-    # again (the engine saw Alt go down and not come up), which is not what this case is about.
-    desktop.run("xdotool", "mousemove", str(card["x"] + 333), str(card["y"] + 28), "click", "1")
-    wait_for("the card to close", lambda: desktop.card() is None)
+    # The page saw Alt go down before the window manager closed the card: the first key of the
+    # next card still reaches it.
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+    wait_for("the card to close by its first key", lambda: desktop.card() is None, timeout=3)
 
 
 def a_word_in_a_browser(desktop):
@@ -496,6 +509,46 @@ def typed_word_opens_the_card_by_the_tray(desktop):
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
 
 
+def a_word_added_offline_reaches_the_service(desktop):
+    headword = "mellifluous"
+    desktop.stop_service()
+    # Typed in the panel, so the card opens by the tray with the word, whatever the selection.
+    x, y = wait_for("the tray icon", desktop.tray_icon)
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    wait_for("the panel", desktop.panel)
+    time.sleep(0.5)
+    desktop.run("xdotool", "type", "--delay", "20", headword)
+    desktop.run("xdotool", "key", "--delay", "0", "Return")
+    wait_for("the card", desktop.card, timeout=10)
+    time.sleep(1.5)  # the lookup finds no service and says the word can still be added
+    desktop.run("xdotool", "key", "--delay", "0", "Return")
+    kept = wait_for("the kept word", lambda: desktop.settings_file().get("pending"), timeout=10)
+    assert [p["word"]["headword"] for p in kept] == [headword], kept
+    time.sleep(0.5)
+    desktop.screenshot("card-queued")
+    wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    wait_for("the panel", desktop.panel)
+    time.sleep(0.8)
+    desktop.screenshot("panel-waiting")
+
+    desktop.start_service_again()
+    # The first try again comes 10 s after the failed add; nobody touches anything meanwhile.
+    sent = wait_for("the word on the service",
+                    lambda: [r for r in desktop.requests("POST", "/words") if headword in r["body"]], timeout=40)
+    assert sent[0]["headers"].get("Idempotency-Key") == kept[0]["key"], sent[0]["headers"]
+    recent = wait_for("the word in the recent list",
+                      lambda: [r for r in desktop.settings_file()["recent"] if r["headword"] == headword], timeout=10)
+    assert "pending" not in desktop.settings_file()
+    with urllib.request.urlopen(desktop.origin + "/words/" + recent[0]["id"], timeout=10) as page:
+        assert headword in page.read().decode(), "the service has no page for the word's id"
+    time.sleep(0.8)  # the panel redraws on the change it is told of
+    assert desktop.panel() is not None, "the panel stayed open"
+    desktop.screenshot("panel-sent")
+    desktop.run("xdotool", "key", "--delay", "0", "Escape")
+
+
 def quit_ends_with_zero(desktop, program):
     assert program.quit_from_tray() == 0
 
@@ -550,6 +603,8 @@ def main():
 
     def case(name, function, *args):
         nonlocal passed, failed
+        if ONLY and function is not first_start_connect_and_restart and not any(part in name for part in ONLY):
+            return None
         try:
             result = function(desktop, *args)
             print(f"ok {name}", flush=True)
@@ -575,14 +630,13 @@ def main():
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
             case("Open Skrivo from the tray menu", open_skrivo_from_the_tray_menu)
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
-            # Last with this program: after Alt+F4 its card takes no key until a modifier is
-            # pressed again, which the cases before would trip over.
+            case("a word added offline reaches the service", a_word_added_offline_reaches_the_service)
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
         else:
-            failed += 14
+            failed += 15
     finally:
         log = os.path.join(desktop.root, "program.log")
         if failed and os.path.exists(log):

@@ -38,7 +38,7 @@ class PageViewsTest : public ::testing::Test {
     fake.credentials.secret = format_saved_session({"r", User{"u1", "u1@example.com", "U"}});
     app = std::make_unique<AppState>(
         BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
-        LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}},
+        LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}},
                        "/cfg/settings.json", false});
     dispatcher = std::make_unique<CommandDispatcher>(*app, runtime);
     windows = std::make_unique<WebWindows>(

@@ -55,6 +55,31 @@ describe("panel", () => {
     expect(served.requests.some((r) => /vazirmatn-arabic/.test(r))).toBe(true);
   });
 
+  it("lists words waiting to be sent first, marked and without a link", async () => {
+    const waiting = [
+      { id: null, headword: "\u06a9\u062a\u0627\u0628", notebookId: persian.id, userId: "U1", addedAt: now - 30_000, pending: true },
+      { id: null, headword: "offline", notebookId: english.id, userId: "U1", addedAt: now - 120_000, pending: true },
+    ];
+    const page = await openPanel({ replies: { state: { ok: snapshot({ notebooks: [english, persian] }) }, recent: { ok: [...waiting, ...recent] } } });
+    await page.locator(".recent-row").first().waitFor();
+    const rows = page.locator(".recent-row");
+    expect(await rows.count()).toBe(5);
+    expect(await rows.evaluateAll((all) => all.map((r) => [r.tagName, r.classList.contains("waiting")]))).toEqual([
+      ["DIV", true],
+      ["DIV", true],
+      ["BUTTON", false],
+      ["BUTTON", false],
+      ["BUTTON", false],
+    ]);
+    expect(await page.locator(".waiting-mark").allTextContents()).toEqual(["waiting", "waiting"]);
+    expect(await rows.nth(1).getAttribute("aria-label")).toBe("offline, added 2 min ago, waiting to be sent");
+    expect(await rows.nth(0).locator(".headword").getAttribute("dir")).toBe("rtl");
+    await rows.nth(1).click();
+    await rows.nth(2).click();
+    await h.waitCall("open_web");
+    expect((await h.calls("open_web")).map((c) => c.args)).toEqual([{ wordId: ID(11) }]);
+  });
+
   it("hands a typed word to the core, and ignores blanks", async () => {
     const page = await openPanel({ replies: { state: { ok: snapshot() }, recent: { ok: [] } } });
     await page.getByText("Words you add here or with the shortcut show up in this list.").waitFor();

@@ -124,6 +124,18 @@ describe("card", () => {
     expect(await page.locator(".title").textContent()).toBe("second");
   });
 
+  it("says a word kept for later is saved on this computer, and closes as after an add", async () => {
+    const page = await openCard({ replies: { state: { ok: snapshot({ capture: { text: "hello" } }) }, lookup: { ok: card }, add_word: { ok: { queued: true } } } });
+    await page.locator(".meaning").first().waitFor();
+    await page.keyboard.press("Enter");
+    await page.getByText("Saved on this computer. It goes to your notebook when you are back online.").waitFor();
+    const shown = Date.now();
+    expect(await page.getByText("Added to your notebook").count()).toBe(0);
+    expect(await page.locator(".row button").count()).toBe(0);
+    await h.waitCall("hide_popup");
+    expect(Date.now() - shown).toBeGreaterThanOrEqual(1400);
+  });
+
   it("drops a lookup that finishes after the card was redrawn", async () => {
     const page = await openCard({ replies: { state: [{ ok: snapshot({ capture: { text: "first" } }) }, { ok: snapshot({ capture: { text: "second" } }) }], lookup: "hold" } });
     await h.waitHeld("lookup");

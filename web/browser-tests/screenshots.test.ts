@@ -34,6 +34,9 @@ const scenes: Scene[] = [
   { name: "card-type", file: "popup", setup: { replies: { state: { ok: snapshot({ capture: null }) } } }, ready: ".typed" },
   { name: "card-signed-out", file: "popup", setup: { replies: { state: { ok: signedOut() } } }, ready: ".row .primary" },
   { name: "panel", file: "panel", setup: { replies: { state: { ok: snapshot({ notebooks: all }) }, recent: { ok: recent } } }, ready: ".recent-row", height: 460 },
+  { name: "card-queued", file: "popup", setup: { replies: { state: { ok: snapshot({ capture: { text: "serendipity" } }) }, lookup: { ok: card }, add_word: { ok: { queued: true } } } }, ready: ".meaning" },
+  { name: "panel-waiting", file: "panel", setup: { replies: { state: { ok: snapshot({ notebooks: all }) }, recent: { ok: [{ id: null, headword: "mellifluous", notebookId: english.id, addedAt: now - 60_000, pending: true }, { id: null, headword: "\u06a9\u062a\u0627\u0628", notebookId: persian.id, addedAt: now - 120_000, pending: true }, ...recent.slice(0, 3)] } } }, ready: ".recent-row", height: 480 },
+  { name: "settings-waiting", file: "settings", setup: { replies: { state: { ok: snapshot({ notebooks: all, pendingWords: 2 }) }, get_settings: { ok: settings }, app_info: { ok: info } } }, ready: ".waiting-note", height: 1100 },
   { name: "panel-signed-out", file: "panel", setup: { replies: { state: { ok: signedOut() } } }, ready: ".primary", height: 300 },
   { name: "settings", file: "settings", setup: { replies: { state: { ok: snapshot({ notebooks: all }) }, get_settings: { ok: settings }, app_info: { ok: info } } }, ready: ".section", height: 1100 },
 ];
@@ -49,6 +52,10 @@ describe("screenshots", () => {
         await page.locator(".token").nth(3).click();
       }
       if (scene.name === "panel") await page.locator("#add-word").fill("mellifluous");
+      if (scene.name === "card-queued") {
+        await page.keyboard.press("Enter");
+        await page.locator(".added").waitFor();
+      }
       await h.shot(`${scene.name}-${scheme}`);
       expect(h.errors).toEqual([]);
       await h.close();

@@ -89,6 +89,24 @@ describe("settings", () => {
     await page.getByRole("button", { name: "Connect to Skrivo" }).waitFor();
   });
 
+  it("says how many words wait, and before signing out that they stay", async () => {
+    const page = await openSettings({ state: { ok: snapshot({ pendingWords: 3 }) } });
+    expect(await page.locator(".waiting-note").textContent()).toBe("3 words are waiting to be sent to Skrivo. They go when you are back online.");
+    await page.getByRole("button", { name: "Sign out" }).click();
+    expect(await page.locator(".keep-note").textContent()).toBe(
+      "The 3 words waiting to be sent stay on this computer and go when you connect this account again.",
+    );
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await h.set("state", { ok: snapshot({ pendingWords: 1 }) });
+    await h.emit("session:changed");
+    await expect.poll(() => page.locator(".waiting-note").textContent()).toBe("1 word is waiting to be sent to Skrivo. It goes when you are back online.");
+    await h.set("state", { ok: snapshot() });
+    await h.emit("session:changed");
+    await expect.poll(() => page.locator(".waiting-note").count()).toBe(0);
+    await page.getByRole("button", { name: "Sign out" }).click();
+    expect(await page.locator(".keep-note").count()).toBe(0);
+  });
+
   it("records a new shortcut: Shift+K is ignored, Ctrl+Shift+K is saved, Escape keeps the old one", async () => {
     const page = await openSettings({ state: { ok: snapshot() }, set_shortcut: [{ ok: "CommandOrControl+Shift+K" }, { fail: "taken" }, { fail: "disk full" }] });
     const keys = page.locator(".section").nth(1).locator(".keys");

@@ -7,7 +7,9 @@
 #include "app/app_state.hpp"
 #include "commands/handlers.hpp"
 #include "commands/remember_word.hpp"
+#include "pending/pending_sender.hpp"
 #include "runtime/task_runtime.hpp"
+#include "settings/pending_words.hpp"
 #include "settings/recent_words.hpp"
 #include "util/identifiers.hpp"
 #include "util/utf8.hpp"
@@ -28,16 +30,6 @@ bool is_blank(std::string_view text) {
     if (!utf8::is_white_space(cp)) return false;
   }
   return true;
-}
-
-std::string trimmed(std::string_view text) {
-  auto code_points = utf8::decode(text);
-  std::size_t begin = 0;
-  std::size_t end = code_points.size();
-  while (begin < end && utf8::is_white_space(code_points[begin])) ++begin;
-  while (end > begin && utf8::is_white_space(code_points[end - 1])) --end;
-  return utf8::encode(std::vector<char32_t>(code_points.begin() + static_cast<std::ptrdiff_t>(begin),
-                                            code_points.begin() + static_cast<std::ptrdiff_t>(end)));
 }
 
 std::string first_scalars(std::string_view text, std::size_t limit) {
@@ -95,6 +87,25 @@ struct LookupJob : std::enable_shared_from_this<LookupJob> {
   }
 };
 
+// The service could not be reached: the word waits in the settings file, under the key its
+// first try carried, and the page is told it is kept.
+void keep_for_later(CommandContext& context, const std::string& notebook_id, const Json& word,
+                    const std::string& key, Reply reply) {
+  AppState& app = context.app;
+  const std::optional<User> user = app.api.current_user();
+  if (!user) return fail_with(reply, ViewError::offline);
+  const PendingWord pending{key, notebook_id, user->id, stored_time(app.platform.system.unix_time_ms()), word};
+  QueueOutcome outcome = QueueOutcome::full;
+  auto saved = app.settings.update([&](Settings& settings) { outcome = queue_word(settings.pending, pending); });
+  if (outcome == QueueOutcome::full) return fail_with(reply, ViewError::offline);
+  if (!saved) return reply.fail(saved.error());
+  if (outcome == QueueOutcome::queued) app.platform.shell.emit("recent:changed");
+  context.pending.wait_for_service();
+  Json out = Json::object();
+  out["queued"] = true;
+  reply.ok(std::move(out));
+}
+
 }  // namespace
 
 void state(CommandContext& context, const Json&, Reply reply) {
@@ -115,6 +126,9 @@ void state(CommandContext& context, const Json&, Reply reply) {
   }
   auto [stored_id, shortcut] = app.settings.read(
       [](const Settings& settings) { return std::make_pair(settings.notebook_id, settings.shortcut); });
+  const std::size_t waiting = user ? app.settings.read([&](const Settings& settings) {
+    return pending_count_of(settings.pending, user->id);
+  }) : 0;
   const std::optional<std::string> chosen = choose_notebook(notebooks, stored_id);
   const std::optional<Capture> capture = app.capture.copy();
 
@@ -127,6 +141,7 @@ void state(CommandContext& context, const Json&, Reply reply) {
   out["shortcut"] = shortcut;
   out["permission"] = permission_name(Permission::not_needed);
   out["version"] = kVersion;
+  out["pendingWords"] = waiting;
   reply.ok(std::move(out));
 }
 
@@ -160,19 +175,23 @@ void add_word(CommandContext& context, const Json& args, Reply reply) {
       is_blank(headword->get_ref<const std::string&>()) || !memo_ok) {
     return reply.fail(failure::error);
   }
+  AppState& app = context.app;
   Json body = Json::object();
   body["items"] = Json::array({word});
-  auto answer = context.app.api.request("POST", "/notebooks/" + notebook_id + "/words", body, true);
-  if (!answer) return fail_with(reply, answer.error());
+  const std::string key = app.api.new_key();
+  auto answer = app.api.request_with_key("POST", "/notebooks/" + notebook_id + "/words", body, key);
+  if (!answer) {
+    if (answer.error().unreachable) return keep_for_later(context, notebook_id, word, key, std::move(reply));
+    return fail_with(reply, answer.error().error);
+  }
   if (!answer->is_array() || answer->empty() || !answer->front().is_object()) return reply.fail(failure::error);
   auto id = answer->front().find("id");
   if (id == answer->front().end() || !id->is_string()) return reply.fail(failure::error);
   const std::string word_id = id->get<std::string>();
 
-  if (auto user = context.app.api.current_user()) {
-    remember_word(context.app,
-                  RecentWord{word_id, trimmed(headword->get_ref<const std::string&>()), notebook_id,
-                             user->id, stored_time(context.app.platform.system.unix_time_ms())});
+  if (auto user = app.api.current_user()) {
+    remember_word(app, RecentWord{word_id, utf8::trim_white_space(headword->get_ref<const std::string&>()),
+                                  notebook_id, user->id, stored_time(app.platform.system.unix_time_ms())});
   }
   reply.ok(word_id);
 }

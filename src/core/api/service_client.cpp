@@ -101,21 +101,32 @@ platform::HttpRequest ServiceClient::authorised_request(std::string_view method,
   return request;
 }
 
+std::string ServiceClient::new_key() {
+  std::array<std::uint8_t, 16> bytes{};
+  system_.random_bytes(bytes);
+  return uuid_v4_from_bytes(bytes);
+}
+
 ServiceResult<Json> ServiceClient::request(std::string_view method, std::string_view path,
                                            const std::optional<Json>& body, bool idempotent) {
+  auto answer = request_with_key(method, path, body, idempotent ? std::optional(new_key()) : std::nullopt);
+  if (!answer) return fail(answer.error().error);
+  return std::move(*answer);
+}
+
+Result<Json, ServiceFailure> ServiceClient::request_with_key(std::string_view method, std::string_view path,
+                                                             const std::optional<Json>& body,
+                                                             const std::optional<std::string>& key) {
+  const auto failed = [](ViewError error, bool unreachable = false) {
+    return fail(ServiceFailure{error, unreachable || error == ViewError::offline});
+  };
   auto token = access_token();
-  if (!token) return fail(token.error());
-  std::optional<std::string> key;
-  if (idempotent) {
-    std::array<std::uint8_t, 16> bytes{};
-    system_.random_bytes(bytes);
-    key = uuid_v4_from_bytes(bytes);
-  }
+  if (!token) return failed(token.error());
 
   std::string current = *token;
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto answer = http_.send(authorised_request(method, path, body, key, current));
-    if (!answer) return fail(ViewError::offline);
+    if (!answer) return failed(ViewError::offline);
     const int status = answer->status;
 
     if (status == 401 && attempt == 0) {
@@ -126,22 +137,25 @@ ServiceResult<Json> ServiceClient::request(std::string_view method, std::string_
         current = access_->token;
       } else {
         auto renewed = refresh_session();
-        if (!renewed) return fail(renewed.error());
+        if (!renewed) return failed(renewed.error());
         current = *renewed;
       }
       continue;
     }
-    if (status == 204) return Json(nullptr);
     if (status >= 200 && status <= 299) {
-      if (!answer->body_complete) return fail(ViewError::error);
-      Json value = Json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
-      if (value.is_discarded()) return fail(ViewError::error);
+      Json value = nullptr;
+      if (status != 204) {
+        if (!answer->body_complete) return failed(ViewError::error);
+        value = Json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) return failed(ViewError::error);
+      }
+      if (on_success_) on_success_();
       return value;
     }
     const auto code = answer->body_complete ? service_error_code(answer->body) : std::nullopt;
-    return fail(map_failed_answer(status, code));
+    return failed(map_failed_answer(status, code), status >= 500);
   }
-  return fail(ViewError::signed_out);  // not reached: attempt 1 always returns
+  return failed(ViewError::signed_out);  // not reached: attempt 1 always returns
 }
 
 Result<platform::HttpResponse> ServiceClient::post_unauthenticated(std::string_view path,

@@ -3,6 +3,7 @@
 // lives in memory, the refresh token and the user in the credential store.
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +23,13 @@ namespace skrivo {
 template <class T>
 using ServiceResult = Result<T, ViewError>;
 
+// A failed request, with whether the service could be reached at all: no connection, no answer
+// in time and a 5xx answer are `unreachable`; any other answer is the service's word.
+struct ServiceFailure {
+  ViewError error = ViewError::error;
+  bool unreachable = false;
+};
+
 class ServiceClient {
  public:
   ServiceClient(std::string base_url, platform::HttpClient& http, platform::CredentialStore& store,
@@ -36,6 +44,18 @@ class ServiceClient {
   // An authorised request with one refresh-and-retry on 401. 204 gives null.
   ServiceResult<Json> request(std::string_view method, std::string_view path,
                               const std::optional<Json>& body, bool idempotent);
+
+  // As `request`, with the caller's Idempotency-Key on the request and its one retry.
+  Result<Json, ServiceFailure> request_with_key(std::string_view method, std::string_view path,
+                                                const std::optional<Json>& body,
+                                                const std::optional<std::string>& key);
+
+  // A fresh Idempotency-Key.
+  std::string new_key();
+
+  // Runs after every request the service answered with success, on the thread that made it.
+  // Set once, before the first request.
+  void on_success(std::function<void()> hook) { on_success_ = std::move(hook); }
 
   // A POST without Authorization (sign-in and refresh); fails only when no status arrived.
   Result<platform::HttpResponse> post_unauthenticated(std::string_view path, const Json& body);
@@ -80,6 +100,7 @@ class ServiceClient {
   // The store refused saved_: tried again by the next call that needs a token.
   bool unsaved_ = false;
   std::optional<Access> access_;
+  std::function<void()> on_success_;
 };
 
 }  // namespace skrivo

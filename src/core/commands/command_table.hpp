@@ -15,6 +15,7 @@ namespace skrivo {
 
 struct AppState;
 class TaskRuntime;
+class PendingSender;
 
 enum class ArgType { string, boolean, number, object, string_or_null };
 enum class RunsOn { window_thread, task };
@@ -28,6 +29,7 @@ struct CommandContext {
   AppState& app;
   TaskRuntime& runtime;
   WindowLabel caller;
+  PendingSender& pending;
 };
 
 using CommandHandler = void (*)(CommandContext& context, const Json& args, Reply reply);

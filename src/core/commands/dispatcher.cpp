@@ -6,6 +6,12 @@
 
 namespace skrivo {
 
+CommandDispatcher::CommandDispatcher(AppState& app, TaskRuntime& runtime)
+    : app_(app), runtime_(runtime), pending_(app, runtime) {
+  app_.api.on_success([this] { pending_.kick(); });
+  pending_.kick();
+}
+
 void CommandDispatcher::dispatch(WindowLabel caller, std::string_view name, Json args,
                                  Reply reply) {
   auto admitted = admit_call(caller, name, args);
@@ -15,7 +21,7 @@ void CommandDispatcher::dispatch(WindowLabel caller, std::string_view name, Json
   }
   const CommandRule* command = *admitted;
   auto run = [this, command, caller, args = std::move(args), reply]() mutable {
-    CommandContext context{app_, runtime_, caller};
+    CommandContext context{app_, runtime_, caller, pending_};
     command->handler(context, args, reply);
   };
   if (command->runs_on == RunsOn::task) {

@@ -12,18 +12,41 @@ TaskRuntime::~TaskRuntime() { join(); }
 
 void TaskRuntime::post(std::function<void()> work) { asio::post(pool_, std::move(work)); }
 
+TaskRuntime::Duration TaskRuntime::adjusted(Duration delay) {
+  std::lock_guard lock(hook_mutex_);
+  return delay_hook_ ? delay_hook_(delay) : delay;
+}
+
 void TaskRuntime::after(Duration delay, std::function<void()> work) {
-  {
-    std::lock_guard lock(hook_mutex_);
-    if (delay_hook_) delay = delay_hook_(delay);
-  }
-  auto timer = std::make_shared<asio::steady_timer>(pool_.get_executor(), delay);
+  auto timer = std::make_shared<asio::steady_timer>(pool_.get_executor(), adjusted(delay));
   timer->async_wait([timer, work = std::move(work)](const std::error_code&) { work(); });
+}
+
+void TaskRuntime::background_after(Duration delay, std::function<void()> work) {
+  auto timer = std::make_shared<asio::steady_timer>(pool_.get_executor(), adjusted(delay));
+  std::lock_guard lock(background_mutex_);
+  if (joining_) return;
+  std::erase_if(background_, [](const std::weak_ptr<asio::steady_timer>& held) { return held.expired(); });
+  background_.push_back(timer);
+  // The timer is only ever cancelled under this lock, after its wait has begun.
+  timer->async_wait([timer, work = std::move(work)](const std::error_code& error) {
+    if (!error) work();
+  });
 }
 
 asio::any_io_executor TaskRuntime::executor() { return pool_.get_executor(); }
 
-void TaskRuntime::join() { pool_.join(); }
+void TaskRuntime::join() {
+  {
+    std::lock_guard lock(background_mutex_);
+    joining_ = true;
+    for (const auto& held : background_) {
+      if (auto timer = held.lock()) timer->cancel();
+    }
+    background_.clear();
+  }
+  pool_.join();
+}
 
 void TaskRuntime::set_delay_hook(std::function<Duration(Duration)> hook) {
   std::lock_guard lock(hook_mutex_);

@@ -3,10 +3,13 @@
 // timers, never sleeping threads, so a long wait holds no thread of the pool.
 
 #include <asio/any_io_executor.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace skrivo {
 
@@ -22,17 +25,24 @@ class TaskRuntime {
   void post(std::function<void()> work);
   // Runs `work` on the pool once `delay` has passed.
   void after(Duration delay, std::function<void()> work);
+  // As `after`, for background waits that may go on forever: `join` calls them off unrun.
+  void background_after(Duration delay, std::function<void()> work);
   asio::any_io_executor executor();
-  // Waits for the work posted so far and stops the pool.
+  // Calls off the background waits, waits for the other work posted so far and stops the pool.
   void join();
 
   // Tests: sees every requested delay and chooses the one actually waited.
   void set_delay_hook(std::function<Duration(Duration)> hook);
 
  private:
+  Duration adjusted(Duration delay);
+
   asio::thread_pool pool_;
   std::mutex hook_mutex_;
   std::function<Duration(Duration)> delay_hook_;
+  std::mutex background_mutex_;
+  bool joining_ = false;
+  std::vector<std::weak_ptr<asio::steady_timer>> background_;
 };
 
 }  // namespace skrivo

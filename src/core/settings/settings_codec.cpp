@@ -1,5 +1,7 @@
 #include "settings/settings_codec.hpp"
 
+#include "settings/pending_words.hpp"
+
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
@@ -8,10 +10,11 @@ namespace skrivo {
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
-using json = nlohmann::json;
+// Read in order too: a pending word record goes to the service as the page made it.
+using json = nlohmann::ordered_json;
 
-// Finds keys given twice in the objects whose keys matter: the top level and each recent
-// entry. Members with unknown keys are skipped whatever they hold, so their insides are not
+// Finds keys given twice in the objects whose keys matter: the top level and each recent or
+// pending entry. Members with unknown keys are skipped whatever they hold, so their insides are not
 // checked.
 class DuplicateKeyWatch {
  public:
@@ -51,7 +54,8 @@ class DuplicateKeyWatch {
   // Depth counts the containers around the object being opened.
   bool watched_object(int depth) const {
     if (depth == 0) return true;
-    return depth == 2 && frames_.size() == 2 && !frames_[1].is_object && top_key_ == "recent";
+    return depth == 2 && frames_.size() == 2 && !frames_[1].is_object &&
+           (top_key_ == "recent" || top_key_ == "pending");
   }
   std::vector<Frame> frames_;
   std::string top_key_;
@@ -77,6 +81,24 @@ std::optional<RecentWord> recent_word_from_json(const json& value) {
   return RecentWord{*id, *headword, *notebook_id, *user_id, added_at->get<std::uint64_t>()};
 }
 
+std::optional<PendingWord> pending_word_from_json(const json& value) {
+  if (!value.is_object()) return std::nullopt;
+  auto key = value.find("key");
+  auto notebook_id = value.find("notebookId");
+  auto user_id = value.find("userId");
+  auto added_at = value.find("addedAt");
+  auto word = value.find("word");
+  if (key == value.end() || !key->is_string() || notebook_id == value.end() ||
+      !notebook_id->is_string() || user_id == value.end() || !user_id->is_string() ||
+      added_at == value.end() || !added_at->is_number_unsigned() || word == value.end()) {
+    return std::nullopt;
+  }
+  PendingWord out{key->get<std::string>(), notebook_id->get<std::string>(), user_id->get<std::string>(),
+                  added_at->get<std::uint64_t>(), *word};
+  if (!is_well_formed(out)) return std::nullopt;
+  return out;
+}
+
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -91,6 +113,16 @@ ordered_json recent_word_to_json(const RecentWord& word) {
   return out;
 }
 
+ordered_json pending_word_to_json(const PendingWord& word) {
+  ordered_json out = ordered_json::object();
+  out["key"] = word.key;
+  out["notebookId"] = word.notebook_id;
+  out["userId"] = word.user_id;
+  out["addedAt"] = word.added_at;
+  out["word"] = word.word;
+  return out;
+}
+
 std::string format_settings(const Settings& settings) {
   ordered_json out = ordered_json::object();
   out["deviceId"] = settings.device_id;
@@ -100,6 +132,12 @@ std::string format_settings(const Settings& settings) {
   ordered_json recent = ordered_json::array();
   for (const RecentWord& word : settings.recent) recent.push_back(recent_word_to_json(word));
   out["recent"] = std::move(recent);
+  // Absent while empty, so such a file is exactly what versions without the queue wrote.
+  if (!settings.pending.empty()) {
+    ordered_json pending = ordered_json::array();
+    for (const PendingWord& word : settings.pending) pending.push_back(pending_word_to_json(word));
+    out["pending"] = std::move(pending);
+  }
   return out.dump(2);
 }
 
@@ -147,6 +185,16 @@ std::optional<SettingsFileContent> parse_settings(std::string_view text) {
         words.push_back(std::move(*word));
       }
       content.recent = std::move(words);
+    } else if (key == "pending") {
+      if (!value.is_array() || value.size() > kPendingLimit) return std::nullopt;
+      std::vector<PendingWord> words;
+      words.reserve(value.size());
+      for (const json& entry : value) {
+        auto word = pending_word_from_json(entry);
+        if (!word) return std::nullopt;
+        words.push_back(std::move(*word));
+      }
+      content.pending = std::move(words);
     }
   }
   return content;
@@ -159,6 +207,7 @@ Settings settings_from_file(SettingsFileContent content, Settings defaults) {
   if (content.start_on_login) out.start_on_login = *content.start_on_login;
   if (content.notebook_id) out.notebook_id = std::move(*content.notebook_id);
   if (content.recent) out.recent = std::move(*content.recent);
+  if (content.pending) out.pending = std::move(*content.pending);
   return out;
 }
 

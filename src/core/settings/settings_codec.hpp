@@ -13,6 +13,9 @@ namespace skrivo {
 // One recent entry with its five members in order, as the file and the `recent` answer hold it.
 nlohmann::ordered_json recent_word_to_json(const RecentWord& word);
 
+// One pending word with its members in order, as the file holds it.
+nlohmann::ordered_json pending_word_to_json(const PendingWord& word);
+
 // Lays the record out: two-space indentation, members in field order, no final line break.
 std::string format_settings(const Settings& settings);
 
@@ -24,10 +27,12 @@ struct SettingsFileContent {
   std::optional<bool> start_on_login;
   std::optional<std::optional<std::string>> notebook_id;
   std::optional<std::vector<RecentWord>> recent;
+  std::optional<std::vector<PendingWord>> pending;
 };
 
 // Parses well-formed UTF-8 text; nothing when the file is damaged (not one JSON object, a key
-// given twice, a member of the wrong type, an incomplete recent entry, trailing text).
+// given twice, a member of the wrong type, an incomplete recent entry, trailing text, a
+// malformed pending word or more of them than the limit).
 std::optional<SettingsFileContent> parse_settings(std::string_view text);
 
 // The record a parsed file stands for, with missing members taken from `defaults`.

@@ -104,6 +104,16 @@ bool is_white_space(char32_t cp) {
   }
 }
 
+std::string trim_white_space(std::string_view bytes) {
+  auto code_points = decode(bytes);
+  std::size_t begin = 0;
+  std::size_t end = code_points.size();
+  while (begin < end && is_white_space(code_points[begin])) ++begin;
+  while (end > begin && is_white_space(code_points[end - 1])) --end;
+  return encode(std::vector<char32_t>(code_points.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      code_points.begin() + static_cast<std::ptrdiff_t>(end)));
+}
+
 std::size_t utf16_length(std::string_view bytes) {
   std::size_t units = 0;
   for (char32_t cp : decode(bytes)) units += cp >= 0x10000 ? 2 : 1;

@@ -21,6 +21,9 @@ void append(std::string& out, char32_t code_point);
 // Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
+// The text without White_Space at either end.
+std::string trim_white_space(std::string_view bytes);
+
 // Length in UTF-16 code units of well-formed text.
 std::size_t utf16_length(std::string_view bytes);
 

@@ -53,6 +53,7 @@ Status WebWindows::create(WindowLabel label, const platform::WindowLook& look) {
   g_signal_connect(slot.window, "focus-out-event", G_CALLBACK(&on_focus_out), &slot);
   g_signal_connect(slot.window, "delete-event", G_CALLBACK(&on_delete), &slot);
   gtk_widget_realize(slot.window);
+  returned_keys_.watch(slot.window);
 
   if (!views_) {
     waiting_for_page_.push_back(label);

@@ -15,6 +15,7 @@
 #include "app/window_label.hpp"
 #include "page_views_module.hpp"
 #include "platform/window_system.hpp"
+#include "returned_key_guard.hpp"
 
 namespace skrivo::linux_platform {
 
@@ -70,6 +71,7 @@ class WebWindows {
   std::optional<Status> started_;
   std::vector<WindowLabel> waiting_for_page_;  // in the order the windows were made
   std::array<Slot, 3> slots_;
+  ReturnedKeyGuard returned_keys_;
 };
 
 }  // namespace skrivo::linux_platform

@@ -1,8 +1,13 @@
 // The pages' only way to the core: every command name and argument name lives in this table.
 import type { ShellPlatform, SkrivoShell } from "./shell";
-import type { Capture, Notebook, RecentWord, Snapshot, WordCard, WordPayload, User } from "./types";
+import type { Capture, Notebook, QueuedWord, RecentWord, Snapshot, WordCard, WordPayload, User } from "./types";
 
-export type { Capture, Notebook, RecentWord, Snapshot, WordCard, WordPayload, User };
+export type { Capture, Notebook, QueuedWord, RecentWord, Snapshot, WordCard, WordPayload, User };
+
+/** True when add_word kept the word to send it later instead of adding it now. */
+export function isQueued(result: unknown): result is QueuedWord {
+  return typeof result === "object" && result !== null && (result as { queued?: unknown }).queued === true;
+}
 
 export const ERROR_CODES = [
   "signed_out",
@@ -71,7 +76,8 @@ export function createBridge(getShell: () => SkrivoShell = shell) {
     state: () => call<Snapshot>("state"),
     lookup: (notebookId: string, headword: string, hint: string | null) =>
       call<WordCard>("lookup", { notebookId, headword, hint }),
-    addWord: (notebookId: string, word: WordPayload) => call<string>("add_word", { notebookId, word }),
+    /** The new word's id, or `{ queued: true }` when it was kept on this computer to be sent later. */
+    addWord: (notebookId: string, word: WordPayload) => call<string | QueuedWord>("add_word", { notebookId, word }),
     setNotebook: (notebookId: string) => call<null>("set_notebook", { notebookId }),
     connect: () => call<User>("connect"),
     cancelConnect: () => call<null>("cancel_connect"),

@@ -30,6 +30,8 @@ export interface Snapshot {
   shortcut: string;
   permission: string;
   version?: string;
+  /** Words of this account waiting on this computer for the service. */
+  pendingWords?: number;
 }
 
 export interface Example {
@@ -67,9 +69,16 @@ export interface WordPayload {
 }
 
 export interface RecentWord {
-  id: string;
+  /** Null while the word waits on this computer: it has no page on the web yet. */
+  id: string | null;
   headword: string;
   notebookId: string;
   userId?: string;
   addedAt: number;
+  pending?: boolean;
+}
+
+/** The answer of add_word when the service could not be reached and the word was kept. */
+export interface QueuedWord {
+  queued: true;
 }

@@ -139,13 +139,24 @@ function drawConnected(state: Snapshot, recent: RecentWord[]): void {
     for (const entry of recent) {
       const notebook = notebooks.find((candidate) => candidate.id === entry.notebookId);
       const age = relativeTime(entry.addedAt, now);
-      const row = button("recent-row", "", () => fireAndForget(backend.openWeb(entry.id)));
       const word = el("span", "headword");
       setText(word, entry.headword);
+      const item = el("li");
+      if (entry.pending || entry.id === null) {
+        // Kept on this computer until the service answers: nothing to open yet.
+        const row = el("div", "recent-row waiting");
+        row.append(word, el("span", "waiting-mark", "waiting"), el("span", "age", age));
+        row.setAttribute("aria-label", `${entry.headword}, added ${age}, waiting to be sent`);
+        row.title = "Saved on this computer. It goes to your notebook when you are back online.";
+        item.append(row);
+        list.append(item);
+        continue;
+      }
+      const wordId = entry.id;
+      const row = button("recent-row", "", () => fireAndForget(backend.openWeb(wordId)));
       row.append(word, el("span", "age", age));
       row.setAttribute("aria-label", `${entry.headword}, added ${age}${notebook ? ` to ${notebook.title}` : ""}. Open in Skrivo`);
       if (notebook && notebooks.length >= 2) row.title = notebook.title;
-      const item = el("li");
       item.append(row);
       list.append(item);
     }

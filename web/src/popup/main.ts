@@ -1,6 +1,6 @@
 // The card: opens after each capture, shows the word with its meanings and adds it to a notebook.
 import "./popup.css";
-import { backend, fireAndForget, normalizeError, platform, type Notebook, type Snapshot, type WordCard } from "../bridge/bridge";
+import { backend, fireAndForget, isQueued, normalizeError, platform, type Notebook, type Snapshot, type WordCard } from "../bridge/bridge";
 import { afterNextFrame, button, el, findRoot, notebookGlyph, reportHeight, setNote, setText } from "../common/dom";
 import {
   buildWordPayload,
@@ -351,11 +351,14 @@ function drawCard(headword: string, sentence: string, app: string | null): void 
     setNote(status, "");
     const notebook = target.notebook;
     backend.addWord(notebook.id, buildWordPayload(headword, { sentence, app }, result)).then(
-      () => {
+      (added) => {
         if (generation !== view.generation) return;
         picker?.remove();
         const done = el("p", "added");
-        done.append(el("span", "check", "\u2713"), document.createTextNode(target.moved ? `Added to ${notebook.title}` : "Added to your notebook"));
+        const said = isQueued(added)
+          ? "Saved on this computer. It goes to your notebook when you are back online."
+          : target.moved ? `Added to ${notebook.title}` : "Added to your notebook";
+        done.append(el("span", "check", "\u2713"), document.createTextNode(said));
         row.replaceChildren(done);
         view.enter = null;
         view.closeTimer = setTimeout(close, target.moved ? 2400 : 1600);

@@ -74,15 +74,31 @@ async function render(): Promise<void> {
   section("About").append(el("p", "dim", `Skrivo for ${system}, version ${info.version}`));
 }
 
+function waitingWords(count: number): string {
+  return count === 1
+    ? "1 word is waiting to be sent to Skrivo. It goes when you are back online."
+    : `${count} words are waiting to be sent to Skrivo. They go when you are back online.`;
+}
+
+function keptAtSignOut(count: number): string {
+  return count === 1
+    ? "The word waiting to be sent stays on this computer and goes when you connect this account again."
+    : `The ${count} words waiting to be sent stay on this computer and go when you connect this account again.`;
+}
+
 function drawAccount(card: HTMLElement, state: Snapshot): void {
   const user = state.connected ? state.user : null;
   if (user) {
     const row = el("div", "row");
     const who = el("div", "who");
     who.append(el("p", "strong", user.displayName ? user.displayName : user.email), el("p", "dim", user.email));
+    const waiting = state.pendingWords ?? 0;
     const signOut = button("", "Sign out", () => {
+      const question = el("div", "grow");
+      question.append(el("p", "", "Sign out of Skrivo on this computer?"));
+      if (waiting > 0) question.append(el("p", "small dim keep-note", keptAtSignOut(waiting)));
       row.replaceChildren(
-        el("p", "grow", "Sign out of Skrivo on this computer?"),
+        question,
         button("danger", "Sign out", () => {
           backend.disconnect().then(
             () => void render(),
@@ -93,7 +109,9 @@ function drawAccount(card: HTMLElement, state: Snapshot): void {
       );
     });
     row.append(who, signOut);
-    card.append(row, el("p", "small dim", "Listed under Settings, Signed-in devices in Skrivo as \u201cDesktop app\u201d."));
+    card.append(row);
+    if (waiting > 0) card.append(el("p", "small waiting-note", waitingWords(waiting)));
+    card.append(el("p", "small dim", "Listed under Settings, Signed-in devices in Skrivo as \u201cDesktop app\u201d."));
     return;
   }
   const row = el("div", "row");
