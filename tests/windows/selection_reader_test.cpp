@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "clipboard_snapshot.hpp"
 #include "foreground_app_name.hpp"
@@ -180,6 +182,38 @@ TEST(WindowsSelectionReader, UsersNewerCopyIsNotOverwrittenByTheRestore) {
   EXPECT_EQ(capture.text, "two");
   EXPECT_EQ(capture.via, CaptureVia::clipboard);
   EXPECT_EQ(clipboard_text(), "newer copy");
+}
+
+void press_key(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
+
+TEST(WindowsSelectionReader, CopyWaitsUntilTheShortcutsKeysAreLetGo) {
+  ReaderFixture fixture(kWithVersion, L"select \"held keys\" keys");
+  ASSERT_TRUE(fixture.in_front());
+  press_key(VK_CONTROL, true);
+  press_key(VK_SHIFT, true);
+  ASSERT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread user([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    press_key(VK_SHIFT, false);
+    press_key(VK_CONTROL, false);
+  });
+  WindowsSelectionReaderOptions options;
+  options.use_ui_automation = false;
+
+  const Capture capture = WindowsSelectionReader(options).read_selection();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  user.join();
+
+  // Sent while Shift was down, the keys would have reached the edit as Ctrl+Shift+C.
+  EXPECT_EQ(capture.text, "keys");
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
 }
 
 TEST(WindowsSelectionReader, ExecutableWithoutVersionResourceIsNamedByItsFileName) {
