@@ -125,6 +125,11 @@ TEST(WindowsSelectionReader, ClipboardSnapshotLeavesBitmapHandlesOut) {
     ASSERT_TRUE(clipboard.put({{CF_UNICODETEXT, bytes_of(L"text")}}));
     ASSERT_NE(SetClipboardData(CF_BITMAP, bitmap), nullptr);  // the clipboard owns it now
   }
+  {
+    TestClipboard clipboard;
+    const std::vector<UINT> listed = clipboard.formats();
+    ASSERT_NE(std::find(listed.begin(), listed.end(), UINT{CF_BITMAP}), listed.end());
+  }
   const std::optional<ClipboardSnapshot> snapshot = take_clipboard_snapshot();
   ASSERT_TRUE(snapshot.has_value());
   const auto has = [&](UINT format) {
