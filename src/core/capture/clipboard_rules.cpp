@@ -17,7 +17,7 @@ bool clipboard_format_is_saved(std::uint32_t format) {
 
 std::u16string clipboard_text_units(std::span<const std::byte> block) {
   std::u16string units(block.size() / 2, u'\0');
-  std::memcpy(units.data(), block.data(), units.size() * 2);
+  if (!units.empty()) std::memcpy(units.data(), block.data(), units.size() * 2);
   units.resize(until_nul(units).size());
   return units;
 }

@@ -43,6 +43,7 @@ class Held {
   Held& operator=(const Held&) = delete;
   Interface** out() { return &pointer_; }
   void** out_void() { return reinterpret_cast<void**>(&pointer_); }
+  Interface* get() const { return pointer_; }
   Interface* operator->() const { return pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
 
@@ -85,7 +86,7 @@ std::optional<std::string> paragraph_of(typename Api::Range* range) {
   uia_detail::Held<typename Api::Range> paragraph;
   if (FAILED(range->Clone(paragraph.out())) || !paragraph) return std::nullopt;
   if (FAILED(paragraph->ExpandToEnclosingUnit(Api::paragraph_unit))) return std::nullopt;
-  std::optional<std::string> text = range_text<Api>(paragraph.operator->(), kUiaParagraphUnits);
+  std::optional<std::string> text = range_text<Api>(paragraph.get(), kUiaParagraphUnits);
   if (!text) return std::nullopt;
   return paragraph_context(std::move(*text));
 }
@@ -121,11 +122,11 @@ UiaReading read_focused_selection(typename Api::Automation& automation) {
   Held<typename Api::Range> range;
   if (FAILED(ranges->GetElement(0, range.out())) || !range) return reading;
 
-  std::optional<std::string> raw = uia_detail::range_text<Api>(range.operator->(), kUiaSelectionUnits);
+  std::optional<std::string> raw = uia_detail::range_text<Api>(range.get(), kUiaSelectionUnits);
   if (!raw) return reading;
   reading.text = apply_capture_text_rule(*raw);
   if (!reading.text) return reading;
-  reading.context = uia_detail::paragraph_of<Api>(range.operator->());
+  reading.context = uia_detail::paragraph_of<Api>(range.get());
   reading.outcome = UiaReading::Outcome::text;
   return reading;
 }
