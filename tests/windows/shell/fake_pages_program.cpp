@@ -6,11 +6,11 @@
 
 #include "fake_page_views.hpp"
 #include "page_set.hpp"
-#include "placeholder_selection_reader.hpp"
 #include "program.hpp"
+#include "windows_selection_reader.hpp"
 
 int wmain() {
   using namespace skrivo::windows_platform;
-  PlaceholderSelectionReader reader;
+  WindowsSelectionReader reader;
   return run_program(fake_page_views(), find_page_file, page_policy(), reader);
 }

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "page_set.hpp"
-#include "placeholder_selection_reader.hpp"
 #include "program.hpp"
 #include "webview2_page_views.hpp"
+#include "windows_selection_reader.hpp"
 
 namespace {
 
@@ -29,6 +29,6 @@ int wmain() {
     MessageBoxW(nullptr, kNoRuntime, L"Skrivo", MB_OK | MB_ICONERROR);
     return 2;
   }
-  PlaceholderSelectionReader reader;
+  WindowsSelectionReader reader;
   return run_program(webview2_page_views(), find_page_file, page_policy(), reader);
 }
