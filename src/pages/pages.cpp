@@ -1,11 +1,10 @@
 #include "pages/pages.hpp"
 
 #include "pages/page_answer.hpp"
-
-#include <brotli/decode.h>
+#include "pages/page_unpack.hpp"
 
 #include <algorithm>
-#include <cstdint>
+#include <utility>
 
 namespace skrivo::pages {
 namespace {
@@ -37,12 +36,9 @@ std::string_view content_type_for(std::string_view path) {
 std::optional<PageFile> find_page(std::string_view path) {
   const detail::PageEntry* entry = find_entry(path);
   if (entry == nullptr) return std::nullopt;
-  PageFile file{std::string(entry->original_size, '\0'), content_type_for(path)};
-  std::size_t decoded_size = file.bytes.size();
-  const BrotliDecoderResult result =
-      BrotliDecoderDecompress(entry->size, entry->data, &decoded_size, reinterpret_cast<std::uint8_t*>(file.bytes.data()));
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry->original_size) return std::nullopt;
-  return file;
+  std::optional<std::string> bytes = detail::unpack_page(*entry);
+  if (!bytes) return std::nullopt;
+  return PageFile{std::move(*bytes), content_type_for(path)};
 }
 
 std::string_view content_security_policy() { return detail::policy_text(); }

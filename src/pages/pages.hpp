@@ -1,4 +1,5 @@
-// The page set of the three windows, carried inside the executable as Brotli-compressed files.
+// The page set of the three windows, carried inside the executable as compressed files (Brotli,
+// or deflate where the target has no Brotli decoder; see page_unpack.hpp).
 #pragma once
 
 #include <cstddef>

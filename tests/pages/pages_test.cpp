@@ -1,5 +1,7 @@
 #include "pages/pages.hpp"
 
+#include "pages/page_unpack.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using skrivo::pages::content_security_policy;
@@ -80,6 +83,36 @@ TEST(PageTable, GivesNothingForPathsNotInTheTable) {
                            "/POPUP.HTML", "/assets", "/assets/", "", "/"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(find_page(path).has_value());
+  }
+}
+
+// Whichever codec this build's table uses: a damaged entry, or one whose recorded size is off,
+// gives nothing rather than wrong bytes.
+TEST(PageTable, DamagedEntriesUnpackToNothing) {
+  const auto entries = skrivo::pages::detail::page_entries();
+  const auto popup = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.path == "/popup.html"; });
+  ASSERT_NE(popup, entries.end());
+  ASSERT_TRUE(skrivo::pages::detail::unpack_page(*popup).has_value());
+
+  const std::vector<unsigned char> bytes(popup->data, popup->data + popup->size);
+  std::vector<unsigned char> flipped = bytes;
+  for (std::size_t i = 0; i < flipped.size(); i += 7) flipped[i] ^= 0x5a;
+  struct Case {
+    const char* name;
+    const std::vector<unsigned char>& data;
+    std::size_t size;
+    std::size_t original_size;
+  } cases[] = {
+      {"bytes changed", flipped, flipped.size(), popup->original_size},
+      {"cut short", bytes, bytes.size() / 2, popup->original_size},
+      {"empty", bytes, 0, popup->original_size},
+      {"recorded size one more", bytes, bytes.size(), popup->original_size + 1},
+      {"recorded size one less", bytes, bytes.size(), popup->original_size - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const skrivo::pages::detail::PageEntry damaged{popup->path, c.data.data(), c.size, c.original_size};
+    EXPECT_FALSE(skrivo::pages::detail::unpack_page(damaged).has_value());
   }
 }
 

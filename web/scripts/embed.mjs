@@ -1,17 +1,30 @@
 #!/usr/bin/env node
 // Turns the built page folder into a C++ source file: a table, sorted by path, from each file's
-// path ("/popup.html", "/assets/…") to its Brotli-compressed bytes, plus the pages' content
-// security policy (read from csp.txt beside package.json). Prints the size figures.
+// path ("/popup.html", "/assets/…") to its compressed bytes, plus the pages' content security
+// policy (read from csp.txt beside package.json). Prints the size figures.
 //
-//   node scripts/embed.mjs <built folder> <output .cpp>
+// The codec is Brotli unless `--codec deflate` is given: a zlib stream, for builds whose target
+// has zlib but no Brotli decoder. The program must be linked with the matching unpacker.
+//
+//   node scripts/embed.mjs [--codec brotli|deflate] <built folder> <output .cpp>
 import { readFileSync, readdirSync, statSync, writeFileSync, mkdirSync } from "node:fs";
 import { dirname, join, relative, sep } from "node:path";
 import { fileURLToPath } from "node:url";
-import { brotliCompressSync, constants } from "node:zlib";
+import { parseArgs } from "node:util";
+import { brotliCompressSync, constants, deflateSync } from "node:zlib";
 
-const [distArg, outArg] = process.argv.slice(2);
-if (!distArg || !outArg) {
-  console.error("usage: embed.mjs <built folder> <output .cpp>");
+const usage = "usage: embed.mjs [--codec brotli|deflate] <built folder> <output .cpp>";
+let parsed;
+try {
+  parsed = parseArgs({ options: { codec: { type: "string", default: "brotli" } }, allowPositionals: true });
+} catch (error) {
+  console.error(`embed: ${error.message}\n${usage}`);
+  process.exit(2);
+}
+const codec = parsed.values.codec;
+const [distArg, outArg] = parsed.positionals;
+if (!distArg || !outArg || parsed.positionals.length !== 2 || !["brotli", "deflate"].includes(codec)) {
+  console.error(usage);
   process.exit(2);
 }
 
@@ -34,17 +47,21 @@ if (!files.some((f) => f.path === "/popup.html")) {
 }
 
 const isFont = (path) => /\.(woff2?|ttf|otf)$/.test(path);
+const compress = {
+  brotli: (raw, path) =>
+    brotliCompressSync(raw, {
+      params: {
+        [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY,
+        [constants.BROTLI_PARAM_LGWIN]: constants.BROTLI_MAX_WINDOW_BITS,
+        [constants.BROTLI_PARAM_MODE]: isFont(path) ? constants.BROTLI_MODE_FONT : constants.BROTLI_MODE_TEXT,
+        [constants.BROTLI_PARAM_SIZE_HINT]: raw.length,
+      },
+    }),
+  deflate: (raw) => deflateSync(raw, { level: 9 }),
+}[codec];
 const entries = files.map(({ full, path }) => {
   const raw = readFileSync(full);
-  const packed = brotliCompressSync(raw, {
-    params: {
-      [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY,
-      [constants.BROTLI_PARAM_LGWIN]: constants.BROTLI_MAX_WINDOW_BITS,
-      [constants.BROTLI_PARAM_MODE]: isFont(path) ? constants.BROTLI_MODE_FONT : constants.BROTLI_MODE_TEXT,
-      [constants.BROTLI_PARAM_SIZE_HINT]: raw.length,
-    },
-  });
-  return { path, raw, packed };
+  return { path, raw, packed: compress(raw, path) };
 });
 
 const cppString = (text) => JSON.stringify(text); // ASCII paths and policy: JSON escapes are C++ escapes
@@ -57,7 +74,7 @@ const byteLines = (bytes) => {
 };
 
 const out = [];
-out.push("// Generated from the built pages by web/scripts/embed.mjs. Do not edit.");
+out.push(`// Generated from the built pages by web/scripts/embed.mjs, ${codec}-compressed. Do not edit.`);
 out.push('#include "pages/pages.hpp"');
 out.push("");
 out.push("namespace skrivo::pages::detail {");
@@ -96,7 +113,7 @@ function pageWeight(page) {
 const pages = entries.filter((e) => e.path.endsWith(".html")).map((e) => ({ path: e.path, weight: pageWeight(e.path) }));
 const heaviest = pages.reduce((a, b) => (b.weight > a.weight ? b : a));
 
-console.log(`embed: ${entries.length} files -> ${outArg}`);
+console.log(`embed: ${entries.length} files, ${codec} -> ${outArg}`);
 for (const e of entries) console.log(`  ${e.path.padEnd(52)} ${String(e.raw.length).padStart(7)} -> ${String(e.packed.length).padStart(7)}`);
 console.log(`embed: page set without fonts, compressed: ${kb(totalNonFont)} (limit 120 KB)`);
 console.log(`embed: fonts, compressed: ${kb(fonts)}`);

@@ -4,13 +4,16 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "fake_page_views.hpp"
-#include "page_set.hpp"
+#include "pages/pages.hpp"
 #include "program.hpp"
 #include "windows_selection_reader.hpp"
 
 int wmain() {
   using namespace skrivo::windows_platform;
   WindowsSelectionReader reader;
-  return run_program(fake_page_views(), find_page_file, page_policy(), reader);
+  return run_program(fake_page_views(), skrivo::pages::find_page,
+                     std::string(skrivo::pages::content_security_policy()), reader);
 }

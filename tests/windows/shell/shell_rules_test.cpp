@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page_address.hpp"
+#include "pages/pages.hpp"
 #include "sender_label.hpp"
 #include "tray/embedded_tray_icon.hpp"
 #include "tray_rules.hpp"
@@ -55,6 +56,22 @@ TEST(PageAddress, TableFilesAnsweredWithTheirHeadersOthers404) {
     EXPECT_TRUE(other.body.empty()) << address;
     EXPECT_EQ(header_block(other), "") << address;
   }
+}
+
+// The request path of the program itself, against the table built into it.
+TEST(PageAddress, TheBuiltInTableAnswersItsPages) {
+  const pages::PageResponse page =
+      answer_page_address("https://skrivo.localhost/popup.html", pages::find_page, pages::content_security_policy());
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, pages::find_page("/popup.html")->bytes);
+  EXPECT_NE(page.body.find("<main id=\"root\""), std::string::npos);
+  EXPECT_EQ(header_block(page), "Content-Type: text/html; charset=utf-8\r\nContent-Security-Policy: " +
+                                    std::string(pages::content_security_policy()) +
+                                    "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store");
+  EXPECT_EQ(answer_page_address("https://skrivo.localhost/missing.html", pages::find_page,
+                                pages::content_security_policy())
+                .status,
+            404);
 }
 
 TEST(SenderLabel, TheViewThatReceivedTellsTheWindow) {

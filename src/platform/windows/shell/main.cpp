@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
-#include "page_set.hpp"
+#include "pages/pages.hpp"
 #include "program.hpp"
 #include "webview2_page_views.hpp"
 #include "windows_selection_reader.hpp"
@@ -30,5 +31,6 @@ int wmain() {
     return 2;
   }
   WindowsSelectionReader reader;
-  return run_program(webview2_page_views(), find_page_file, page_policy(), reader);
+  return run_program(webview2_page_views(), skrivo::pages::find_page,
+                     std::string(skrivo::pages::content_security_policy()), reader);
 }
