@@ -118,6 +118,24 @@ TEST_F(PendingWords, AnUnreachableServiceKeepsTheWordUnderTheKeyItsTryCarried) {
   EXPECT_EQ(waits_copy(), std::vector<std::chrono::seconds>{10s});  // one timer, whatever the number of words
 }
 
+TEST_F(PendingWords, ARefreshAnsweredByADownServiceKeepsTheWord) {
+  keep_waits = true;
+  int refresh_status = 502;
+  fake.http.handler = [&](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
+    if (request.url.ends_with("/auth/refresh")) return answer(refresh_status, R"({"code":"x"})");
+    return answer(201, R"({"id":"01HZX3V4Q8K2M5N7P9R1S3T5W1"})");
+  };
+  auto kept = call(WindowLabel::popup, "add_word", add_args("tide"));
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->dump(), R"({"queued":true})");
+  EXPECT_TRUE(word_posts().empty());  // the add never went out; the stored key is its own
+  ASSERT_EQ(file_settings()->pending.size(), 1u);
+
+  refresh_status = 400;  // the service's own refusal is not kept
+  EXPECT_FALSE(call(WindowLabel::popup, "add_word", add_args("ebb")));
+  EXPECT_EQ(pending().size(), 1u);
+}
+
 TEST_F(PendingWords, TheSameWordIsKeptOnceAndAFullListFailsAsOffline) {
   online = false;
   serve([](const auto&) { return answer(201, R"([{"id":"W"}])"); });

@@ -45,8 +45,14 @@ void ServiceClient::set_access(const std::string& token, std::uint64_t expires_i
 }
 
 ServiceResult<std::string> ServiceClient::access_token() {
+  auto token = current_access();
+  if (!token) return fail(token.error().error);
+  return std::move(*token);
+}
+
+Result<std::string, ServiceFailure> ServiceClient::current_access() {
   std::lock_guard lock(mutex_);
-  if (!stored_session()) return fail(ViewError::signed_out);
+  if (!stored_session()) return fail(ServiceFailure{ViewError::signed_out});
   // A refresh token the service has rotated must reach the store, or the next start reads the
   // spent one and is signed out.
   if (unsaved_) store_session();
@@ -55,25 +61,26 @@ ServiceResult<std::string> ServiceClient::access_token() {
   return refresh_session();
 }
 
-ServiceResult<std::string> ServiceClient::refresh_session() {
+Result<std::string, ServiceFailure> ServiceClient::refresh_session() {
   const SavedSession* saved = stored_session();
-  if (!saved) return fail(ViewError::signed_out);
+  if (!saved) return fail(ServiceFailure{ViewError::signed_out});
   Json body = Json::object();
   body["refreshToken"] = saved->refresh_token;
   auto answer = post_unauthenticated("/auth/refresh", body);
-  if (!answer) return fail(ViewError::offline);
+  if (!answer) return fail(ServiceFailure{ViewError::offline, true});
   if (answer->status == 401 || answer->status == 403) {
     store_.clear();
     stored_state_ = Stored::absent;
     unsaved_ = false;
     access_.reset();
-    return fail(ViewError::signed_out);
+    return fail(ServiceFailure{ViewError::signed_out});
   }
+  // A service that is down answers its refresh with a 5xx too: unreachable, as for any request.
   if (answer->status < 200 || answer->status > 299 || !answer->body_complete) {
-    return fail(ViewError::error);
+    return fail(ServiceFailure{ViewError::error, answer->status >= 500});
   }
   auto session = parse_auth_session(answer->body);
-  if (!session) return fail(ViewError::error);
+  if (!session) return fail(ServiceFailure{ViewError::error});
 
   SavedSession next{session->refresh_token.value_or(saved->refresh_token),
                     session->user.value_or(saved->user)};
@@ -120,8 +127,8 @@ Result<Json, ServiceFailure> ServiceClient::request_with_key(std::string_view me
   const auto failed = [](ViewError error, bool unreachable = false) {
     return fail(ServiceFailure{error, unreachable || error == ViewError::offline});
   };
-  auto token = access_token();
-  if (!token) return failed(token.error());
+  auto token = current_access();
+  if (!token) return fail(token.error());
 
   std::string current = *token;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -137,7 +144,7 @@ Result<Json, ServiceFailure> ServiceClient::request_with_key(std::string_view me
         current = access_->token;
       } else {
         auto renewed = refresh_session();
-        if (!renewed) return failed(renewed.error());
+        if (!renewed) return fail(renewed.error());
         current = *renewed;
       }
       continue;

@@ -79,7 +79,8 @@ class ServiceClient {
 
   // The helpers below run with mutex_ held.
   const SavedSession* stored_session();
-  ServiceResult<std::string> refresh_session();
+  Result<std::string, ServiceFailure> refresh_session();
+  Result<std::string, ServiceFailure> current_access();
   void store_session();
   void set_access(const std::string& token, std::uint64_t expires_in);
 

@@ -7,16 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "api/failure_codes.hpp"
 #include "app/setup.hpp"
 #include "autostart_entry.hpp"
 #include "capture/capture_step.hpp"
 #include "capture/x11_hotkeys.hpp"
 #include "capture/x11_selection_reader.hpp"
-#include "commands/dispatcher.hpp"
 #include "curl_http_client.hpp"
-#include "desktop/desktop_controller.hpp"
-#include "desktop/page_bridge.hpp"
+#include "desktop/desktop_wiring.hpp"
 #include "gio_opener.hpp"
 #include "gtk_window_system.hpp"
 #include "linux_system.hpp"
@@ -67,43 +64,31 @@ std::vector<std::string> set_engine_environment() {
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
   Desktop()
-      : windows(WindowEvents{[this](WindowLabel label) { controller.focus_lost(label); },
-                             [this](WindowLabel label) { controller.close_requested(label); },
-                             [this](WindowLabel label) { controller.page_loaded(label); },
-                             [this](WindowLabel label) { controller.page_reset(label); },
+      : windows(WindowEvents{[this](WindowLabel label) { wiring.controller.focus_lost(label); },
+                             [this](WindowLabel label) { wiring.controller.close_requested(label); },
+                             [this](WindowLabel label) { wiring.controller.page_loaded(label); },
+                             [this](WindowLabel label) { wiring.controller.page_reset(label); },
                              [this](WindowLabel label, const std::string& text, PageAnswer answer) {
-                               bridge.receive(label, text, std::move(answer));
+                               wiring.bridge.receive(label, text, std::move(answer));
                              }},
                 bridge_script("linux", kPostFunction)),
         system(windows, [this]() -> std::optional<Rect> { return tray ? tray->rectangle() : std::nullopt; }),
-        controller(system, [](const std::string& why) { stop("error while building Skrivo: " + why); }),
-        bridge(
-            [this](WindowLabel label, std::string name, Json args, Reply reply) {
-              if (!dispatcher) return reply.fail(failure::error);
-              dispatcher->dispatch(label, name, std::move(args), std::move(reply));
-            },
-            [this](WindowLabel label, double x, double y) { system.begin_move(label, x, y); },
-            [this](std::function<void()> work) { system.post(std::move(work)); }) {}
+        wiring(system, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {}
 
   WebWindows windows;
   GtkWindowSystem system;
-  DesktopController controller;
-  PageBridge bridge;
+  DesktopWiring wiring;
   std::unique_ptr<TrayIcon> tray;
-  std::unique_ptr<CommandDispatcher> dispatcher;
 };
 
 Status create_tray(Desktop& desktop, platform::Opener& opener, const BuildConfig& config) {
-  auto created = TrayIcon::create(TrayActions{[&desktop] { desktop.controller.tray_left_click(); },
-                                              [&opener, &config] { (void)opener.open_url(config.app_origin + "/"); },
-                                              [&desktop] { desktop.controller.show_settings_window(); },
-                                              [&desktop] { desktop.controller.quit(0); }});
+  auto created = TrayIcon::create(desktop.wiring.tray_actions(opener, config));
   if (!created) return fail(created.error());
   desktop.tray = std::move(*created);
   // The web engine starts once the icon is in the tray and drawn, or after a while without a
   // tray host: starting it takes a few hundred milliseconds.
-  desktop.tray->when_embedded([&desktop] { desktop.controller.tray_ready(); });
-  desktop.controller.start_pages_at_latest();
+  desktop.tray->when_embedded([&desktop] { desktop.wiring.controller.tray_ready(); });
+  desktop.wiring.controller.start_pages_at_latest();
   return {};
 }
 
@@ -121,12 +106,12 @@ int main(int argc, char** argv) {
   Desktop desktop;
   std::unique_ptr<SingleInstance> instance;
   auto claimed = SingleInstance::claim(
-      SingleInstance::default_socket_path(), [&desktop] { desktop.controller.show_settings_window(); }, instance);
+      SingleInstance::default_socket_path(), [&desktop] { desktop.wiring.controller.show_settings_window(); }, instance);
   if (!claimed) stop("error while building Skrivo: " + claimed.error());
   if (*claimed == SingleInstance::Outcome::handed_over) return 0;
 
   for (WindowLabel label : {WindowLabel::popup, WindowLabel::settings}) {
-    if (auto made = desktop.controller.create_window(label); !made) stop("error while building Skrivo: " + made.error());
+    if (auto made = desktop.wiring.controller.create_window(label); !made) stop("error while building Skrivo: " + made.error());
   }
   SKRIVO_TRACE("card and settings windows made");
 
@@ -144,14 +129,14 @@ int main(int argc, char** argv) {
   });
   SKRIVO_TRACE("platform services made");
 
-  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.controller, reader};
+  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.wiring.controller, reader};
   auto app = setup(config, services,
-                   SetupSteps{[&desktop] { return desktop.controller.create_window(WindowLabel::panel); },
+                   SetupSteps{[&desktop] { return desktop.wiring.controller.create_window(WindowLabel::panel); },
                               [&] { return create_tray(desktop, opener, config); }});
   if (!app) stop("Failed to setup app: " + app.error());
   SKRIVO_TRACE("set up");
   app_ptr = app->get();
-  desktop.dispatcher = std::make_unique<CommandDispatcher>(**app, runtime);
+  desktop.wiring.serve_commands(**app, runtime);
 
   gtk_main();
   // Nothing is saved here: every change was written when it was made.

@@ -9,16 +9,12 @@
 #include <string>
 
 #include "app/geometry.hpp"
+#include "platform/tray.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::linux_platform {
 
-struct TrayActions {
-  std::function<void()> left_click;
-  std::function<void()> open_web_app;
-  std::function<void()> open_settings;
-  std::function<void()> quit;
-};
+using platform::TrayActions;
 
 class TrayIcon {
  public:
