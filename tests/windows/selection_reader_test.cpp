@@ -204,8 +204,10 @@ TEST(WindowsSelectionReader, CopyWaitsUntilTheShortcutsKeysAreLetGo) {
   press_key(VK_SHIFT, true);
   ASSERT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
   const auto start = std::chrono::steady_clock::now();
-  std::thread user([] {
+  bool held_until_let_go = false;
+  std::thread user([&held_until_let_go] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    held_until_let_go = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
     press_key(VK_SHIFT, false);
     press_key(VK_CONTROL, false);
   });
@@ -218,6 +220,9 @@ TEST(WindowsSelectionReader, CopyWaitsUntilTheShortcutsKeysAreLetGo) {
 
   // Sent while Shift was down, the keys would have reached the edit as Ctrl+Shift+C.
   EXPECT_EQ(capture.text, "keys");
+  // Wine now and then drops keys pressed with SendInput when it syncs with the X server's keyboard;
+  // the wait is then over before the keys are let go, and there is nothing to measure.
+  if (!held_until_let_go) GTEST_SKIP() << "Wine let go of the held keys by itself";
   EXPECT_GE(waited, std::chrono::milliseconds(150));
 }
 

@@ -5,13 +5,10 @@
 #include <memory>
 #include <utility>
 
-#include "api/failure_codes.hpp"
 #include "app/setup.hpp"
 #include "capture/capture_step.hpp"
-#include "commands/dispatcher.hpp"
 #include "credential_manager_store.hpp"
-#include "desktop/desktop_controller.hpp"
-#include "desktop/page_bridge.hpp"
+#include "desktop/desktop_wiring.hpp"
 #include "run_key_login_item.hpp"
 #include "runtime/task_runtime.hpp"
 #include "shell_opener.hpp"
@@ -37,46 +34,34 @@ namespace {
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
   Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy, bool dev_tools)
-      : windows(WindowEvents{[this](WindowLabel label) { controller.focus_lost(label); },
-                             [this](WindowLabel label) { controller.close_requested(label); }},
+      : windows(WindowEvents{[this](WindowLabel label) { wiring.controller.focus_lost(label); },
+                             [this](WindowLabel label) { wiring.controller.close_requested(label); }},
                 [this]() -> std::optional<Rect> { return tray ? tray->rectangle() : std::nullopt; },
                 std::move(make_views),
                 PageViewsHooks{bridge_script("windows", kWebViewPostFunction),
                                [this](WindowLabel label, const std::string& text, PageAnswer answer) {
-                                 bridge.receive(label, text, std::move(answer));
+                                 wiring.bridge.receive(label, text, std::move(answer));
                                },
-                               [this](WindowLabel label) { controller.page_loaded(label); },
-                               [this](WindowLabel label) { controller.page_reset(label); }, find_page,
+                               [this](WindowLabel label) { wiring.controller.page_loaded(label); },
+                               [this](WindowLabel label) { wiring.controller.page_reset(label); }, find_page,
                                std::move(policy), dev_tools}),
-        controller(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }),
-        bridge(
-            [this](WindowLabel label, std::string name, Json args, Reply reply) {
-              if (!dispatcher) return reply.fail(failure::error);
-              dispatcher->dispatch(label, name, std::move(args), std::move(reply));
-            },
-            [this](WindowLabel label, double x, double y) { windows.begin_move(label, x, y); },
-            [this](std::function<void()> work) { windows.post(std::move(work)); }) {}
+        wiring(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {}
 
   Win32Windows windows;
-  DesktopController controller;
-  PageBridge bridge;
+  DesktopWiring wiring;
   std::unique_ptr<TrayIcon> tray;
-  std::unique_ptr<CommandDispatcher> dispatcher;
 };
 
 Status create_tray(Desktop& desktop, platform::Opener& opener, const BuildConfig& config) {
-  auto created = TrayIcon::create(TrayActions{[&desktop] { desktop.controller.tray_left_click(); },
-                                              [&opener, &config] { (void)opener.open_url(config.app_origin + "/"); },
-                                              [&desktop] { desktop.controller.show_settings_window(); },
-                                              [&desktop] { desktop.controller.quit(0); }});
+  auto created = TrayIcon::create(desktop.wiring.tray_actions(opener, config));
   if (!created) return fail(created.error());
   desktop.tray = std::move(*created);
   // The web engine starts once the icon is in the tray, or after a while without one.
   desktop.tray->when_added([&desktop] {
     SKRIVO_TRACE("tray icon added");
-    desktop.controller.tray_ready();
+    desktop.wiring.controller.tray_ready();
   });
-  desktop.controller.start_pages_at_latest();
+  desktop.wiring.controller.start_pages_at_latest();
   return {};
 }
 
@@ -92,12 +77,12 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   if (!desktop.windows.ready()) stop("error while building Skrivo: no message window");
 
   std::unique_ptr<SingleInstance> instance;
-  auto claimed = SingleInstance::claim([&desktop] { desktop.controller.show_settings_window(); }, instance);
+  auto claimed = SingleInstance::claim([&desktop] { desktop.wiring.controller.show_settings_window(); }, instance);
   if (!claimed) stop("error while building Skrivo: " + claimed.error());
   if (*claimed == SingleInstance::Outcome::handed_over) return 0;
 
   for (WindowLabel label : {WindowLabel::popup, WindowLabel::settings}) {
-    if (auto made = desktop.controller.create_window(label); !made) stop("error while building Skrivo: " + made.error());
+    if (auto made = desktop.wiring.controller.create_window(label); !made) stop("error while building Skrivo: " + made.error());
   }
 
   WindowsSystem system;
@@ -113,14 +98,14 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
     if (app_ptr) capture_on_press(*app_ptr, platform::ActivationToken{});
   });
 
-  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.controller, reader};
+  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.wiring.controller, reader};
   auto app = setup(config, services,
-                   SetupSteps{[&desktop] { return desktop.controller.create_window(WindowLabel::panel); },
+                   SetupSteps{[&desktop] { return desktop.wiring.controller.create_window(WindowLabel::panel); },
                               [&] { return create_tray(desktop, opener, config); }});
   if (!app) stop("Failed to setup app: " + app.error());
   SKRIVO_TRACE("set up");
   app_ptr = app->get();
-  desktop.dispatcher = std::make_unique<CommandDispatcher>(**app, runtime);
+  desktop.wiring.serve_commands(**app, runtime);
 
   const int code = desktop.windows.run();
   // Nothing is saved here: every change was written when it was made.

@@ -141,8 +141,8 @@ void TrayIcon::choose(unsigned id) {
   const std::optional<TrayMenuItem> item = tray_menu_item(id);
   if (!item) return;
   switch (*item) {
-    case TrayMenuItem::open: actions_.open_web(); break;
-    case TrayMenuItem::settings: actions_.settings(); break;
+    case TrayMenuItem::open: actions_.open_web_app(); break;
+    case TrayMenuItem::settings: actions_.open_settings(); break;
     case TrayMenuItem::quit: actions_.quit(); break;
   }
 }

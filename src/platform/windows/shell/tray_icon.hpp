@@ -9,17 +9,13 @@
 #include <optional>
 
 #include "app/geometry.hpp"
+#include "platform/tray.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::windows_platform {
 
 // What the icon's clicks and menu ask for; called on the main thread.
-struct TrayActions {
-  std::function<void()> left_click;
-  std::function<void()> open_web;
-  std::function<void()> settings;
-  std::function<void()> quit;
-};
+using platform::TrayActions;
 
 class TrayIcon {
  public:
