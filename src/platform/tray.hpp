@@ -1,7 +1,10 @@
 #pragma once
-// What the tray icon's click and menu items do; every platform's tray calls these.
+// The tray icon as the desktop's rules see it, and what its click and menu items do.
 
 #include <functional>
+#include <optional>
+
+#include "app/geometry.hpp"
 
 namespace skrivo::platform {
 
@@ -10,6 +13,16 @@ struct TrayActions {
   std::function<void()> open_web_app;  // "Open Skrivo"
   std::function<void()> open_settings;  // "Settings…"
   std::function<void()> quit;           // "Quit Skrivo"
+};
+
+class Tray {
+ public:
+  virtual ~Tray() = default;
+  // Runs `then` once the tray host has taken the icon (at once if it has); a host that takes it
+  // anew after a restart may run it again.
+  virtual void when_in_tray(std::function<void()> then) = 0;
+  // The icon's rectangle in physical pixels; nothing while the host does not tell it.
+  virtual std::optional<Rect> rectangle() const = 0;
 };
 
 }  // namespace skrivo::platform

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/failure_codes.hpp"
+#include "util/trace.hpp"
 
 namespace skrivo {
 
@@ -24,6 +25,14 @@ platform::TrayActions DesktopWiring::tray_actions(platform::Opener& opener, cons
   return platform::TrayActions{[this] { controller.tray_left_click(); },
                                [&opener, origin = config.app_origin] { (void)opener.open_url(origin + "/"); },
                                [this] { controller.show_settings_window(); }, [this] { controller.quit(0); }};
+}
+
+void DesktopWiring::tray_made(platform::Tray& tray) {
+  tray.when_in_tray([this] {
+    SKRIVO_TRACE("tray icon in the tray");
+    controller.tray_ready();
+  });
+  controller.start_pages_at_latest();
 }
 
 }  // namespace skrivo

@@ -27,6 +27,9 @@ class DesktopWiring {
   // The pages' commands are served from here on; before, they are answered "error".
   void serve_commands(AppState& app, TaskRuntime& runtime);
   platform::TrayActions tray_actions(platform::Opener& opener, const BuildConfig& config);
+  // The icon is made: the web engine starts once it is in the tray, or after a while without a
+  // tray host (starting the engine takes a few hundred milliseconds).
+  void tray_made(platform::Tray& tray);
 
   DesktopController controller;
   PageBridge bridge;

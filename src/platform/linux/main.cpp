@@ -85,10 +85,7 @@ Status create_tray(Desktop& desktop, platform::Opener& opener, const BuildConfig
   auto created = TrayIcon::create(desktop.wiring.tray_actions(opener, config));
   if (!created) return fail(created.error());
   desktop.tray = std::move(*created);
-  // The web engine starts once the icon is in the tray and drawn, or after a while without a
-  // tray host: starting it takes a few hundred milliseconds.
-  desktop.tray->when_embedded([&desktop] { desktop.wiring.controller.tray_ready(); });
-  desktop.wiring.controller.start_pages_at_latest();
+  desktop.wiring.tray_made(*desktop.tray);
   return {};
 }
 

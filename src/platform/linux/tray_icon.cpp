@@ -103,7 +103,7 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
   return tray;
 }
 
-void TrayIcon::when_embedded(std::function<void()> then) {
+void TrayIcon::when_in_tray(std::function<void()> then) {
   if (embedded()) {
     then();
     return;

@@ -16,19 +16,19 @@ namespace skrivo::linux_platform {
 
 using platform::TrayActions;
 
-class TrayIcon {
+class TrayIcon final : public platform::Tray {
  public:
   // Fails with the reader's text when the icon file has no usable frame.
   static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
-  ~TrayIcon();
+  ~TrayIcon() override;
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   bool embedded() const;
   // Runs `then` once, as soon as the tray host has embedded the icon (at once if it has).
-  void when_embedded(std::function<void()> then);
+  void when_in_tray(std::function<void()> then) override;
   // The icon's rectangle in physical pixels, once the tray host has embedded it.
-  std::optional<Rect> rectangle() const;
+  std::optional<Rect> rectangle() const override;
 
  private:
   explicit TrayIcon(TrayActions actions) : actions_(std::move(actions)) {}

@@ -56,12 +56,7 @@ Status create_tray(Desktop& desktop, platform::Opener& opener, const BuildConfig
   auto created = TrayIcon::create(desktop.wiring.tray_actions(opener, config));
   if (!created) return fail(created.error());
   desktop.tray = std::move(*created);
-  // The web engine starts once the icon is in the tray, or after a while without one.
-  desktop.tray->when_added([&desktop] {
-    SKRIVO_TRACE("tray icon added");
-    desktop.wiring.controller.tray_ready();
-  });
-  desktop.wiring.controller.start_pages_at_latest();
+  desktop.wiring.tray_made(*desktop.tray);
   return {};
 }
 

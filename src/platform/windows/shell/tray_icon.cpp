@@ -105,7 +105,7 @@ bool TrayIcon::add() {
   return true;
 }
 
-void TrayIcon::when_added(std::function<void()> then) {
+void TrayIcon::when_in_tray(std::function<void()> then) {
   on_added_ = std::move(then);
   if (added_ && on_added_) on_added_();
 }

@@ -17,22 +17,22 @@ namespace skrivo::windows_platform {
 // What the icon's clicks and menu ask for; called on the main thread.
 using platform::TrayActions;
 
-class TrayIcon {
+class TrayIcon final : public platform::Tray {
  public:
   // Makes the icon's window and menu and adds the icon. Fails when the icon file has no frames
   // or the window, icon or menu cannot be made. A shell not ready to take the icon yet is no
   // failure: the icon is added when the taskbar announces itself.
   static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
-  ~TrayIcon();
+  ~TrayIcon() override;
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   // Whether the shell has the icon now.
   bool added() const { return added_; }
   // Physical pixels; nothing where the shell cannot tell (then the rules use the pointer).
-  std::optional<Rect> rectangle() const;
+  std::optional<Rect> rectangle() const override;
   // Called each time the shell took the icon.
-  void when_added(std::function<void()> then);
+  void when_in_tray(std::function<void()> then) override;
 
  private:
   TrayIcon() = default;
