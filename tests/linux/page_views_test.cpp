@@ -41,15 +41,15 @@ class PageViewsTest : public ::testing::Test {
         LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}},
                        "/cfg/settings.json", false});
     dispatcher = std::make_unique<CommandDispatcher>(*app, runtime);
-    windows = std::make_unique<WebWindows>(
-        linux_platform::WindowEvents{
-            [](WindowLabel) {}, [this](WindowLabel label) { controller->close_requested(label); },
-            [this](WindowLabel label) { controller->page_loaded(label); },
-            [this](WindowLabel label) { controller->page_reset(label); },
-            [this](WindowLabel label, const std::string& text, PageAnswer answer) {
-              bridge->receive(label, text, std::move(answer));
-            }},
-        bridge_script("linux", linux_platform::kPostFunction), SKRIVO_PAGE_MODULE);
+    windows = std::make_unique<WebWindows>(SKRIVO_PAGE_MODULE);
+    windows->connect(platform::WindowEvents{[](WindowLabel) {},
+                                            [this](WindowLabel label) { controller->close_requested(label); }},
+                     platform::PageHooks{bridge_script("linux", linux_platform::kPostFunction),
+                                         [this](WindowLabel label, const std::string& text, PageAnswer answer) {
+                                           bridge->receive(label, text, std::move(answer));
+                                         },
+                                         [this](WindowLabel label) { controller->page_loaded(label); },
+                                         [this](WindowLabel label) { controller->page_reset(label); }});
     system = std::make_unique<GtkWindowSystem>(*windows, [] { return std::nullopt; });
     controller = std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
     bridge = std::make_unique<PageBridge>(

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "api/failure_codes.hpp"
+#include "app/setup.hpp"
+#include "capture/capture_step.hpp"
 #include "util/trace.hpp"
 
 namespace skrivo {
@@ -17,8 +19,36 @@ DesktopWiring::DesktopWiring(platform::WindowSystem& windows, std::function<void
           [&windows](WindowLabel label, double x, double y) { windows.begin_move(label, x, y); },
           [&windows](std::function<void()> work) { windows.post(std::move(work)); }) {}
 
-void DesktopWiring::serve_commands(AppState& app, TaskRuntime& runtime) {
-  dispatcher_ = std::make_unique<CommandDispatcher>(app, runtime);
+platform::WindowEvents DesktopWiring::window_events() {
+  return {[this](WindowLabel label) { controller.focus_lost(label); },
+          [this](WindowLabel label) { controller.close_requested(label); }};
+}
+
+platform::PageHooks DesktopWiring::page_hooks(std::string bridge_script) {
+  return {std::move(bridge_script),
+          [this](WindowLabel label, const std::string& text, PageAnswer answer) {
+            bridge.receive(label, text, std::move(answer));
+          },
+          [this](WindowLabel label) { controller.page_loaded(label); },
+          [this](WindowLabel label) { controller.page_reset(label); }};
+}
+
+Status DesktopWiring::start(const BuildConfig& config, platform::Services services, const TrayMaker& make_tray,
+                            TaskRuntime& runtime) {
+  platform::Opener& opener = services.opener;
+  auto app = setup(config, services,
+                   SetupSteps{[this] { return controller.create_window(WindowLabel::panel); },
+                              [&] { return this->make_tray(make_tray, opener, config); }});
+  if (!app) return fail(app.error());
+  SKRIVO_TRACE("set up");
+  app_ = std::move(*app);
+  dispatcher_ = std::make_unique<CommandDispatcher>(*app_, runtime);
+  started_app_ = app_.get();
+  return {};
+}
+
+void DesktopWiring::shortcut_pressed(platform::ActivationToken token) {
+  if (AppState* app = started_app_.load()) capture_on_press(*app, token);
 }
 
 platform::TrayActions DesktopWiring::tray_actions(platform::Opener& opener, const BuildConfig& config) {
@@ -27,12 +57,18 @@ platform::TrayActions DesktopWiring::tray_actions(platform::Opener& opener, cons
                                [this] { controller.show_settings_window(); }, [this] { controller.quit(0); }};
 }
 
-void DesktopWiring::tray_made(platform::Tray& tray) {
-  tray.when_in_tray([this] {
+Status DesktopWiring::make_tray(const TrayMaker& make, platform::Opener& opener, const BuildConfig& config) {
+  auto made = make(tray_actions(opener, config));
+  if (!made) return fail(made.error());
+  tray_ = std::move(*made);
+  tray_->when_in_tray([this] {
     SKRIVO_TRACE("tray icon in the tray");
     controller.tray_ready();
   });
   controller.start_pages_at_latest();
+  return {};
 }
+
+std::optional<Rect> DesktopWiring::tray_rectangle() const { return tray_ ? tray_->rectangle() : std::nullopt; }
 
 }  // namespace skrivo

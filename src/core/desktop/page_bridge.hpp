@@ -9,6 +9,7 @@
 
 #include "app/window_label.hpp"
 #include "commands/reply.hpp"
+#include "platform/desktop_hooks.hpp"
 
 namespace skrivo {
 
@@ -18,8 +19,7 @@ namespace skrivo {
 // lets the shell answer later through window.__SKRIVO_ANSWER__(id, ok, value).
 std::string bridge_script(std::string_view platform, std::string_view post_function);
 
-// Answers one page message: the result as JSON text when `ok`, the failure's text otherwise.
-using PageAnswer = std::function<void(bool ok, const std::string& value)>;
+using platform::PageAnswer;
 
 // The envelope of one message as the page sent it.
 struct PageMessage {

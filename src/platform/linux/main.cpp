@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/setup.hpp"
 #include "autostart_entry.hpp"
-#include "capture/capture_step.hpp"
 #include "capture/x11_hotkeys.hpp"
 #include "capture/x11_selection_reader.hpp"
 #include "curl_http_client.hpp"
@@ -64,30 +62,15 @@ std::vector<std::string> set_engine_environment() {
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
   Desktop()
-      : windows(WindowEvents{[this](WindowLabel label) { wiring.controller.focus_lost(label); },
-                             [this](WindowLabel label) { wiring.controller.close_requested(label); },
-                             [this](WindowLabel label) { wiring.controller.page_loaded(label); },
-                             [this](WindowLabel label) { wiring.controller.page_reset(label); },
-                             [this](WindowLabel label, const std::string& text, PageAnswer answer) {
-                               wiring.bridge.receive(label, text, std::move(answer));
-                             }},
-                bridge_script("linux", kPostFunction)),
-        system(windows, [this]() -> std::optional<Rect> { return tray ? tray->rectangle() : std::nullopt; }),
-        wiring(system, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {}
+      : system(windows, [this] { return wiring.tray_rectangle(); }),
+        wiring(system, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {
+    windows.connect(wiring.window_events(), wiring.page_hooks(bridge_script("linux", kPostFunction)));
+  }
 
   WebWindows windows;
   GtkWindowSystem system;
   DesktopWiring wiring;
-  std::unique_ptr<TrayIcon> tray;
 };
-
-Status create_tray(Desktop& desktop, platform::Opener& opener, const BuildConfig& config) {
-  auto created = TrayIcon::create(desktop.wiring.tray_actions(opener, config));
-  if (!created) return fail(created.error());
-  desktop.tray = std::move(*created);
-  desktop.wiring.tray_made(*desktop.tray);
-  return {};
-}
 
 }  // namespace
 
@@ -120,20 +103,15 @@ int main(int argc, char** argv) {
   if (!http) stop("error while building Skrivo: HTTP client");
   TaskRuntime runtime;
   platform::X11SelectionReader reader;
-  AppState* app_ptr = nullptr;
-  platform::X11Hotkeys hotkeys([&app_ptr](std::uint32_t time) {
-    if (app_ptr) capture_on_press(*app_ptr, platform::ActivationToken{time});
+  platform::X11Hotkeys hotkeys([&desktop](std::uint32_t time) {
+    desktop.wiring.shortcut_pressed(platform::ActivationToken{time});
   });
   SKRIVO_TRACE("platform services made");
 
   platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.wiring.controller, reader};
-  auto app = setup(config, services,
-                   SetupSteps{[&desktop] { return desktop.wiring.controller.create_window(WindowLabel::panel); },
-                              [&] { return create_tray(desktop, opener, config); }});
-  if (!app) stop("Failed to setup app: " + app.error());
-  SKRIVO_TRACE("set up");
-  app_ptr = app->get();
-  desktop.wiring.serve_commands(**app, runtime);
+  if (auto started = desktop.wiring.start(config, services, &TrayIcon::create, runtime); !started) {
+    stop("Failed to setup app: " + started.error());
+  }
 
   gtk_main();
   // Nothing is saved here: every change was written when it was made.

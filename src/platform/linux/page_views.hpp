@@ -10,24 +10,13 @@
 #include <string_view>
 
 #include "app/window_label.hpp"
+#include "platform/desktop_hooks.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::linux_platform {
 
-// Answers one page call, on the main thread and at most once: the result as JSON text when `ok`,
-// the failure's text otherwise.
-using PageAnswer = std::function<void(bool ok, const std::string& value)>;
-
-// What the module is given: the bridge script every page gets first, and where it tells what
-// the pages do.
-struct PageViewsHooks {
-  std::string bridge_script;
-  // One page call as it arrived: the window it came from and the message as JSON text.
-  std::function<void(WindowLabel, const std::string& message, PageAnswer answer)> message;
-  // A page has loaded, or has started loading again (a reload, a web process that died).
-  std::function<void(WindowLabel)> loaded;
-  std::function<void(WindowLabel)> reset;
-};
+using platform::PageAnswer;
+using PageViewsHooks = platform::PageHooks;
 
 class PageViews {
  public:

@@ -57,7 +57,7 @@ void drop_embed_critical() {
 
 }  // namespace
 
-Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
+Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
   drop_embed_critical();
   std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(actions)));
   tray->icon_ = gtk_status_icon_new();
@@ -100,7 +100,7 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
                    }),
                    self);
   gtk_status_icon_set_visible(tray->icon_, TRUE);
-  return tray;
+  return std::unique_ptr<platform::Tray>(std::move(tray));
 }
 
 void TrayIcon::when_in_tray(std::function<void()> then) {

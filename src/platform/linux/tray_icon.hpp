@@ -19,7 +19,7 @@ using platform::TrayActions;
 class TrayIcon final : public platform::Tray {
  public:
   // Fails with the reader's text when the icon file has no usable frame.
-  static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
+  static Result<std::unique_ptr<platform::Tray>> create(TrayActions actions);
   ~TrayIcon() override;
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;

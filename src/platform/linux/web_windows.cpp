@@ -14,8 +14,7 @@ gint whole(double logical) { return static_cast<gint>(std::lround(logical)); }
 
 }  // namespace
 
-WebWindows::WebWindows(WindowEvents events, std::string bridge_script, std::filesystem::path page_module)
-    : events_(std::move(events)), bridge_script_(std::move(bridge_script)), page_module_(std::move(page_module)) {
+WebWindows::WebWindows(std::filesystem::path page_module) : page_module_(std::move(page_module)) {
   for (WindowLabel label : kAllWindows) {
     slots_[index_of(label)].owner = this;
     slots_[index_of(label)].label = label;
@@ -26,6 +25,11 @@ WebWindows::~WebWindows() {
   for (Slot& slot : slots_) {
     if (slot.window) gtk_widget_destroy(slot.window);
   }
+}
+
+void WebWindows::connect(platform::WindowEvents events, PageViewsHooks hooks) {
+  events_ = std::move(events);
+  hooks_ = std::move(hooks);
 }
 
 Status WebWindows::create(WindowLabel label, const platform::WindowLook& look) {
@@ -64,8 +68,7 @@ Status WebWindows::create(WindowLabel label, const platform::WindowLook& look) {
 
 Status WebWindows::start_pages() {
   if (started_) return *started_;
-  auto loaded = load_page_views(page_module_, PageViewsHooks{bridge_script_, events_.page_message,
-                                                             events_.page_loaded, events_.page_reset});
+  auto loaded = load_page_views(page_module_, hooks_);
   if (!loaded) {
     started_ = fail(loaded.error());
     return *started_;

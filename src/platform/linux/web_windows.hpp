@@ -14,6 +14,7 @@
 
 #include "app/window_label.hpp"
 #include "page_views_module.hpp"
+#include "platform/desktop_hooks.hpp"
 #include "platform/window_system.hpp"
 #include "returned_key_guard.hpp"
 
@@ -24,24 +25,15 @@ namespace skrivo::linux_platform {
 inline constexpr const char* kPostFunction =
     "(message) => window.webkit.messageHandlers.skrivo.postMessage(message)";
 
-// What the windows tell the desktop's rules, on the main thread.
-struct WindowEvents {
-  std::function<void(WindowLabel)> focus_lost;
-  std::function<void(WindowLabel)> close_requested;
-  std::function<void(WindowLabel)> page_loaded;
-  std::function<void(WindowLabel)> page_reset;
-  // A message from a window's page, as JSON text; answered on the main thread.
-  std::function<void(WindowLabel, const std::string&, PageAnswer)> page_message;
-};
-
 class WebWindows {
  public:
-  WebWindows(WindowEvents events, std::string bridge_script,
-             std::filesystem::path page_module = page_views_module_beside_program());
+  explicit WebWindows(std::filesystem::path page_module = page_views_module_beside_program());
   ~WebWindows();
   WebWindows(const WebWindows&) = delete;
   WebWindows& operator=(const WebWindows&) = delete;
 
+  // Where the windows and their pages tell what happens; set once, before any window is made.
+  void connect(platform::WindowEvents events, PageViewsHooks hooks);
   // Creates the window, hidden. Its page loads at once when the pages have started, and with
   // the others when they start. Fails when the window or its page cannot be made.
   Status create(WindowLabel label, const platform::WindowLook& look);
@@ -64,8 +56,8 @@ class WebWindows {
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer slot);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer slot);
 
-  WindowEvents events_;
-  std::string bridge_script_;
+  platform::WindowEvents events_;
+  PageViewsHooks hooks_;
   std::filesystem::path page_module_;
   std::unique_ptr<PageViews> views_;
   std::optional<Status> started_;

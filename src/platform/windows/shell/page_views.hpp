@@ -11,25 +11,18 @@
 
 #include "app/window_label.hpp"
 #include "pages/page_answer.hpp"
+#include "platform/desktop_hooks.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::windows_platform {
 
-// Answers one page call, on the main thread and at most once: the result as JSON text when `ok`,
-// the failure's text otherwise.
-using PageAnswer = std::function<void(bool ok, const std::string& value)>;
+using platform::PageAnswer;
 
-// What the page views are given; every hook is called on the main thread.
-struct PageViewsHooks {
-  std::string bridge_script;
-  // One page call as it arrived: the window it came from and the message as JSON text.
-  std::function<void(WindowLabel, const std::string& message, PageAnswer answer)> message;
-  // A page has loaded, or starts loading again (a reload after its web process failed).
-  std::function<void(WindowLabel)> loaded;
-  std::function<void(WindowLabel)> reset;
-  // The page set the requests are answered from, and its security policy.
+// What the page views are given: the hooks every page engine gets, and the page set the
+// requests are answered from.
+struct PageViewsHooks : platform::PageHooks {
   pages::PageLookup find_page;
-  std::string policy;
+  std::string policy;  // the pages' security policy
   // Whether the pages may open the engine's developer tools (development builds only).
   bool dev_tools = false;
 };

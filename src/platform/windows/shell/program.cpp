@@ -5,8 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "app/setup.hpp"
-#include "capture/capture_step.hpp"
 #include "credential_manager_store.hpp"
 #include "desktop/desktop_wiring.hpp"
 #include "run_key_login_item.hpp"
@@ -34,31 +32,16 @@ namespace {
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
   Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy, bool dev_tools)
-      : windows(WindowEvents{[this](WindowLabel label) { wiring.controller.focus_lost(label); },
-                             [this](WindowLabel label) { wiring.controller.close_requested(label); }},
-                [this]() -> std::optional<Rect> { return tray ? tray->rectangle() : std::nullopt; },
-                std::move(make_views),
-                PageViewsHooks{bridge_script("windows", kWebViewPostFunction),
-                               [this](WindowLabel label, const std::string& text, PageAnswer answer) {
-                                 wiring.bridge.receive(label, text, std::move(answer));
-                               },
-                               [this](WindowLabel label) { wiring.controller.page_loaded(label); },
-                               [this](WindowLabel label) { wiring.controller.page_reset(label); }, find_page,
-                               std::move(policy), dev_tools}),
-        wiring(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {}
+      : windows([this] { return wiring.tray_rectangle(); }, std::move(make_views)),
+        wiring(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {
+    windows.connect(wiring.window_events(),
+                    PageViewsHooks{wiring.page_hooks(bridge_script("windows", kWebViewPostFunction)), find_page,
+                                   std::move(policy), dev_tools});
+  }
 
   Win32Windows windows;
   DesktopWiring wiring;
-  std::unique_ptr<TrayIcon> tray;
 };
-
-Status create_tray(Desktop& desktop, platform::Opener& opener, const BuildConfig& config) {
-  auto created = TrayIcon::create(desktop.wiring.tray_actions(opener, config));
-  if (!created) return fail(created.error());
-  desktop.tray = std::move(*created);
-  desktop.wiring.tray_made(*desktop.tray);
-  return {};
-}
 
 }  // namespace
 
@@ -87,20 +70,13 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   auto http = WinHttpClient::create();
   if (!http) stop("HTTP client");
   TaskRuntime runtime;
-  AppState* app_ptr = nullptr;
   // The press arrives as WM_HOTKEY, which lets this process take the foreground for the card.
-  WindowsHotkeys hotkeys([&app_ptr] {
-    if (app_ptr) capture_on_press(*app_ptr, platform::ActivationToken{});
-  });
+  WindowsHotkeys hotkeys([&desktop] { desktop.wiring.shortcut_pressed(platform::ActivationToken{}); });
 
   platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.wiring.controller, reader};
-  auto app = setup(config, services,
-                   SetupSteps{[&desktop] { return desktop.wiring.controller.create_window(WindowLabel::panel); },
-                              [&] { return create_tray(desktop, opener, config); }});
-  if (!app) stop("Failed to setup app: " + app.error());
-  SKRIVO_TRACE("set up");
-  app_ptr = app->get();
-  desktop.wiring.serve_commands(**app, runtime);
+  if (auto started = desktop.wiring.start(config, services, &TrayIcon::create, runtime); !started) {
+    stop("Failed to setup app: " + started.error());
+  }
 
   const int code = desktop.windows.run();
   // Nothing is saved here: every change was written when it was made.

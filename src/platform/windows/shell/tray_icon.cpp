@@ -42,7 +42,7 @@ NOTIFYICONDATAW icon_data(HWND window) {
 
 }  // namespace
 
-Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
+Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
   auto icon = load_tray_icon();
   if (!icon) return fail(icon.error());
   std::unique_ptr<TrayIcon> tray(new TrayIcon());
@@ -77,7 +77,7 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
   // Explorer runs elevated at times; its broadcast must still reach us.
   ChangeWindowMessageFilterEx(tray->window_, tray->taskbar_created_, MSGFLT_ALLOW, nullptr);
   tray->add();
-  return tray;
+  return std::unique_ptr<platform::Tray>(std::move(tray));
 }
 
 TrayIcon::~TrayIcon() {

@@ -22,7 +22,7 @@ class TrayIcon final : public platform::Tray {
   // Makes the icon's window and menu and adds the icon. Fails when the icon file has no frames
   // or the window, icon or menu cannot be made. A shell not ready to take the icon yet is no
   // failure: the icon is added when the taskbar announces itself.
-  static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
+  static Result<std::unique_ptr<platform::Tray>> create(TrayActions actions);
   ~TrayIcon() override;
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;

@@ -50,17 +50,18 @@ RECT outer_for(const RECT& content, HWND window, UINT dpi) {
 
 }  // namespace
 
-Win32Windows::Win32Windows(WindowEvents events, std::function<std::optional<Rect>()> tray_icon,
-                           PageViewsMaker make_views, PageViewsHooks hooks)
-    : events_(std::move(events)),
-      tray_icon_(std::move(tray_icon)),
-      make_views_(std::move(make_views)),
-      hooks_(std::move(hooks)) {
+Win32Windows::Win32Windows(std::function<std::optional<Rect>()> tray_icon, PageViewsMaker make_views)
+    : tray_icon_(std::move(tray_icon)), make_views_(std::move(make_views)) {
   for (WindowLabel label : kAllWindows) {
     slots_[index_of(label)].owner = this;
     slots_[index_of(label)].label = label;
   }
   hop_ = create_message_window(L"Skrivo.main-thread", &hop_procedure, L"Skrivo", this);
+}
+
+void Win32Windows::connect(platform::WindowEvents events, PageViewsHooks hooks) {
+  events_ = std::move(events);
+  hooks_ = std::move(hooks);
 }
 
 Win32Windows::~Win32Windows() {

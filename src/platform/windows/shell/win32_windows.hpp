@@ -14,26 +14,22 @@
 #include <optional>
 
 #include "page_views.hpp"
+#include "platform/desktop_hooks.hpp"
 #include "platform/window_system.hpp"
 
 namespace skrivo::windows_platform {
 
-// What the windows tell the desktop's rules, on the main thread.
-struct WindowEvents {
-  std::function<void(WindowLabel)> focus_lost;
-  std::function<void(WindowLabel)> close_requested;
-};
-
 class Win32Windows final : public platform::WindowSystem {
  public:
   // `tray_icon` tells the icon's rectangle where the shell can; `make_views` makes the page
-  // views when the pages start, with `hooks`. Made on the main thread, which runs the loop.
-  Win32Windows(WindowEvents events, std::function<std::optional<Rect>()> tray_icon, PageViewsMaker make_views,
-               PageViewsHooks hooks);
+  // views when the pages start. Made on the main thread, which runs the loop.
+  Win32Windows(std::function<std::optional<Rect>()> tray_icon, PageViewsMaker make_views);
   ~Win32Windows() override;
   Win32Windows(const Win32Windows&) = delete;
   Win32Windows& operator=(const Win32Windows&) = delete;
 
+  // Where the windows and their pages tell what happens; set once, before any window is made.
+  void connect(platform::WindowEvents events, PageViewsHooks hooks);
   // False when the main thread's message window could not be made.
   bool ready() const { return hop_ != nullptr; }
 
@@ -78,7 +74,7 @@ class Win32Windows final : public platform::WindowSystem {
   void run_posted();
   void make_unseen(Slot& slot, bool unseen);
 
-  WindowEvents events_;
+  platform::WindowEvents events_;
   std::function<std::optional<Rect>()> tray_icon_;
   PageViewsMaker make_views_;
   PageViewsHooks hooks_;
