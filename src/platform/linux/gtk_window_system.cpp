@@ -1,5 +1,6 @@
 #include "gtk_window_system.hpp"
 
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #undef Status  // Xlib names a type so; the core has its own
 
@@ -56,11 +57,38 @@ Status GtkWindowSystem::create_window(WindowLabel label, const platform::WindowL
 Status GtkWindowSystem::start_pages() { return windows_.start_pages(); }
 
 // An empty shape hides a mapped window from sight and from the pointer; none gives it back whole.
+// It is set on the X window alone: GDK clips its own painting to a shape it is told, and the
+// page engine's next frame waits until its last one was painted, so a card hidden through GDK
+// would come out of hiding with its previous frame on screen.
 static void set_shape(GtkWidget* widget, bool empty) {
-  cairo_region_t* nothing = empty ? cairo_region_create() : nullptr;
-  gtk_widget_shape_combine_region(widget, nothing);
-  gtk_widget_input_shape_combine_region(widget, nothing);
-  if (nothing) cairo_region_destroy(nothing);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk) return;
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  const Window window = GDK_WINDOW_XID(gdk);
+  for (int kind : {ShapeBounding, ShapeInput}) {
+    if (empty) {
+      XShapeCombineRectangles(display, window, kind, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    } else {
+      XShapeCombineMask(display, window, kind, 0, 0, None, ShapeSet);
+    }
+  }
+}
+
+// Once a window comes out of hiding, the X server asks for its content; GDK would paint it at
+// the next tick of its frame clock, up to a frame later. The content is ready (it was painted
+// out of sight), so it is painted at once.
+static GdkFilterReturn paint_when_exposed(GdkXEvent* native, GdkEvent*, gpointer window) {
+  if (static_cast<XEvent*>(native)->type != Expose) return GDK_FILTER_CONTINUE;
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(static_cast<GdkWindow*>(data), TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window), g_object_unref);
+  return GDK_FILTER_CONTINUE;  // GDK marks the exposed part for painting first
 }
 
 void GtkWindowSystem::show(WindowLabel label) {
@@ -74,6 +102,9 @@ void GtkWindowSystem::show_unseen(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
   if (!window || gtk_widget_get_visible(GTK_WIDGET(window))) return;
   unseen_[index_of(label)] = true;
+  if (!std::exchange(painting_when_exposed_[index_of(label)], true)) {
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_add_filter(gdk, &paint_when_exposed, gdk);
+  }
   set_shape(GTK_WIDGET(window), true);
   gtk_widget_show(GTK_WIDGET(window));
 }

@@ -58,6 +58,7 @@ class GtkWindowSystem final : public platform::WindowSystem {
   std::array<std::optional<Rect>, 3> placed_;
   // Mapped with an empty shape: drawn by its page, but nothing of it on screen or under a click.
   std::array<bool, 3> unseen_{};
+  std::array<bool, 3> painting_when_exposed_{};
   std::map<platform::TimerId, std::unique_ptr<Timer>> timers_;
   platform::TimerId next_timer_ = 1;
   int exit_code_ = 0;
