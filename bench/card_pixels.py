@@ -102,6 +102,31 @@ def close_card(desktop):
     time.sleep(2.0)
 
 
+def print_steps(desktop, watcher, presses):
+    """The program's own steps (SKRIVO_TRACE=1), in milliseconds after it saw the key: the median
+    over the last `presses` presses, then the first change of the card's word line."""
+    with open(os.path.join(desktop.root, "program.log")) as log:
+        lines = [line.strip() for line in log if line.startswith("[")]
+    stamp = lambda line: int(line[1:line.index("]")])
+    starts = [i for i, line in enumerate(lines) if line.endswith("shortcut pressed")][-presses:]
+    steps = {}
+    for n, start in enumerate(starts):
+        end = starts[n + 1] if n + 1 < len(starts) else len(lines)
+        base = stamp(lines[start])
+        for line in lines[start:end]:
+            # A step's name without its figures; the first of each name counts.
+            name = "".join(c for c in line[line.index("]") + 2:] if not c.isdigit()).split(",")[0]
+            steps.setdefault(name, {}).setdefault(n, (stamp(line) - base) / 1000)
+        changes = watcher.between(base, base + 1_000_000)
+        if changes:
+            steps.setdefault("pixels change", {})[n] = (changes[0][0] - base) / 1000
+    rows = [(statistics.median(times.values()), name, len(times)) for name, times in steps.items()]
+    print("the program's steps, median ms after it saw the key:")
+    for median, name, count in sorted(rows):
+        if median < 500:
+            print(f"  {median:7.1f}  {name} ({count} presses)")
+
+
 def main():
     desktop = suite.Desktop()
     reduced_motion(desktop)
@@ -138,16 +163,7 @@ def main():
             settled.append(final)
             close_card(desktop)
         if os.environ.get("SKRIVO_BENCH_STEPS") and not BARE:
-            # The program's own steps of the last press, in milliseconds after the key.
-            with open(os.path.join(desktop.root, "program.log")) as log:
-                lines = [line.strip() for line in log if line.startswith("[")]
-            start = max(i for i, line in enumerate(lines) if line.endswith("shortcut pressed"))
-            base = int(lines[start][1:lines[start].index("]")])
-            for line in lines[start:start + 30]:
-                stamp = int(line[1:line.index("]")])
-                print(f"  {(stamp - base) / 1000:7.1f} ms  {line[line.index(']') + 2:]}")
-            for stamp, value in watcher.between(base, base + 1_000_000):
-                print(f"  {(stamp - base) / 1000:7.1f} ms  pixels {value}")
+            print_steps(desktop, watcher, PRESSES)
         print("bare GTK + WebKit card:" if BARE else "the program's card:")
         print(f"key to word visible: median {statistics.median(visible):.1f} ms, max {max(visible):.1f} ms "
               f"over {len(visible)} presses")

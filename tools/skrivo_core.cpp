@@ -143,7 +143,7 @@ class ToolShell final : public platform::Shell {
   }
 
   void emit(std::string_view event) override { print_line("event " + std::string(event)); }
-  void present_card(std::optional<Rect>, platform::ActivationToken) override { emit("popup:open"); }
+  void present_card(std::optional<Rect>, platform::ActivationToken, const std::string&) override { emit("popup:open"); }
   void hide_card() override {}
   void hide_panel() override {}
   std::optional<Rect> panel_anchor() override { return std::nullopt; }

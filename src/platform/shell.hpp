@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/geometry.hpp"
@@ -23,8 +24,9 @@ class Shell {
 
   // Main thread only from here on.
   // Places the card beside `anchor` (or by the pointer), sends "popup:open", then shows it and
-  // gives it the focus that `token` grants.
-  virtual void present_card(std::optional<Rect> anchor, ActivationToken token) = 0;
+  // gives it the focus that `token` grants. `card_answers` (a JSON object text, or empty) holds
+  // answers to the commands the card calls as it opens, by command name.
+  virtual void present_card(std::optional<Rect> anchor, ActivationToken token, const std::string& card_answers) = 0;
   virtual void hide_card() = 0;
   // Hides the panel and notes when, so a tray click right after does not reopen it.
   virtual void hide_panel() = 0;

@@ -81,8 +81,9 @@ class WindowSystem {
   // The tray icon's rectangle, when the tray tells it.
   virtual std::optional<Rect> tray_icon_rect() = 0;
 
-  // Runs a named event's listeners in the window's page, which has loaded.
-  virtual void deliver_event(WindowLabel label, std::string_view event) = 0;
+  // Runs a named event's listeners in the window's page, which has loaded. `early_answers` (a
+  // JSON object text, or empty) answers the commands those listeners call, by name, at once.
+  virtual void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) = 0;
 
   // Ends the event loop with this exit code.
   virtual void quit(int exit_code) = 0;

@@ -32,6 +32,11 @@ TEST(CaptureStep, APressReadsOnItsOwnThreadAndPresentsWithItsToken) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->text, "serendipity");
   EXPECT_EQ(stored->app, "Reader");
+  // The card's first `state` comes with the card, holding this capture (no account: no notebooks).
+  ASSERT_EQ(fake.shell.card_answers_given.size(), 1u);
+  const Json answers = Json::parse(fake.shell.card_answers_given[0]);
+  EXPECT_EQ(answers["state"]["capture"]["text"], "serendipity");
+  EXPECT_EQ(answers["state"]["connected"], false);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_P(CardPlacementTest, TheCardOpensBesideThePointerAndStaysInsideTheWorkArea)
   windows.screens = c.monitors;
   windows.pointer_at = c.pointer;
   pages_ready();
-  controller.present_card(std::nullopt, platform::ActivationToken{77});
+  controller.present_card(std::nullopt, platform::ActivationToken{77}, {});
   ASSERT_TRUE(controller.fit_popup(c.first_height));
 
   ASSERT_TRUE(windows.seen(WindowLabel::popup));
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DesktopControllerTest, AHiddenCardWaitsForItsPageToDrawTheNewCapture) {
   windows.pointer_at = Point{600, 300};
   pages_ready();
-  controller.present_card(std::nullopt, {});
+  controller.present_card(std::nullopt, {}, {});
   // Drawn, but out of sight: its page still shows the previous word.
   EXPECT_TRUE(card().visible && card().unseen);
   EXPECT_EQ(card().events, std::vector<std::string>{"popup:open"});
@@ -113,16 +113,27 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsForItsPageToDrawTheNewCapture) {
 TEST_F(DesktopControllerTest, AHiddenCardShowsAfterTheGraceWhenItsPageIsSilent) {
   windows.pointer_at = Point{600, 300};
   pages_ready();
-  controller.present_card(std::nullopt, {});
+  controller.present_card(std::nullopt, {}, {});
   windows.fire_timers_up_to(kCardGrace - 1ms);
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
   windows.fire_timers_up_to(kCardGrace);
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
 }
 
+TEST_F(DesktopControllerTest, TheCardsAnswersGoWithItsEventToTheCardPageOnly) {
+  windows.pointer_at = Point{600, 300};
+  controller.page_loaded(WindowLabel::popup);  // the panel's page is still loading
+  controller.present_card(std::nullopt, {}, R"({"state":{}})");
+  EXPECT_EQ(card().early_answers, std::vector<std::string>{R"({"state":{}})"});
+  EXPECT_TRUE(panel().events.empty());
+  controller.page_loaded(WindowLabel::panel);
+  EXPECT_EQ(panel().events, std::vector<std::string>{"popup:open"});
+  EXPECT_EQ(panel().early_answers, std::vector<std::string>{""});
+}
+
 TEST_F(DesktopControllerTest, ACardHiddenBeforeItShowsStaysHidden) {
   windows.pointer_at = Point{600, 300};
-  controller.present_card(std::nullopt, {});  // before the pages have started
+  controller.present_card(std::nullopt, {}, {});  // before the pages have started
   windows.fire_timers_up_to(kCardGrace);
   controller.hide_card();
   pages_ready();
@@ -132,9 +143,9 @@ TEST_F(DesktopControllerTest, ACardHiddenBeforeItShowsStaysHidden) {
 TEST_F(DesktopControllerTest, AVisibleCardRedrawsInPlaceAndTakesTheNewFocus) {
   windows.pointer_at = Point{600, 300};
   pages_ready();
-  controller.present_card(std::nullopt, {5});
+  controller.present_card(std::nullopt, {5}, {});
   ASSERT_TRUE(controller.fit_popup(250));
-  controller.present_card(Rect{100, 100, 20, 20}, {6});
+  controller.present_card(Rect{100, 100, 20, 20}, {6}, {});
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
   EXPECT_EQ(card().focus_tokens, (std::vector<std::uint32_t>{5, 6}));
 }
@@ -257,7 +268,7 @@ TEST_F(DesktopControllerTest, FocusLossAndCloseRequestsHideButNeverEndAWindow) {
 
   for (WindowLabel label : kAllWindows) {
     if (label == WindowLabel::popup) {
-      controller.present_card(std::nullopt, {});
+      controller.present_card(std::nullopt, {}, {});
       ASSERT_TRUE(controller.fit_popup(200));
     } else if (label == WindowLabel::panel) {
       now += 1s;
@@ -270,7 +281,7 @@ TEST_F(DesktopControllerTest, FocusLossAndCloseRequestsHideButNeverEndAWindow) {
     EXPECT_FALSE(windows.window(label).visible) << window_name(label);
   }
   // A capture after Alt+F4 on the card opens it again.
-  controller.present_card(std::nullopt, {});
+  controller.present_card(std::nullopt, {}, {});
   ASSERT_TRUE(controller.fit_popup(200));
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
 }

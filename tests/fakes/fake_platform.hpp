@@ -175,6 +175,7 @@ class FakeShell final : public platform::Shell {
   std::vector<std::string> events;
   std::vector<std::optional<Rect>> cards_presented;
   std::vector<std::uint32_t> card_tokens;
+  std::vector<std::string> card_answers_given;
   int card_hides = 0;
   int panel_hides = 0;
   int settings_shown = 0;
@@ -210,9 +211,11 @@ class FakeShell final : public platform::Shell {
     std::lock_guard lock(mutex_);
     return events;
   }
-  void present_card(std::optional<Rect> anchor, platform::ActivationToken token) override {
+  void present_card(std::optional<Rect> anchor, platform::ActivationToken token,
+                    const std::string& card_answers) override {
     cards_presented.push_back(anchor);
     card_tokens.push_back(token.value);
+    card_answers_given.push_back(card_answers);
     emit("popup:open");
   }
   void hide_card() override { ++card_hides; }

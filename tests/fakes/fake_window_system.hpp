@@ -22,6 +22,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
     std::optional<Rect> rect;  // physical, kept while hidden as the interface promises
     std::vector<std::uint32_t> focus_tokens;
     std::vector<std::string> events;
+    std::vector<std::string> early_answers;  // beside each event
   };
 
   std::vector<Monitor> screens;
@@ -109,8 +110,9 @@ class FakeWindowSystem final : public platform::WindowSystem {
   std::optional<Point> pointer() override { return pointer_at; }
   std::vector<Monitor> monitors() override { return screens; }
   std::optional<Rect> tray_icon_rect() override { return tray_icon; }
-  void deliver_event(WindowLabel label, std::string_view event) override {
+  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override {
     window(label).events.emplace_back(event);
+    window(label).early_answers.emplace_back(early_answers);
   }
   void quit(int code) override { exit_code = code; }
 

@@ -185,6 +185,29 @@ TEST_F(PageViewsTest, AnEventReachesTheListenersOfALoadedPage) {
   wait_until([&] { return run(WindowLabel::panel, "return window.__heard;").value == Json::array({nullptr}); });
 }
 
+TEST_F(PageViewsTest, AnswersThatComeWithAnEventServeItsListenersOnce) {
+  auto listen = run(WindowLabel::popup, R"JS(
+    window.__got = [];
+    const keep = (call) => call.then((v) => window.__got.push(v), (e) => window.__got.push("rejected " + e));
+    window.__SKRIVO__.listen("test:open", () => {
+      keep(window.__SKRIVO__.invoke("state"));
+      keep(window.__SKRIVO__.invoke("state"));
+    });
+    return true;
+  )JS");
+  ASSERT_TRUE(listen.ok);
+  system->deliver_event(WindowLabel::popup, "test:open", R"({"state":{"early":true}})");
+  wait_until([&] { return run(WindowLabel::popup, "return window.__got.length;").value == 2; });
+  const Json got = run(WindowLabel::popup, "return window.__got;").value;
+  // The first call takes the answer that came with the event; the second asks the program.
+  EXPECT_EQ(got[0], Json({{"early", true}}));
+  EXPECT_EQ(got[1].value("connected", false), true) << got;
+  // Once the listeners have run, the early answer is gone.
+  const std::string later = invoke(WindowLabel::popup, "state");
+  EXPECT_EQ(later.rfind("resolved {", 0), 0u) << later;
+  EXPECT_EQ(later.find("early"), std::string::npos) << later;
+}
+
 }  // namespace
 }  // namespace skrivo
 

@@ -4,6 +4,7 @@
 
 #include "api/failure_codes.hpp"
 #include "api/notebooks.hpp"
+#include "api/state_snapshot.hpp"
 #include "app/app_state.hpp"
 #include "commands/handlers.hpp"
 #include "commands/remember_word.hpp"
@@ -108,42 +109,7 @@ void keep_for_later(CommandContext& context, const std::string& notebook_id, con
 
 }  // namespace
 
-void state(CommandContext& context, const Json&, Reply reply) {
-  AppState& app = context.app;
-  std::optional<User> user = app.api.current_user();
-  std::vector<Json> notebooks;
-  if (user) {
-    auto answer = app.api.request("GET", "/notebooks", std::nullopt, false);
-    if (answer) {
-      notebooks = notebook_list(*answer);
-      app.notebooks.replace(notebooks);
-    } else if (answer.error() == ViewError::signed_out) {
-      user.reset();
-      app.platform.shell.emit("session:changed");
-    } else {
-      notebooks = app.notebooks.copy();
-    }
-  }
-  auto [stored_id, shortcut] = app.settings.read(
-      [](const Settings& settings) { return std::make_pair(settings.notebook_id, settings.shortcut); });
-  const std::size_t waiting = user ? app.settings.read([&](const Settings& settings) {
-    return pending_count_of(settings.pending, user->id);
-  }) : 0;
-  const std::optional<std::string> chosen = choose_notebook(notebooks, stored_id);
-  const std::optional<Capture> capture = app.capture.copy();
-
-  Json out = Json::object();
-  out["connected"] = user.has_value();
-  out["user"] = user ? user_to_json(*user) : Json(nullptr);
-  out["notebooks"] = Json(notebooks);
-  out["notebookId"] = chosen ? Json(*chosen) : Json(nullptr);
-  out["capture"] = capture ? capture_to_json(*capture) : Json(nullptr);
-  out["shortcut"] = shortcut;
-  out["permission"] = permission_name(Permission::not_needed);
-  out["version"] = kVersion;
-  out["pendingWords"] = waiting;
-  reply.ok(std::move(out));
-}
+void state(CommandContext& context, const Json&, Reply reply) { reply.ok(state_snapshot(context.app, context.app.capture.copy())); }
 
 void lookup(CommandContext& context, const Json& args, Reply reply) {
   const std::string notebook_id = args.at("notebookId").get<std::string>();

@@ -41,11 +41,11 @@ AppState::AppState(BuildConfig build, platform::Services services, LoadedSetting
       settings(services.system, std::move(loaded.path), std::move(loaded.settings)),
       api(config.api_base_url(), services.http, services.credentials, services.system) {}
 
-void present_capture(AppState& app, Capture capture, platform::ActivationToken token) {
+void present_capture(AppState& app, Capture capture, platform::ActivationToken token, std::string card_answers) {
   const std::optional<Rect> anchor = capture.anchor;
   app.capture.store(std::move(capture));
   platform::Shell& shell = app.platform.shell;
-  shell.post([&shell, anchor, token] { shell.present_card(anchor, token); });
+  shell.post([&shell, anchor, token, answers = std::move(card_answers)] { shell.present_card(anchor, token, answers); });
 }
 
 }  // namespace skrivo

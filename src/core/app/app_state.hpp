@@ -54,6 +54,7 @@ struct AppState {
 
 // Stores the capture in the slot, then has the main thread show the card beside it with the
 // focus that `token` grants.
-void present_capture(AppState& app, Capture capture, platform::ActivationToken token = {});
+void present_capture(AppState& app, Capture capture, platform::ActivationToken token = {},
+                     std::string card_answers = {});
 
 }  // namespace skrivo

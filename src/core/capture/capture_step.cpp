@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "api/state_snapshot.hpp"
 #include "util/trace.hpp"
 
 namespace skrivo {
@@ -16,7 +17,10 @@ void read_and_present(AppState& app, platform::ActivationToken token) {
   SKRIVO_TRACE("capture via %s, %zu bytes of text, %s context, %s app", std::string(via_name(capture.via)).c_str(),
                capture.text ? capture.text->size() : 0, capture.context ? "with" : "no",
                capture.app ? "named" : "no");
-  present_capture(app, std::move(capture), token);
+  // The card asks for `state` first thing when it opens. Read here, off the main thread, it comes
+  // with "popup:open" and spares the page and the program a round trip while the user waits.
+  std::string answers = Json{{"state", state_snapshot(app, capture)}}.dump();
+  present_capture(app, std::move(capture), token, std::move(answers));
 }
 
 }  // namespace

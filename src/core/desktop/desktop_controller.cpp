@@ -19,14 +19,15 @@ void DesktopController::emit(std::string_view event) {
   windows_.post([this, name = std::string(event)] { send_event(name); });
 }
 
-void DesktopController::send_event(const std::string& event) {
+void DesktopController::send_event(const std::string& event, const std::string& card_answers) {
   for (WindowLabel label : kAllWindows) {
     Page& target = page(label);
     if (!target.created) continue;
+    const std::string answers = label == WindowLabel::popup ? card_answers : std::string();
     if (target.loaded) {
-      windows_.deliver_event(label, event);
+      windows_.deliver_event(label, event, answers);
     } else {
-      target.held.push_back(event);
+      target.held.emplace_back(event, answers);
     }
   }
 }
@@ -41,7 +42,7 @@ Status DesktopController::create_window(WindowLabel label) {
 void DesktopController::page_loaded(WindowLabel label) {
   Page& loaded = page(label);
   loaded.loaded = true;
-  for (const std::string& event : std::exchange(loaded.held, {})) windows_.deliver_event(label, event);
+  for (const auto& [event, answers] : std::exchange(loaded.held, {})) windows_.deliver_event(label, event, answers);
 }
 
 void DesktopController::page_reset(WindowLabel label) { page(label).loaded = false; }
@@ -87,7 +88,8 @@ Status DesktopController::place(WindowLabel label, const Placement& placement) {
   return windows_.set_content_rect(label, placement.rect);
 }
 
-void DesktopController::present_card(std::optional<Rect> anchor, platform::ActivationToken token) {
+void DesktopController::present_card(std::optional<Rect> anchor, platform::ActivationToken token,
+                                     const std::string& card_answers) {
   if (!page(WindowLabel::popup).created) return;
   const auto monitors = windows_.monitors();
   const std::optional<Rect> current = windows_.content_rect(WindowLabel::popup);
@@ -103,7 +105,7 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
   }
   card_token_ = token;
   ++card_showing_;
-  send_event("popup:open");
+  send_event("popup:open", card_answers);
   if (card_state_ == CardState::shown && windows_.is_visible(WindowLabel::popup)) {
     // Already on screen: the page redraws in place.
     windows_.focus(WindowLabel::popup, token);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/shell.hpp"
@@ -29,7 +30,8 @@ class DesktopController final : public platform::Shell {
   // platform::Shell: what the commands ask of the windows.
   void post(std::function<void()> work) override;  // any thread
   void emit(std::string_view event) override;      // any thread
-  void present_card(std::optional<Rect> anchor, platform::ActivationToken token) override;
+  void present_card(std::optional<Rect> anchor, platform::ActivationToken token,
+                    const std::string& card_answers) override;
   void hide_card() override;
   void hide_panel() override;
   std::optional<Rect> panel_anchor() override;
@@ -60,11 +62,12 @@ class DesktopController final : public platform::Shell {
   struct Page {
     bool created = false;
     bool loaded = false;
-    std::vector<std::string> held;
+    std::vector<std::pair<std::string, std::string>> held;  // event, early answers
   };
 
   Page& page(WindowLabel label) { return pages_[static_cast<std::size_t>(label)]; }
-  void send_event(const std::string& event);
+  // `card_answers` go with the event to the card page only.
+  void send_event(const std::string& event, const std::string& card_answers = {});
   void start_pages();
   void when_pages_started(std::function<void()> then);
   void show_and_focus(WindowLabel label, platform::ActivationToken token);

@@ -19,6 +19,8 @@ constexpr std::string_view kScriptMiddle = R"JS(;
 constexpr std::string_view kScriptTail = R"JS(;
   const listeners = new Map();
   const waiting = new Map();
+  // Answers that came with the event being delivered, for the commands its listeners call.
+  let early = null;
   let nextId = 1;
   const settle = (id, ok, value) => {
     const call = waiting.get(id);
@@ -43,7 +45,13 @@ constexpr std::string_view kScriptTail = R"JS(;
   const bridge = {
     platform,
     invoke(command, args) {
-      return send(String(command), args === undefined ? {} : args);
+      const name = String(command);
+      if (early && Object.prototype.hasOwnProperty.call(early, name)) {
+        const value = early[name];
+        delete early[name];
+        return Promise.resolve(value);
+      }
+      return send(name, args === undefined ? {} : args);
     },
     listen(event, callback) {
       const name = String(event);
@@ -55,9 +63,14 @@ constexpr std::string_view kScriptTail = R"JS(;
   Object.defineProperty(window, "__SKRIVO__", { value: Object.freeze(bridge), enumerable: false });
   Object.defineProperty(window, "__SKRIVO_ANSWER__", { value: settle, enumerable: false });
   Object.defineProperty(window, "__SKRIVO_EMIT__", {
-    value: (event) => {
-      for (const callback of Array.from(listeners.get(event) || [])) {
-        try { callback(null); } catch (error) { console.error(error); }
+    value: (event, answers) => {
+      early = answers && typeof answers === "object" ? Object.assign(Object.create(null), answers) : null;
+      try {
+        for (const callback of Array.from(listeners.get(event) || [])) {
+          try { callback(null); } catch (error) { console.error(error); }
+        }
+      } finally {
+        early = null;
       }
     },
     enumerable: false,

@@ -39,7 +39,7 @@ class GtkWindowSystem final : public platform::WindowSystem {
   std::optional<Point> pointer() override;
   std::vector<Monitor> monitors() override;
   std::optional<Rect> tray_icon_rect() override;
-  void deliver_event(WindowLabel label, std::string_view event) override;
+  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
   void quit(int exit_code) override;
 
   int exit_code() const { return exit_code_; }

@@ -23,8 +23,9 @@ class PageViews {
   virtual ~PageViews() = default;
   // Puts a web view into `window` (a GtkWindow) and loads the window's page.
   virtual Status attach(WindowLabel label, GtkWidget* window) = 0;
-  // Runs an event's listeners in a window's page, which has loaded.
-  virtual void deliver_event(WindowLabel label, std::string_view event) = 0;
+  // Runs an event's listeners in a window's page, which has loaded, with the answers that come
+  // with it (a JSON object text, or empty).
+  virtual void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) = 0;
   // Runs `body` as the body of an async function in the window's page, as the page's own script
   // would, and answers with what it returns (awaited) as JSON text. For tests of what a page
   // can and cannot do; nothing a page sends reaches it.

@@ -91,8 +91,8 @@ GtkWindow* WebWindows::window(WindowLabel label) const {
   return slot.window ? GTK_WINDOW(slot.window) : nullptr;
 }
 
-void WebWindows::deliver_event(WindowLabel label, std::string_view event) {
-  if (views_) views_->deliver_event(label, event);
+void WebWindows::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
+  if (views_) views_->deliver_event(label, event, early_answers);
 }
 
 void WebWindows::run_script(WindowLabel label, const std::string& body, PageAnswer done) {

@@ -42,7 +42,7 @@ class WebWindows {
   Status start_pages();
   // Nothing when the window was never made.
   GtkWindow* window(WindowLabel label) const;
-  void deliver_event(WindowLabel label, std::string_view event);
+  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers);
   // Runs a script in a window's page (see PageViews::run_script); fails before the pages start.
   void run_script(WindowLabel label, const std::string& body, PageAnswer done);
 

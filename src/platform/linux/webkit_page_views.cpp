@@ -78,7 +78,7 @@ class WebKitPageViews final : public PageViews {
   WebKitPageViews& operator=(const WebKitPageViews&) = delete;
 
   Status attach(WindowLabel label, GtkWidget* window) override;
-  void deliver_event(WindowLabel label, std::string_view event) override;
+  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
   void run_script(WindowLabel label, const std::string& body, PageAnswer done) override;
 
  private:
@@ -164,10 +164,13 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   return {};
 }
 
-void WebKitPageViews::deliver_event(WindowLabel label, std::string_view event) {
+void WebKitPageViews::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
   Slot& slot = slots_[index_of(label)];
   if (!slot.view) return;
-  const std::string script = "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(std::string(event)).dump() + ");";
+  Json answers = Json::parse(early_answers, nullptr, /*allow_exceptions=*/false);
+  if (!answers.is_object()) answers = nullptr;
+  const std::string script = "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(std::string(event)).dump() + ", " +
+                             answers.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
   webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

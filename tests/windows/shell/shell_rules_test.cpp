@@ -170,7 +170,14 @@ TEST(WebViewMessages, AnswersEchoTheCallsIdAndEventsTheirName) {
   }
   // A failure's text that is not UTF-8 still makes a message.
   EXPECT_FALSE(answer_message(R"({"id":1})", false, "bad \xff byte").empty());
-  EXPECT_EQ(Json::parse(event_message("popup:open")), Json::parse(R"({"kind":"event","name":"popup:open"})"));
+  // An event carries its early answers when they are an object, and none otherwise.
+  EXPECT_EQ(Json::parse(event_message("popup:open", R"({"state":{"connected":true}})")),
+            Json::parse(R"({"kind":"event","name":"popup:open","answers":{"state":{"connected":true}}})"));
+  for (const char* none : {"", "[1]", "not json"}) {
+    EXPECT_EQ(Json::parse(event_message("recent:changed", none)),
+              Json::parse(R"({"kind":"event","name":"recent:changed","answers":null})"))
+        << none;
+  }
 }
 
 }  // namespace

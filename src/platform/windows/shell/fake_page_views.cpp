@@ -16,7 +16,7 @@ class FakePageViews final : public PageViews {
   void resized(WindowLabel, HWND) override {}
   void visibility(WindowLabel, bool) override {}
   void focused(WindowLabel) override {}
-  void deliver_event(WindowLabel label, std::string_view event) override {
+  void deliver_event(WindowLabel label, std::string_view event, std::string_view) override {
     std::printf("event %s %.*s\n", std::string(window_name(label)).c_str(), static_cast<int>(event.size()),
                 event.data());
     std::fflush(stdout);

@@ -38,8 +38,9 @@ class PageViews {
   virtual void visibility(WindowLabel label, bool visible) = 0;
   // The window took the keyboard focus: the page gets it.
   virtual void focused(WindowLabel label) = 0;
-  // Runs an event's listeners in a window's page, which has loaded.
-  virtual void deliver_event(WindowLabel label, std::string_view event) = 0;
+  // Runs an event's listeners in a window's page, which has loaded, with the answers that come
+  // with it (a JSON object text, or empty).
+  virtual void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) = 0;
 };
 
 // Makes the page views once the windows' message loop runs; a failure is the text to tell.

@@ -166,8 +166,8 @@ class WebView2PageViews final : public PageViews {
     }
   }
 
-  void deliver_event(WindowLabel label, std::string_view event) override {
-    post_json(label, event_message(event));
+  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override {
+    post_json(label, event_message(event, early_answers));
   }
 
  private:

@@ -10,7 +10,7 @@ const std::string_view kWebViewPostFunction = R"JS((() => {
       const data = event.data;
       if (!data || typeof data !== "object") return;
       if (data.kind === "answer") window.__SKRIVO_ANSWER__(data.id, data.ok, data.value);
-      else if (data.kind === "event") window.__SKRIVO_EMIT__(data.name);
+      else if (data.kind === "event") window.__SKRIVO_EMIT__(data.name, data.answers);
     });
     return (message) => { view.postMessage(message); };
   })())JS";
@@ -33,8 +33,12 @@ std::string answer_message(std::string_view request, bool ok, const std::string&
   return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string event_message(std::string_view event) {
-  return nlohmann::json{{"kind", "event"}, {"name", std::string(event)}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string event_message(std::string_view event, std::string_view early_answers) {
+  using Json = nlohmann::json;
+  Json answers = Json::parse(early_answers, nullptr, /*allow_exceptions=*/false);
+  if (!answers.is_object()) answers = nullptr;
+  return Json{{"kind", "event"}, {"name", std::string(event)}, {"answers", std::move(answers)}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace skrivo::windows_platform

@@ -16,7 +16,8 @@ extern const std::string_view kWebViewPostFunction;
 // a null id, which no call waits for.
 std::string answer_message(std::string_view request, bool ok, const std::string& value);
 
-// An event to a page's listeners.
-std::string event_message(std::string_view event);
+// An event to a page's listeners, with the answers that come with it (a JSON object text; anything
+// else is none).
+std::string event_message(std::string_view event, std::string_view early_answers);
 
 }  // namespace skrivo::windows_platform

@@ -330,8 +330,8 @@ std::vector<Monitor> Win32Windows::monitors() {
 
 std::optional<Rect> Win32Windows::tray_icon_rect() { return tray_icon_ ? tray_icon_() : std::nullopt; }
 
-void Win32Windows::deliver_event(WindowLabel label, std::string_view event) {
-  if (views_) views_->deliver_event(label, event);
+void Win32Windows::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
+  if (views_) views_->deliver_event(label, event, early_answers);
 }
 
 void Win32Windows::quit(int exit_code) {

@@ -51,7 +51,7 @@ class Win32Windows final : public platform::WindowSystem {
   std::optional<Point> pointer() override;
   std::vector<Monitor> monitors() override;
   std::optional<Rect> tray_icon_rect() override;
-  void deliver_event(WindowLabel label, std::string_view event) override;
+  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
   void quit(int exit_code) override;
 
   // Runs the message loop until quit(); answers the exit code.
