@@ -386,8 +386,11 @@ def card_near_the_bottom_opens_above_the_pointer(desktop):
     # The card changes height as its lookup comes in; each new height keeps the bottom edge 12 px
     # above the pointer once the window has taken it (a move and a resize, one after the other).
     wait_for("the card's lookup", lambda: len(desktop.requests("GET", "/api/v1/ai/jobs/")) >= 2, timeout=10)
-    wait_for("the card's bottom edge above the pointer",
-             lambda: (lambda c: c and abs(c["y"] + c["height"] - (1010 - 12)) <= 2)(desktop.card()), timeout=5)
+    try:
+        wait_for("the card's bottom edge above the pointer",
+                 lambda: (lambda c: c and abs(c["y"] + c["height"] - (1010 - 12)) <= 2)(desktop.card()), timeout=5)
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}; the card is at {desktop.card()}") from None
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
     wait_for("the card to close", lambda: desktop.card() is None)
 

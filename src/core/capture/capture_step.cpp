@@ -6,10 +6,16 @@
 #include <thread>
 
 #include "api/state_snapshot.hpp"
+#include "util/result_within.hpp"
 #include "util/trace.hpp"
 
 namespace skrivo {
 namespace {
+
+// How long a press waits for the card's first `state` (the service is asked for the notebooks)
+// before the card opens without it and its page asks itself: a service that does not answer must
+// not hold the card back.
+constexpr std::chrono::milliseconds kCardStateWait{100};
 
 void read_and_present(AppState& app, platform::ActivationToken token) {
   Capture capture = app.platform.selection.read_selection();
@@ -18,9 +24,11 @@ void read_and_present(AppState& app, platform::ActivationToken token) {
                capture.text ? capture.text->size() : 0, capture.context ? "with" : "no",
                capture.app ? "named" : "no");
   // The card asks for `state` first thing when it opens. Read here, off the main thread, it comes
-  // with "popup:open" and spares the page and the program a round trip while the user waits.
-  std::string answers = Json{{"state", state_snapshot(app, capture)}}.dump();
-  present_capture(app, std::move(capture), token, std::move(answers));
+  // with "popup:open" and spares the page and the program a round trip while the user waits. The
+  // app lives as long as the program, so a read that outlasts the wait may finish alone.
+  std::optional<std::string> answers = result_within<std::string>(
+      kCardStateWait, [&app, capture] { return Json{{"state", state_snapshot(app, capture)}}.dump(); });
+  present_capture(app, std::move(capture), token, answers.value_or(std::string()));
 }
 
 }  // namespace
