@@ -131,6 +131,24 @@ TEST_F(DesktopControllerTest, TheCardsAnswersGoWithItsEventToTheCardPageOnly) {
   EXPECT_EQ(panel().early_answers, std::vector<std::string>{""});
 }
 
+TEST_F(DesktopControllerTest, ACardFitsFromWherePlacedUntilTheUserDragsIt) {
+  windows.pointer_at = Point{500, 900};
+  pages_ready();
+  controller.present_card(std::nullopt, {}, {});
+  ASSERT_TRUE(card().rect);
+  const Rect placed = *card().rect;
+  // The window manager has not taken the move yet, so a read finds the card lower down.
+  card().rect = Rect{placed.x, placed.y + 74, placed.width, placed.height};
+  ASSERT_TRUE(controller.fit_popup(530));
+  EXPECT_DOUBLE_EQ(card().rect->y + card().rect->height, 900 - 12);
+
+  // Once dragged, the card is where the user left it and grows downwards from there.
+  controller.begin_move(WindowLabel::popup, 600, 500);
+  card().rect = Rect{800, 200, placed.width, 530};
+  ASSERT_TRUE(controller.fit_popup(560));
+  EXPECT_EQ(*card().rect, (Rect{800, 200, placed.width, 560}));
+}
+
 TEST_F(DesktopControllerTest, ACardHiddenBeforeItShowsStaysHidden) {
   windows.pointer_at = Point{600, 300};
   controller.present_card(std::nullopt, {}, {});  // before the pages have started

@@ -49,8 +49,6 @@ Placement card_above() {
 TEST(PlanFitPopup, ACardAboveItsAnchorGrowsAndShrinksUpwardsKeepingItsBottomEdge) {
   const PopupMemory memory = card_above();
   ASSERT_TRUE(memory->above);
-  // Read back a pixel or two off, as rounding leaves it: still where it was placed.
-  const Rect current{514, 470, 360, 420};
   const struct {
     double height;
     Rect expected;
@@ -59,11 +57,24 @@ TEST(PlanFitPopup, ACardAboveItsAnchorGrowsAndShrinksUpwardsKeepingItsBottomEdge
       {10000, {512, 268, 360, 620}},
       {50, {512, 768, 360, 120}},
   };
-  for (const auto& c : cases) {
-    const PopupFit fit = plan_fit_popup(memory, current, {kDesk}, c.height);
-    ASSERT_TRUE(fit.placement) << c.height;
-    EXPECT_FALSE(fit.size);
-    EXPECT_EQ(*fit.placement, (Placement{kDesk, c.expected, true})) << c.height;
+  const struct {
+    const char* name;
+    bool dragged;
+    std::optional<Rect> current;
+  } reads[] = {
+      // A pixel or two off, as rounding leaves it: still where it was placed.
+      {"read back where placed", true, Rect{514, 470, 360, 420}},
+      // The window manager has not taken the last move yet: a read says the card is elsewhere.
+      {"not moved there yet", false, Rect{512, 542, 360, 456}},
+      {"unreadable", false, std::nullopt},
+  };
+  for (const auto& read : reads) {
+    for (const auto& c : cases) {
+      const PopupFit fit = plan_fit_popup(memory, read.dragged, read.current, {kDesk}, c.height);
+      ASSERT_TRUE(fit.placement) << read.name << " " << c.height;
+      EXPECT_FALSE(fit.size);
+      EXPECT_EQ(*fit.placement, (Placement{kDesk, c.expected, true})) << read.name << " " << c.height;
+    }
   }
 }
 
@@ -86,7 +97,7 @@ TEST(PlanFitPopup, AMovedCardGrowsDownwardsFromWhereItNowIs) {
   };
   for (const auto& c : cases) {
     const double logical = c.expected.monitor == kHiDpi ? 400 : 600;
-    const PopupFit fit = plan_fit_popup(memory, c.current, c.monitors, logical);
+    const PopupFit fit = plan_fit_popup(memory, true, c.current, c.monitors, logical);
     ASSERT_TRUE(fit.placement) << c.name;
     EXPECT_EQ(*fit.placement, c.expected) << c.name;
   }
@@ -95,7 +106,7 @@ TEST(PlanFitPopup, AMovedCardGrowsDownwardsFromWhereItNowIs) {
 TEST(PlanFitPopup, WithoutAPlacementToGoByItSetsTheLogicalSize) {
   const Rect current{800, 200, 360, 420};
   // Never placed, but on a monitor: fitted where it is.
-  const PopupFit unplaced = plan_fit_popup(std::nullopt, current, {kDesk}, 600);
+  const PopupFit unplaced = plan_fit_popup(std::nullopt, false, current, {kDesk}, 600);
   ASSERT_TRUE(unplaced.placement);
   EXPECT_EQ(*unplaced.placement, (Placement{kDesk, {800, 200, 360, 600}, false}));
 
@@ -106,10 +117,10 @@ TEST(PlanFitPopup, WithoutAPlacementToGoByItSetsTheLogicalSize) {
     std::vector<Monitor> monitors;
   } cases[] = {
       {"never placed, no monitors", std::nullopt, current, {}},
-      {"unreadable content rectangle", card_above(), std::nullopt, {kDesk}},
+      {"dragged, unreadable content rectangle", card_above(), std::nullopt, {kDesk}},
   };
   for (const auto& c : cases) {
-    const PopupFit fit = plan_fit_popup(c.memory, c.current, c.monitors, 10000);
+    const PopupFit fit = plan_fit_popup(c.memory, true, c.current, c.monitors, 10000);
     EXPECT_FALSE(fit.placement) << c.name;
     EXPECT_EQ(fit.size, (LogicalSize{360, 620})) << c.name;
   }

@@ -102,6 +102,7 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
   if (placement && place(WindowLabel::popup, *placement)) {
     std::lock_guard lock(popup_mutex_);
     popup_memory_ = placement;
+    popup_dragged_ = false;
   }
   card_token_ = token;
   ++card_showing_;
@@ -169,12 +170,14 @@ Status DesktopController::fit_popup(double height) {
   if (!h) return fail(h.error());
   if (!page(WindowLabel::popup).created) return {};
   PopupMemory memory;
+  bool dragged = false;
   {
     std::lock_guard lock(popup_mutex_);
     memory = popup_memory_;
+    dragged = popup_dragged_;
   }
   const PopupFit plan =
-      plan_fit_popup(memory, windows_.content_rect(WindowLabel::popup), windows_.monitors(), *h);
+      plan_fit_popup(memory, dragged, windows_.content_rect(WindowLabel::popup), windows_.monitors(), *h);
   Status fitted;
   if (plan.placement) {
     fitted = place(WindowLabel::popup, *plan.placement);
@@ -258,6 +261,14 @@ void DesktopController::close_requested(WindowLabel label) {
       windows_.hide(WindowLabel::settings);
       return;
   }
+}
+
+void DesktopController::begin_move(WindowLabel label, double x, double y) {
+  if (label == WindowLabel::popup) {
+    std::lock_guard lock(popup_mutex_);
+    popup_dragged_ = true;
+  }
+  windows_.begin_move(label, x, y);
 }
 
 void DesktopController::quit(int exit_code) { windows_.quit(exit_code); }

@@ -51,6 +51,8 @@ class DesktopController final : public platform::Shell {
   void tray_left_click();
   void focus_lost(WindowLabel label);
   void close_requested(WindowLabel label);
+  // A press on a page's drag region: the window follows the pointer (screen point, physical px).
+  void begin_move(WindowLabel label, double x, double y);
 
   // A window's page has loaded (held events go to it now), or starts over (events wait again).
   void page_loaded(WindowLabel label);
@@ -87,6 +89,7 @@ class DesktopController final : public platform::Shell {
 
   std::mutex popup_mutex_;
   PopupMemory popup_memory_;
+  bool popup_dragged_ = false;  // since the card was last placed by a capture
   std::mutex panel_mutex_;
   PanelMemory panel_memory_;
 

@@ -16,7 +16,7 @@ DesktopWiring::DesktopWiring(platform::WindowSystem& windows, std::function<void
             if (!dispatcher_) return reply.fail(failure::error);
             dispatcher_->dispatch(label, name, std::move(args), std::move(reply));
           },
-          [&windows](WindowLabel label, double x, double y) { windows.begin_move(label, x, y); },
+          [this](WindowLabel label, double x, double y) { controller.begin_move(label, x, y); },
           [&windows](std::function<void()> work) { windows.post(std::move(work)); }) {}
 
 platform::WindowEvents DesktopWiring::window_events() {

@@ -26,9 +26,10 @@ Result<double> popup_fit_height(double requested) {
   return std::clamp(requested, kCardMinHeight, kCardMaxHeight);
 }
 
-PopupFit plan_fit_popup(const PopupMemory& memory, const std::optional<Rect>& current,
+PopupFit plan_fit_popup(const PopupMemory& memory, bool dragged, const std::optional<Rect>& current,
                         const std::vector<Monitor>& monitors, double logical_height) {
   const double h = std::clamp(logical_height, kCardMinHeight, kCardMaxHeight);
+  if (memory && !dragged) return {fit_on(memory->monitor, memory->rect, memory->above, h), std::nullopt};
   if (!current) return {std::nullopt, LogicalSize{kCardWidth, h}};
   const Rect& c = *current;
 

@@ -25,11 +25,13 @@ struct PopupFit {
   std::optional<LogicalSize> size;
 };
 
-// `current` is the card's content rectangle when it can be read. A card still where it was
-// placed (within 2 px) resizes in its placed direction, so one above its anchor keeps its bottom
-// edge; a card the user moved grows downwards from where it now is, on the monitor under its
-// centre.
-PopupFit plan_fit_popup(const PopupMemory& memory, const std::optional<Rect>& current,
+// `dragged`: the user has started moving the card since it was placed. `current` is the card's
+// content rectangle when it can be read. A card still where it was placed resizes in its placed
+// direction, so one above its anchor keeps its bottom edge. Until the user drags it, it is where
+// it was placed whatever a read says, since a window manager may not have moved it there yet. A
+// card the user moved (more than 2 px) grows downwards from where it now is, on the monitor under
+// its centre.
+PopupFit plan_fit_popup(const PopupMemory& memory, bool dragged, const std::optional<Rect>& current,
                         const std::vector<Monitor>& monitors, double logical_height);
 
 }  // namespace skrivo
