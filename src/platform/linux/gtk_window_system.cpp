@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "main_thread.hpp"
 #include "popup/content_rect.hpp"
+#include "trace.hpp"
 
 namespace skrivo::linux_platform {
 namespace {
@@ -18,6 +20,38 @@ std::size_t index_of(WindowLabel label) { return static_cast<std::size_t>(label)
 
 // GDK counts in application pixels; the core in physical ones.
 double window_scale(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
+
+// Where the content sits inside the frame a window manager put around it, in application pixels.
+// Read in one request, so that a frame being moved right now cannot make it look shifted.
+std::optional<WindowPosition> content_offset_in_frame(GdkWindow* gdk) {
+  if (!GDK_IS_X11_WINDOW(gdk)) return std::nullopt;
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  const ::Window content = GDK_WINDOW_XID(gdk);
+  gdk_x11_display_error_trap_push(display);
+  ::Window frame = content;
+  bool found = false;
+  for (int depth = 0; depth < 8 && !found; ++depth) {  // frames nest a few levels at most
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, frame, &root, &parent, &children, &count) == 0) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) {
+      found = true;
+    } else {
+      frame = parent;
+    }
+  }
+  int at_x = 0;
+  int at_y = 0;
+  ::Window child = 0;
+  const bool translated = found && (frame == content || XTranslateCoordinates(x, content, frame, 0, 0, &at_x, &at_y, &child));
+  if (gdk_x11_display_error_trap_pop(display) != 0 || !translated) return std::nullopt;
+  const int scale = gdk_window_get_scale_factor(gdk);
+  return WindowPosition{at_x / scale, at_y / scale};
+}
 
 }  // namespace
 
@@ -156,22 +190,25 @@ Status GtkWindowSystem::set_content_rect(WindowLabel label, const Rect& rect) {
   const double s = window_scale(window);
   const Rect logical{rect.x / s, rect.y / s, rect.width / s, rect.height / s};
   const ContentRectStart start = skrivo::set_content_rect(logical);
-  gtk_window_move(window, start.position.x, start.position.y);
-  gtk_window_resize(window, static_cast<gint>(std::max<std::uint32_t>(1, start.size.width)),
-                    static_cast<gint>(std::max<std::uint32_t>(1, start.size.height)));
+  const auto width = static_cast<gint>(std::max<std::uint32_t>(1, start.size.width));
+  const auto height = static_cast<gint>(std::max<std::uint32_t>(1, start.size.height));
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(window))) return {};
-  // Undecorated windows have no frame, but a window manager may still add one.
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk, &frame);
-  int content_x = 0;
-  int content_y = 0;
-  gdk_window_get_origin(gdk, &content_x, &content_y);
-  const WindowPosition final_position =
-      content_rect_final_position(start.position, {frame.x, frame.y}, {content_x, content_y});
-  if (final_position.x != start.position.x || final_position.y != start.position.y) {
-    gtk_window_move(window, final_position.x, final_position.y);
+  if (!gdk || !gtk_widget_get_mapped(GTK_WIDGET(window))) {
+    // Kept by GTK and asked for when the window maps.
+    gtk_window_move(window, start.position.x, start.position.y);
+    gtk_window_resize(window, width, height);
+    return {};
   }
+  // Place and size in one request. Asked for one after the other, a window manager that has not
+  // yet taken the move sees the window grow from where it was and may push it back on screen.
+  // A window manager places the frame it adds where asked: shifted back by the content's offset
+  // inside it, the content lands where it was meant to.
+  const WindowPosition at =
+      content_rect_final_position(start.position, {0, 0}, content_offset_in_frame(gdk).value_or(WindowPosition{0, 0}));
+  SKRIVO_TRACE("content rect %s: %d,%d %dx%d, asked at %d,%d", std::string(window_name(label)).c_str(),
+               start.position.x, start.position.y, width, height, at.x, at.y);
+  gtk_window_resize(window, width, height);  // GTK's own record, so that it asks for nothing else
+  gdk_window_move_resize(gdk, at.x, at.y, width, height);
   return {};
 }
 
