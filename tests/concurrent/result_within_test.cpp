@@ -33,5 +33,17 @@ TEST(ResultWithin, StopsWaitingAtTheLimitAndLeavesTheWorkToFinishAlone) {
   while (!finished->load()) std::this_thread::sleep_for(1ms);
 }
 
+TEST(StartedWork, RunsWhileTheCallerWorksAndGivesItsResultOnce) {
+  std::promise<void> caller_done;
+  std::shared_future<void> done = caller_done.get_future().share();
+  StartedWork<std::string> work([done] {
+    done.wait();  // finishes only after the caller's own work: the two overlap
+    return std::string("notebooks");
+  });
+  caller_done.set_value();
+  EXPECT_EQ(work.take_within(5s), "notebooks");
+  EXPECT_EQ(work.take_within(5s), std::nullopt);
+}
+
 }  // namespace
 }  // namespace skrivo

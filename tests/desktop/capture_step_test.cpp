@@ -6,7 +6,9 @@
 
 #include <thread>
 
+#include "account/user.hpp"
 #include "fakes/fake_platform.hpp"
+#include "fakes/scripted_http.hpp"
 
 namespace skrivo {
 namespace {
@@ -37,6 +39,41 @@ TEST(CaptureStep, APressReadsOnItsOwnThreadAndPresentsWithItsToken) {
   const Json answers = Json::parse(fake.shell.card_answers_given[0]);
   EXPECT_EQ(answers["state"]["capture"]["text"], "serendipity");
   EXPECT_EQ(answers["state"]["connected"], false);
+}
+
+TEST(CaptureStep, TheNotebooksAreFetchedWhileTheSelectionIsRead) {
+  testing::FakePlatform fake;
+  fake.credentials.secret = format_saved_session({"r1", User{"u1", "ana@example.com", "Ana"}});
+  fake.http.handler = [](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
+    if (request.url.ends_with("/auth/refresh")) return testing::answer(200, R"({"accessToken":"t","expiresIn":3600})");
+    if (request.url.ends_with("/notebooks")) return testing::answer(200, R"([{"id":"n1","name":"Words"}])");
+    return testing::answer(404);
+  };
+  AppState app(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
+               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}}, "/cfg/settings.json", false});
+  fake.selection.next.text = "serendipity";
+  bool asked_while_reading = false;
+  fake.selection.while_reading = [&fake, &asked_while_reading] {
+    // A slow read: the service is asked meanwhile, not after it.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fake.http.count("/notebooks") == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    asked_while_reading = fake.http.count("/notebooks") == 1;
+  };
+
+  capture_on_press(app, platform::ActivationToken{7});
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (fake.shell.run_posted() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the card was never presented";
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(asked_while_reading);
+  ASSERT_EQ(fake.shell.card_answers_given.size(), 1u);
+  const Json state = Json::parse(fake.shell.card_answers_given[0])["state"];
+  EXPECT_EQ(state["capture"]["text"], "serendipity");
+  EXPECT_EQ(state["notebooks"][0]["id"], "n1");
+  EXPECT_EQ(state["notebookId"], "n1");
 }
 
 }  // namespace

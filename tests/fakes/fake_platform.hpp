@@ -241,7 +241,11 @@ class FakeShell final : public platform::Shell {
 class FakeSelectionReader final : public platform::SelectionReader {
  public:
   Capture next;
-  Capture read_selection() override { return next; }
+  std::function<void()> while_reading;  // runs inside each read
+  Capture read_selection() override {
+    if (while_reading) while_reading();
+    return next;
+  }
 };
 
 struct FakePlatform {

@@ -18,17 +18,22 @@ namespace {
 constexpr std::chrono::milliseconds kCardStateWait{100};
 
 void read_and_present(AppState& app, platform::ActivationToken token) {
+  // The card asks for `state` first thing when it opens. Read here, off the main thread, it comes
+  // with "popup:open" and spares the page and the program a round trip while the user waits. It is
+  // asked for at the press, so the service answers while the selection is read. The app lives as
+  // long as the program, so a read that outlasts the wait may finish alone.
+  StartedWork<Json> state([&app] { return state_snapshot(app, std::nullopt); });
   Capture capture = app.platform.selection.read_selection();
   // How it was read, never what.
   SKRIVO_TRACE("capture via %s, %zu bytes of text, %s context, %s app", std::string(via_name(capture.via)).c_str(),
                capture.text ? capture.text->size() : 0, capture.context ? "with" : "no",
                capture.app ? "named" : "no");
-  // The card asks for `state` first thing when it opens. Read here, off the main thread, it comes
-  // with "popup:open" and spares the page and the program a round trip while the user waits. The
-  // app lives as long as the program, so a read that outlasts the wait may finish alone.
-  std::optional<std::string> answers = result_within<std::string>(
-      kCardStateWait, [&app, capture] { return Json{{"state", state_snapshot(app, capture)}}.dump(); });
-  present_capture(app, std::move(capture), token, answers.value_or(std::string()));
+  std::string answers;
+  if (std::optional<Json> snapshot = state.take_within(kCardStateWait)) {
+    (*snapshot)["capture"] = capture_to_json(capture);
+    answers = Json{{"state", std::move(*snapshot)}}.dump();
+  }
+  present_capture(app, std::move(capture), token, answers);
 }
 
 }  // namespace
