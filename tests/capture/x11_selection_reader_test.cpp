@@ -230,6 +230,24 @@ TEST(ApplicationName, DesktopEntryNameElseFileName) {
   EXPECT_FALSE(application_name(fs::path(), {}).has_value());
 }
 
+TEST(ApplicationName, AnEntryReplacedSinceTheLastPressIsRead) {
+  TempFolder temp;
+  const fs::path program = temp.path / "tool.bin";
+  std::ofstream(program) << "";
+  const fs::path folder = temp.path / "applications";
+  fs::create_directories(folder);
+  const auto install = [&](const char* name, std::chrono::minutes ago) {
+    const fs::path written = folder / "tool.desktop.new";
+    std::ofstream(written) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program.string() << "\n";
+    fs::rename(written, folder / "tool.desktop");  // as installers replace entries
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - ago);  // long settled
+  };
+  install("Old Tool", std::chrono::minutes(60));
+  EXPECT_EQ(application_name(program, {folder}), "Old Tool");
+  install("New Tool", std::chrono::minutes(30));
+  EXPECT_EQ(application_name(program, {folder}), "New Tool");
+}
+
 TEST(ApplicationName, TheWindowsClassNamesAProgramStartedThroughAWrapper) {
   TempFolder temp;
   const fs::path program = temp.path / "real-binary";

@@ -1,7 +1,10 @@
 #include "app_name.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -155,6 +158,35 @@ std::vector<Entry> application_entries(const std::vector<fs::path>& folders) {
   return entries;
 }
 
+// On a desktop with hundreds of entries, reading them all costs more than reading the selection,
+// so they are read again only when a folder changed: adding, removing or replacing an entry
+// (as installers and editors do) changes its folder's time. File times are coarse, so a folder
+// changed in the last moments may change again within the same time: it is read every time.
+std::shared_ptr<const std::vector<Entry>> known_application_entries(const std::vector<fs::path>& folders) {
+  struct Known {
+    std::vector<fs::path> folders;
+    std::vector<fs::file_time_type> times;
+    std::shared_ptr<const std::vector<Entry>> entries;
+  };
+  static std::mutex mutex;
+  static Known known;
+  constexpr std::chrono::seconds kSettled{2};
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  std::vector<fs::file_time_type> times;
+  bool settled = true;
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(folder, error);
+    times.push_back(error ? fs::file_time_type::min() : time);
+    if (!error && time > now - kSettled) settled = false;
+  }
+  std::lock_guard lock(mutex);
+  if (settled && known.entries && known.folders == folders && known.times == times) return known.entries;
+  auto entries = std::make_shared<const std::vector<Entry>>(application_entries(folders));
+  if (settled) known = {folders, std::move(times), entries};
+  return entries;
+}
+
 }  // namespace
 
 std::vector<fs::path> desktop_entry_folders() {
@@ -171,7 +203,8 @@ std::vector<fs::path> desktop_entry_folders() {
 std::optional<std::string> application_name(const WindowClass& window, const fs::path& executable,
                                              const std::vector<fs::path>& folders) {
   if (executable.empty() || !executable.has_filename()) return std::nullopt;
-  const std::vector<Entry> entries = application_entries(folders);
+  const std::shared_ptr<const std::vector<Entry>> known = known_application_entries(folders);
+  const std::vector<Entry>& entries = *known;
   const auto is_window = [&](std::string_view text, bool ignore_case) {
     for (const std::string* own : {&window.name, &window.instance}) {
       if (own->empty()) continue;

@@ -8,12 +8,15 @@
 #include <memory>
 #include <mutex>
 
+#include "capture/absent_apps.hpp"
 #include "capture/selection_text.hpp"
 
 namespace skrivo::platform {
 namespace {
 
 constexpr int kMostNodesSearched = 400;
+// How long an application missing from the bus is not asked for again.
+constexpr std::chrono::seconds kAbsentMemory{10};
 
 using Clock = std::chrono::steady_clock;
 
@@ -196,6 +199,8 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
                                                              std::chrono::milliseconds total_limit) {
   if (pid <= 0) return std::nullopt;
   std::lock_guard<std::mutex> guard(atspi_lock());
+  static AbsentApps absent(kAbsentMemory);  // under the lock
+  if (absent.absent(pid, Clock::now())) return std::nullopt;
   GMainContext* context = atspi_context();
   if (context == nullptr) return std::nullopt;
   // Let the library take in what the bus told it since the last capture.
@@ -205,7 +210,11 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
 
   Search search{Clock::now() + total_limit};
   Ref<AtspiAccessible> app(application_of(pid, search));
-  if (!app) return std::nullopt;
+  if (!app) {
+    if (!search.over()) absent.note_absent(pid, Clock::now());  // the whole bus was asked
+    return std::nullopt;
+  }
+  absent.note_present(pid);
   keep_connection_with_reader(app.get(), context);
   Ref<AtspiAccessible> focus(focused_of(app.get(), search));
   if (!focus) return std::nullopt;
