@@ -5,13 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace skrivo::platform {
+#include "capture/selection_order.hpp"
 
-struct AccessibleSelection {
-  bool password = false;               // the focus is a password field: nothing may be read
-  std::optional<std::string> text;     // the first selected range, at most 1000 UTF-16 units
-  std::optional<std::string> context;  // its paragraph, at most 2400 UTF-16 units, as given
-};
+namespace skrivo::platform {
 
 // Asks the application of the process for its focused accessible. Nothing when there is no
 // accessibility bus, the application is not on it, or no focused text was found. Each call on

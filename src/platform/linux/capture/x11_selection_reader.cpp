@@ -16,6 +16,7 @@
 
 #include "app_name.hpp"
 #include "atspi_focus.hpp"
+#include "capture/selection_order.hpp"
 #include "selection_transfer.hpp"
 #include "xcb_util.hpp"
 
@@ -143,33 +144,12 @@ Front front_application(xcb_connection_t* c, xcb_window_t root) {
   return front;
 }
 
-// The selection and its paragraph through the accessibility bus. True when the bus settled the
-// capture: a text was read, or the focus is a password field, from which nothing may be read.
-bool read_through_accessibility(std::uint32_t pid, Capture& capture) {
-  std::optional<AccessibleSelection> focused = read_accessible_selection(static_cast<int>(pid));
-  if (!focused) return false;
-  if (focused->password) return true;
-  if (!focused->text) return false;
-  std::optional<std::string> text = apply_capture_text_rule(*focused->text);
-  if (!text) return false;
-  capture.text = std::move(text);
-  capture.context = std::move(focused->context);
-  capture.via = CaptureVia::accessibility;
-  return true;
-}
-
 // PRIMARY, when the application in front holds it.
-bool read_primary(xcb_connection_t* c, xcb_window_t helper, std::uint32_t pid, Clock::duration limit,
-                  Capture& capture) {
+std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper, std::uint32_t pid,
+                                        Clock::duration limit) {
   const xcb_window_t owner = selection_owner(c, XCB_ATOM_PRIMARY);
-  if (owner == XCB_NONE || (window_pid(c, owner) != pid && client_pid(c, owner) != pid)) return false;
-  std::optional<std::string> raw = x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, Clock::now() + limit);
-  if (!raw) return false;
-  std::optional<std::string> text = apply_capture_text_rule(*raw);
-  if (!text) return false;
-  capture.text = std::move(text);
-  capture.via = CaptureVia::primary_selection;
-  return true;
+  if (owner == XCB_NONE || (window_pid(c, owner) != pid && client_pid(c, owner) != pid)) return std::nullopt;
+  return x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, Clock::now() + limit);
 }
 
 // Presses Ctrl+C for the application in front and waits for the clipboard to change hands.
@@ -215,46 +195,57 @@ void restore_clipboard(xcb_connection_t* c, xcb_atom_t clipboard, const std::str
   }
 }
 
+// A simulated Ctrl+C, read from the clipboard, which is then put back as it was.
+std::optional<std::string> read_through_copy(const x11::Display& display, xcb_window_t helper,
+                                             const X11SelectionReaderOptions& options) {
+  xcb_connection_t* c = display.connection.get();
+  const xcb_atom_t clipboard = x11::intern(c, "CLIPBOARD");
+  const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+  if (fixes == nullptr || fixes->present == 0) return std::nullopt;
+  std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+  const auto owner_changed = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+
+  Snapshot saved = save_clipboard(c, helper, clipboard, options.snapshot_limit);
+  wait_for_keys_up(c, options.keys_limit);
+  if (!simulate_copy(c, helper, clipboard, owner_changed, options.copy_limit)) return std::nullopt;  // untouched
+  std::optional<std::string> raw = x11::read_selection_text(c, helper, clipboard, Clock::now() + options.primary_limit);
+  restore_clipboard(c, clipboard, options.display_name, std::move(saved));
+  return raw;
+}
+
 }  // namespace
 
 X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options) : options_(std::move(options)) {}
 
 Capture X11SelectionReader::read_selection() {
-  Capture capture;
-  capture.permission = Permission::not_needed;
-  capture.via = CaptureVia::none;
-  try {
-    x11::Display display = x11::open_display(options_.display_name);
-    if (!display) return capture;
-    xcb_connection_t* c = display.connection.get();
-
-    const Front front = front_application(c, display.root);
-    capture.app = front.app;
-    if (options_.use_accessibility && front.pid && read_through_accessibility(*front.pid, capture)) return capture;
-
-    const xcb_window_t helper = x11::create_helper_window(display);
-    if (front.pid && read_primary(c, helper, *front.pid, options_.primary_limit, capture)) return capture;
-
-    const xcb_atom_t clipboard = x11::intern(c, "CLIPBOARD");
-    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (fixes == nullptr || fixes->present == 0) return capture;
-    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    const auto owner_changed = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-
-    Snapshot saved = save_clipboard(c, helper, clipboard, options_.snapshot_limit);
-    wait_for_keys_up(c, options_.keys_limit);
-    if (!simulate_copy(c, helper, clipboard, owner_changed, options_.copy_limit)) return capture;  // untouched
-    std::optional<std::string> raw =
-        x11::read_selection_text(c, helper, clipboard, Clock::now() + options_.primary_limit);
-    restore_clipboard(c, clipboard, options_.display_name, std::move(saved));
-    if (raw) {
-      capture.text = apply_capture_text_rule(*raw);
-      if (capture.text) capture.via = CaptureVia::clipboard;
-    }
-  } catch (...) {
-    // Whatever was read so far stays; a press always gets its record.
-  }
-  return capture;
+  // One connection for the whole read, opened as the application is named.
+  x11::Display display;
+  Front front;
+  xcb_window_t helper = XCB_NONE;
+  const auto helper_window = [&] {
+    if (helper == XCB_NONE) helper = x11::create_helper_window(display);
+    return helper;
+  };
+  return read_selection_in_order(
+      [&]() -> std::optional<std::string> {
+        display = x11::open_display(options_.display_name);
+        if (!display) return std::nullopt;
+        front = front_application(display.connection.get(), display.root);
+        return front.app;
+      },
+      [&]() -> std::optional<AccessibleSelection> {
+        if (!options_.use_accessibility || !front.pid) return std::nullopt;
+        return read_accessible_selection(static_cast<int>(*front.pid));
+      },
+      {{CaptureVia::primary_selection,
+        [&]() -> std::optional<std::string> {
+          if (!display || !front.pid) return std::nullopt;
+          return read_primary(display.connection.get(), helper_window(), *front.pid, options_.primary_limit);
+        }},
+       {CaptureVia::clipboard, [&]() -> std::optional<std::string> {
+          if (!display) return std::nullopt;
+          return read_through_copy(display, helper_window(), options_);
+        }}});
 }
 
 }  // namespace skrivo::platform
