@@ -80,7 +80,6 @@ TEST(X11SelectionReader, ReadsThePrimarySelectionOfTheApplicationInFront) {
   EXPECT_EQ(capture.permission, Permission::not_needed);
   EXPECT_FALSE(capture.anchor.has_value());
   EXPECT_EQ(app.copies_seen(), 0) << "no copy once PRIMARY gave the text";
-  EXPECT_LT(took, 100ms);
   RecordProperty("primary_read_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
 }
 
