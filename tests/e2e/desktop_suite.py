@@ -603,9 +603,11 @@ def panel_beside_the_icon_at_scale_2(desktop):
 def main():
     desktop = Desktop()
     passed = failed = 0
+    started = []  # the program of the first case, once it runs
+    told_end = False
 
     def case(name, function, *args):
-        nonlocal passed, failed
+        nonlocal passed, failed, told_end
         if ONLY and function is not first_start_connect_and_restart and not any(part in name for part in ONLY):
             return None
         try:
@@ -618,11 +620,19 @@ def main():
             traceback.print_exc()
             desktop.screenshot("failed-" + name)
             failed += 1
+            # Later cases fail alike once the program has gone: say so once, with its last words.
+            ended = [p for p in started if p.process.poll() is not None]
+            if ended and not told_end:
+                told_end = True
+                print(f"---- the program has ended (exit code {ended[0].process.returncode}); its log then ----")
+                with open(ended[0].log_path) as log:
+                    print(log.read()[-3000:])
             return None
 
     try:
         program = case("first start, connect, restart", first_start_connect_and_restart)
         if program:
+            started.append(program)
             case("second start shows settings", second_start_shows_settings, program)
             case("shortcut through accessibility", shortcut_through_accessibility_or_primary, True)
             case("shortcut through PRIMARY", shortcut_through_accessibility_or_primary, False)
@@ -636,6 +646,7 @@ def main():
             case("a word added offline reaches the service", a_word_added_offline_reaches_the_service)
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
+            started.clear()  # ended on purpose
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
         else:
