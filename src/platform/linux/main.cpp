@@ -2,12 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "autostart_entry.hpp"
+#include "capture/atspi_focus.hpp"
 #include "capture/x11_hotkeys.hpp"
 #include "capture/x11_selection_reader.hpp"
 #include "curl_http_client.hpp"
@@ -15,6 +17,7 @@
 #include "gio_opener.hpp"
 #include "gtk_window_system.hpp"
 #include "linux_system.hpp"
+#include "main_thread.hpp"
 #include "runtime/task_runtime.hpp"
 #include "secret_credential_store.hpp"
 #include "single_instance.hpp"
@@ -26,6 +29,10 @@ namespace {
 
 using namespace skrivo;
 using namespace skrivo::linux_platform;
+
+// The reader's whole search on the accessibility bus is bounded at 600 ms; a busy main thread
+// may add a little before it starts.
+constexpr std::chrono::milliseconds kAccessibleWait{800};
 
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -102,7 +109,16 @@ int main(int argc, char** argv) {
   auto http = CurlHttpClient::create();
   if (!http) stop("error while building Skrivo: HTTP client");
   TaskRuntime runtime;
-  platform::X11SelectionReader reader;
+  platform::X11SelectionReaderOptions reader_options;
+  reader_options.read_accessible = [](int pid) {
+    // GTK's accessibility bridge shares the bus library and its connection with the reader and
+    // runs on this thread: asked from the capture thread, the two would handle one connection at
+    // once. The wait covers the reader's own limit.
+    return result_on_main<std::optional<AccessibleSelection>>(kAccessibleWait, [pid] {
+             return platform::read_accessible_selection(pid);
+           }).value_or(std::nullopt);
+  };
+  platform::X11SelectionReader reader(reader_options);
   platform::X11Hotkeys hotkeys([&desktop](std::uint32_t time) {
     desktop.wiring.shortcut_pressed(platform::ActivationToken{time});
   });

@@ -1,8 +1,6 @@
 #include "atspi_focus.hpp"
 
 #include <atspi/atspi.h>
-// After atspi.h, which brings what it needs.
-#include <atspi/atspi-gmain.h>
 
 #include <cstdlib>
 #include <memory>
@@ -20,27 +18,25 @@ constexpr std::chrono::seconds kAbsentMemory{10};
 
 using Clock = std::chrono::steady_clock;
 
-// libatspi keeps process-wide state and is not thread-safe: one capture uses it at a time, on a
-// main context of its own so that nothing of it runs on the GTK loop.
+// libatspi keeps process-wide state, shared with GTK's own accessibility bridge in this program,
+// which runs on the GTK thread: the bus connection is one for both. Every call is made there
+// (see read_accessible_selection), one capture at a time.
 std::mutex& atspi_lock() {
   static std::mutex lock;
   return lock;
 }
 
-GMainContext* atspi_context() {
-  static GMainContext* context = nullptr;
+bool atspi_ready() {
   static bool ready = false;
   static std::once_flag once;
   std::call_once(once, [] {
     // Without a reachable accessibility bus the library's start-up goes on with no connection
     // and libdbus aborts the process: look for the bus first.
     if (atspi_get_a11y_bus() == nullptr) return;
-    context = g_main_context_new();
-    atspi_set_main_context(context);
     const int status = atspi_init();
     ready = status == 0 || status == 1;
   });
-  return ready ? context : nullptr;
+  return ready;
 }
 
 template <class T>
@@ -140,18 +136,6 @@ AtspiAccessible* application_of(int pid, Search& search) {
   return nullptr;
 }
 
-// libatspi opens a connection of its own to each application and hands it to the default main
-// context, which is this program's GTK thread. That thread then takes in the answers a capture
-// waits for, and the capture's call sees its answer only when its whole limit has run out (one
-// press in ten or twenty, a quarter of a second each). On the reader's own context the answers
-// come back to the call that waits for them.
-void keep_connection_with_reader(AtspiAccessible* app, GMainContext* context) {
-  AtspiApplication* application = ATSPI_OBJECT(app)->app;
-  if (application != nullptr && application->bus != nullptr && application->bus != atspi_get_a11y_bus()) {
-    atspi_dbus_connection_setup_with_g_main(application->bus, context);
-  }
-}
-
 AtspiAccessible* focused_of(AtspiAccessible* app, Search& search) {
   GError* error = nullptr;
   const gint count = atspi_accessible_get_child_count(app, &error);
@@ -198,14 +182,13 @@ static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gin
 std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chrono::milliseconds call_limit,
                                                              std::chrono::milliseconds total_limit) {
   if (pid <= 0) return std::nullopt;
-  std::lock_guard<std::mutex> guard(atspi_lock());
+  // A call waiting for its answer lets the bus's other messages through, so a second capture can
+  // come in on this thread meanwhile: it does without the bus rather than wait for itself.
+  std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
+  if (!guard.owns_lock()) return std::nullopt;
   static AbsentApps absent(kAbsentMemory);  // under the lock
   if (absent.absent(pid, Clock::now())) return std::nullopt;
-  GMainContext* context = atspi_context();
-  if (context == nullptr) return std::nullopt;
-  // Let the library take in what the bus told it since the last capture.
-  while (g_main_context_iteration(context, FALSE)) {
-  }
+  if (!atspi_ready()) return std::nullopt;
   atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
 
   Search search{Clock::now() + total_limit};
@@ -215,7 +198,6 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     return std::nullopt;
   }
   absent.note_present(pid);
-  keep_connection_with_reader(app.get(), context);
   Ref<AtspiAccessible> focus(focused_of(app.get(), search));
   if (!focus) return std::nullopt;
 

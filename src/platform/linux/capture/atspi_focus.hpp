@@ -12,7 +12,8 @@ namespace skrivo::platform {
 // Asks the application of the process for its focused accessible. Nothing when there is no
 // accessibility bus, the application is not on it, or no focused text was found. Each call on
 // the bus is bounded by `call_limit`, and the whole search by `total_limit`. Calls are made one
-// capture at a time.
+// capture at a time, on the thread that runs GTK's own accessibility bridge in this process (the
+// main thread), since the library and its bus connection are shared with it.
 std::optional<AccessibleSelection> read_accessible_selection(
     int pid, std::chrono::milliseconds call_limit = std::chrono::milliseconds(250),
     std::chrono::milliseconds total_limit = std::chrono::milliseconds(600));

@@ -235,7 +235,8 @@ Capture X11SelectionReader::read_selection() {
       },
       [&]() -> std::optional<AccessibleSelection> {
         if (!options_.use_accessibility || !front.pid) return std::nullopt;
-        return read_accessible_selection(static_cast<int>(*front.pid));
+        const int pid = static_cast<int>(*front.pid);
+        return options_.read_accessible ? options_.read_accessible(pid) : read_accessible_selection(pid);
       },
       {{CaptureVia::primary_selection,
         [&]() -> std::optional<std::string> {

@@ -2,8 +2,11 @@
 // The selection reader on X11, run on the capture thread of one shortcut press.
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "capture/selection_order.hpp"
 #include "platform/selection.hpp"
 
 namespace skrivo::platform {
@@ -11,6 +14,9 @@ namespace skrivo::platform {
 struct X11SelectionReaderOptions {
   std::string display_name;         // empty: $DISPLAY
   bool use_accessibility = true;    // ask the accessibility bus first
+  // How the bus is asked; the program runs this on its main thread. By default, on the capture
+  // thread, for a process with no accessibility bridge of its own.
+  std::function<std::optional<AccessibleSelection>(int pid)> read_accessible;
   std::chrono::milliseconds primary_limit{250};
   std::chrono::milliseconds keys_limit{500};     // wait for the keys to be let go
   std::chrono::milliseconds copy_limit{400};     // wait for the copy to reach the clipboard
