@@ -9,6 +9,8 @@
 namespace skrivo::platform {
 
 struct TrayActions {
+  // The tray host has taken the icon: at start, and again when a restarted host takes it anew.
+  std::function<void()> in_tray;
   std::function<void()> left_click;
   std::function<void()> open_web_app;  // "Open Skrivo"
   std::function<void()> open_settings;  // "Settings…"
@@ -18,9 +20,6 @@ struct TrayActions {
 class Tray {
  public:
   virtual ~Tray() = default;
-  // Runs `then` once the tray host has taken the icon (at once if it has); a host that takes it
-  // anew after a restart may run it again.
-  virtual void when_in_tray(std::function<void()> then) = 0;
   // The icon's rectangle in physical pixels; nothing while the host does not tell it.
   virtual std::optional<Rect> rectangle() const = 0;
 };

@@ -78,8 +78,6 @@ class WindowSystem {
   // In physical pixels.
   virtual std::optional<Point> pointer() = 0;
   virtual std::vector<Monitor> monitors() = 0;
-  // The tray icon's rectangle, when the tray tells it.
-  virtual std::optional<Rect> tray_icon_rect() = 0;
 
   // Runs a named event's listeners in the window's page, which has loaded. `early_answers` (a
   // JSON object text, or empty) answers the commands those listeners call, by name, at once.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "fakes/fake_tray.hpp"
 #include "fakes/fake_window_system.hpp"
 #include "popup/card_placement.hpp"
 #include "popup/panel_placement.hpp"
@@ -24,6 +25,7 @@ class DesktopControllerTest : public ::testing::Test {
   DesktopControllerTest() {
     windows.screens = {screens::kDesk};
     for (WindowLabel label : kAllWindows) EXPECT_TRUE(controller.create_window(label));
+    controller.tray_made(tray);
   }
 
   // The pages have started and every page has loaded.
@@ -37,6 +39,7 @@ class DesktopControllerTest : public ::testing::Test {
   FakeWindowSystem::Window& panel() { return windows.window(WindowLabel::panel); }
 
   FakeWindowSystem windows;
+  testing::FakeTray tray;
   std::vector<std::string> fatal;
   Clock::time_point now = Clock::time_point{} + 1h;
   DesktopController controller{windows, [this](const std::string& why) { fatal.push_back(why); },
@@ -219,7 +222,7 @@ class PanelPlacementTest : public DesktopControllerTest, public ::testing::WithP
 TEST_P(PanelPlacementTest, ATrayClickOpensThePanelBesideTheIcon) {
   const PanelCase& c = GetParam();
   windows.screens = {c.monitor};
-  windows.tray_icon = c.icon;
+  tray.at = c.icon;
   pages_ready();
   controller.tray_left_click();
   ASSERT_TRUE(panel().visible);
@@ -259,7 +262,7 @@ TEST_F(DesktopControllerTest, ATrayThatCannotTellItsIconsPlaceOpensThePanelByThe
 }
 
 TEST_F(DesktopControllerTest, TheTrayClickThatTakesTheFocusFromThePanelDoesNotReopenIt) {
-  windows.tray_icon = Rect{1800, 1050, 24, 24};
+  tray.at = Rect{1800, 1050, 24, 24};
   pages_ready();
   controller.tray_left_click();
   ASSERT_TRUE(panel().visible);
@@ -278,7 +281,7 @@ TEST_F(DesktopControllerTest, TheTrayClickThatTakesTheFocusFromThePanelDoesNotRe
 
 TEST_F(DesktopControllerTest, FocusLossAndCloseRequestsHideButNeverEndAWindow) {
   windows.pointer_at = Point{600, 300};
-  windows.tray_icon = Rect{1800, 1050, 24, 24};
+  tray.at = Rect{1800, 1050, 24, 24};
   pages_ready();
   controller.show_settings_window();
   controller.focus_lost(WindowLabel::settings);
@@ -305,7 +308,7 @@ TEST_F(DesktopControllerTest, FocusLossAndCloseRequestsHideButNeverEndAWindow) {
 }
 
 TEST_F(DesktopControllerTest, ThePanelRemembersItsHeightAcrossHiding) {
-  windows.tray_icon = Rect{1800, 1050, 24, 24};
+  tray.at = Rect{1800, 1050, 24, 24};
   pages_ready();
   controller.tray_left_click();
   ASSERT_TRUE(controller.fit_panel(300));

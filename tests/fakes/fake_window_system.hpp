@@ -27,7 +27,6 @@ class FakeWindowSystem final : public platform::WindowSystem {
 
   std::vector<Monitor> screens;
   std::optional<Point> pointer_at;
-  std::optional<Rect> tray_icon;
   bool pages_started = false;
   std::optional<std::string> start_failure;
   std::optional<int> exit_code;
@@ -109,7 +108,6 @@ class FakeWindowSystem final : public platform::WindowSystem {
   void begin_move(WindowLabel, double, double) override {}
   std::optional<Point> pointer() override { return pointer_at; }
   std::vector<Monitor> monitors() override { return screens; }
-  std::optional<Rect> tray_icon_rect() override { return tray_icon; }
   void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override {
     window(label).events.emplace_back(event);
     window(label).early_answers.emplace_back(early_answers);

@@ -50,7 +50,7 @@ class PageViewsTest : public ::testing::Test {
                                          },
                                          [this](WindowLabel label) { controller->page_loaded(label); },
                                          [this](WindowLabel label) { controller->page_reset(label); }});
-    system = std::make_unique<GtkWindowSystem>(*windows, [] { return std::nullopt; });
+    system = std::make_unique<GtkWindowSystem>(*windows);
     controller = std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
     bridge = std::make_unique<PageBridge>(
         [this](WindowLabel label, std::string name, Json args, Reply reply) {

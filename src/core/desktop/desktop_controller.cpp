@@ -47,6 +47,8 @@ void DesktopController::page_loaded(WindowLabel label) {
 
 void DesktopController::page_reset(WindowLabel label) { page(label).loaded = false; }
 
+void DesktopController::tray_made(const platform::Tray& tray) { tray_ = &tray; }
+
 void DesktopController::tray_ready() {
   if (pages_started_ || pages_scheduled_) return;
   pages_scheduled_ = true;
@@ -225,7 +227,7 @@ void DesktopController::tray_left_click() {
     case TrayClick::show_panel:
       break;
   }
-  std::optional<Rect> icon = windows_.tray_icon_rect();
+  std::optional<Rect> icon = tray_ ? tray_->rectangle() : std::nullopt;
   if (!icon) {
     if (auto pointer = windows_.pointer()) {
       const double size = kTrayIconFallbackSize;

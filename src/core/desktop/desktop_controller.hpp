@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/shell.hpp"
+#include "platform/tray.hpp"
 #include "platform/window_system.hpp"
 #include "popup/memory.hpp"
 
@@ -42,6 +43,8 @@ class DesktopController final : public platform::Shell {
 
   // Start-up.
   Status create_window(WindowLabel label);
+  // The tray icon is made; its rectangle places the panel. It lives as long as the controller.
+  void tray_made(const platform::Tray& tray);
   // The tray icon is up: the web engine starts a moment later, once the icon has been drawn.
   void tray_ready();
   // Starts the pages after a while even when no tray host ever shows the icon.
@@ -87,6 +90,7 @@ class DesktopController final : public platform::Shell {
   bool pages_failed_ = false;
   std::vector<std::function<void()>> after_pages_start_;
 
+  const platform::Tray* tray_ = nullptr;
   std::mutex popup_mutex_;
   PopupMemory popup_memory_;
   bool popup_dragged_ = false;  // since the card was last placed by a capture

@@ -52,7 +52,11 @@ void DesktopWiring::shortcut_pressed(platform::ActivationToken token) {
 }
 
 platform::TrayActions DesktopWiring::tray_actions(platform::Opener& opener, const BuildConfig& config) {
-  return platform::TrayActions{[this] { controller.tray_left_click(); },
+  return platform::TrayActions{[this] {
+                                 SKRIVO_TRACE("tray icon in the tray");
+                                 controller.tray_ready();
+                               },
+                               [this] { controller.tray_left_click(); },
                                [&opener, origin = config.app_origin] { (void)opener.open_url(origin + "/"); },
                                [this] { controller.show_settings_window(); }, [this] { controller.quit(0); }};
 }
@@ -61,14 +65,9 @@ Status DesktopWiring::make_tray(const TrayMaker& make, platform::Opener& opener,
   auto made = make(tray_actions(opener, config));
   if (!made) return fail(made.error());
   tray_ = std::move(*made);
-  tray_->when_in_tray([this] {
-    SKRIVO_TRACE("tray icon in the tray");
-    controller.tray_ready();
-  });
+  controller.tray_made(*tray_);
   controller.start_pages_at_latest();
   return {};
 }
-
-std::optional<Rect> DesktopWiring::tray_rectangle() const { return tray_ ? tray_->rectangle() : std::nullopt; }
 
 }  // namespace skrivo

@@ -41,8 +41,6 @@ class DesktopWiring {
                TaskRuntime& runtime);
   // The shortcut was pressed (on any thread): the capture runs once start-up is done.
   void shortcut_pressed(platform::ActivationToken token);
-  // Physical pixels; nothing before the icon is made or while its host does not tell.
-  std::optional<Rect> tray_rectangle() const;
 
   DesktopController controller;
   PageBridge bridge;

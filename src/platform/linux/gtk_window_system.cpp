@@ -263,8 +263,6 @@ std::vector<Monitor> GtkWindowSystem::monitors() {
   return found;
 }
 
-std::optional<Rect> GtkWindowSystem::tray_icon_rect() { return tray_icon_ ? tray_icon_() : std::nullopt; }
-
 void GtkWindowSystem::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
   windows_.deliver_event(label, event, early_answers);
 }

@@ -16,9 +16,7 @@ namespace skrivo::linux_platform {
 
 class GtkWindowSystem final : public platform::WindowSystem {
  public:
-  // `tray_icon` tells the tray icon's rectangle in physical pixels, when the tray host has it.
-  GtkWindowSystem(WebWindows& windows, std::function<std::optional<Rect>()> tray_icon)
-      : windows_(windows), tray_icon_(std::move(tray_icon)) {}
+  explicit GtkWindowSystem(WebWindows& windows) : windows_(windows) {}
   ~GtkWindowSystem() override;
 
   void post(std::function<void()> work) override;
@@ -38,7 +36,6 @@ class GtkWindowSystem final : public platform::WindowSystem {
   void begin_move(WindowLabel label, double x, double y) override;
   std::optional<Point> pointer() override;
   std::vector<Monitor> monitors() override;
-  std::optional<Rect> tray_icon_rect() override;
   void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
   void quit(int exit_code) override;
 
@@ -53,7 +50,6 @@ class GtkWindowSystem final : public platform::WindowSystem {
   };
 
   WebWindows& windows_;
-  std::function<std::optional<Rect>()> tray_icon_;
   // What each window was last given, read back while it is hidden (GTK forgets it then).
   std::array<std::optional<Rect>, 3> placed_;
   // Mapped with an empty shape: drawn by its page, but nothing of it on screen or under a click.

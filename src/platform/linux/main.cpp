@@ -69,7 +69,7 @@ std::vector<std::string> set_engine_environment() {
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
   Desktop()
-      : system(windows, [this] { return wiring.tray_rectangle(); }),
+      : system(windows),
         wiring(system, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {
     windows.connect(wiring.window_events(), wiring.page_hooks(bridge_script("linux", kPostFunction)));
   }

@@ -94,21 +94,11 @@ Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
   g_signal_connect(tray->icon_, "notify::embedded", G_CALLBACK(+[](GObject* icon, GParamSpec*, gpointer data) {
                      if (!gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon))) return;
                      SKRIVO_TRACE("tray icon embedded");
-                     auto then = std::move(static_cast<TrayIcon*>(data)->on_embedded_);
-                     static_cast<TrayIcon*>(data)->on_embedded_ = nullptr;
-                     if (then) then();
+                     static_cast<TrayIcon*>(data)->actions_.in_tray();
                    }),
                    self);
   gtk_status_icon_set_visible(tray->icon_, TRUE);
   return std::unique_ptr<platform::Tray>(std::move(tray));
-}
-
-void TrayIcon::when_in_tray(std::function<void()> then) {
-  if (embedded()) {
-    then();
-    return;
-  }
-  on_embedded_ = std::move(then);
 }
 
 TrayIcon::~TrayIcon() {
@@ -138,8 +128,6 @@ double TrayIcon::scale() const {
   if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
   return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
 }
-
-bool TrayIcon::embedded() const { return gtk_status_icon_is_embedded(icon_); }
 
 std::optional<Rect> TrayIcon::rectangle() const {
   GdkScreen* screen = nullptr;

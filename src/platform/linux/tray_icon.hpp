@@ -24,9 +24,6 @@ class TrayIcon final : public platform::Tray {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  bool embedded() const;
-  // Runs `then` once, as soon as the tray host has embedded the icon (at once if it has).
-  void when_in_tray(std::function<void()> then) override;
   // The icon's rectangle in physical pixels, once the tray host has embedded it.
   std::optional<Rect> rectangle() const override;
 
@@ -37,7 +34,6 @@ class TrayIcon final : public platform::Tray {
   double scale() const;
 
   TrayActions actions_;
-  std::function<void()> on_embedded_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
 };

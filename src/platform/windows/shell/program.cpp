@@ -32,7 +32,7 @@ namespace {
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
   Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy, bool dev_tools)
-      : windows([this] { return wiring.tray_rectangle(); }, std::move(make_views)),
+      : windows(std::move(make_views)),
         wiring(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {
     windows.connect(wiring.window_events(),
                     PageViewsHooks{wiring.page_hooks(bridge_script("windows", kWebViewPostFunction)), find_page,

@@ -101,13 +101,8 @@ bool TrayIcon::add() {
   if (!added_) return false;
   data.uVersion = NOTIFYICON_VERSION_4;
   Shell_NotifyIconW(NIM_SETVERSION, &data);
-  if (on_added_) on_added_();
+  actions_.in_tray();
   return true;
-}
-
-void TrayIcon::when_in_tray(std::function<void()> then) {
-  on_added_ = std::move(then);
-  if (added_ && on_added_) on_added_();
 }
 
 std::optional<Rect> TrayIcon::rectangle() const {

@@ -27,12 +27,8 @@ class TrayIcon final : public platform::Tray {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // Whether the shell has the icon now.
-  bool added() const { return added_; }
   // Physical pixels; nothing where the shell cannot tell (then the rules use the pointer).
   std::optional<Rect> rectangle() const override;
-  // Called each time the shell took the icon.
-  void when_in_tray(std::function<void()> then) override;
 
  private:
   TrayIcon() = default;
@@ -47,7 +43,6 @@ class TrayIcon final : public platform::Tray {
   HMENU menu_ = nullptr;
   UINT taskbar_created_ = 0;
   bool added_ = false;
-  std::function<void()> on_added_;
 };
 
 // The notification message the icon's window receives from the shell.

@@ -50,8 +50,7 @@ RECT outer_for(const RECT& content, HWND window, UINT dpi) {
 
 }  // namespace
 
-Win32Windows::Win32Windows(std::function<std::optional<Rect>()> tray_icon, PageViewsMaker make_views)
-    : tray_icon_(std::move(tray_icon)), make_views_(std::move(make_views)) {
+Win32Windows::Win32Windows(PageViewsMaker make_views) : make_views_(std::move(make_views)) {
   for (WindowLabel label : kAllWindows) {
     slots_[index_of(label)].owner = this;
     slots_[index_of(label)].label = label;
@@ -327,8 +326,6 @@ std::vector<Monitor> Win32Windows::monitors() {
       reinterpret_cast<LPARAM>(&found));
   return found;
 }
-
-std::optional<Rect> Win32Windows::tray_icon_rect() { return tray_icon_ ? tray_icon_() : std::nullopt; }
 
 void Win32Windows::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
   if (views_) views_->deliver_event(label, event, early_answers);

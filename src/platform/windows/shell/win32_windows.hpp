@@ -21,9 +21,9 @@ namespace skrivo::windows_platform {
 
 class Win32Windows final : public platform::WindowSystem {
  public:
-  // `tray_icon` tells the icon's rectangle where the shell can; `make_views` makes the page
-  // views when the pages start. Made on the main thread, which runs the loop.
-  Win32Windows(std::function<std::optional<Rect>()> tray_icon, PageViewsMaker make_views);
+  // `make_views` makes the page views when the pages start. Made on the main thread, which runs
+  // the loop.
+  explicit Win32Windows(PageViewsMaker make_views);
   ~Win32Windows() override;
   Win32Windows(const Win32Windows&) = delete;
   Win32Windows& operator=(const Win32Windows&) = delete;
@@ -50,7 +50,6 @@ class Win32Windows final : public platform::WindowSystem {
   void begin_move(WindowLabel label, double x, double y) override;
   std::optional<Point> pointer() override;
   std::vector<Monitor> monitors() override;
-  std::optional<Rect> tray_icon_rect() override;
   void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
   void quit(int exit_code) override;
 
@@ -75,7 +74,6 @@ class Win32Windows final : public platform::WindowSystem {
   void make_unseen(Slot& slot, bool unseen);
 
   platform::WindowEvents events_;
-  std::function<std::optional<Rect>()> tray_icon_;
   PageViewsMaker make_views_;
   PageViewsHooks hooks_;
   std::unique_ptr<PageViews> views_;
