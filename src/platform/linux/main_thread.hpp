@@ -2,11 +2,11 @@
 // The one way onto the GTK main thread, safe from any thread.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+
+#include "util/result_within.hpp"
 
 namespace skrivo::linux_platform {
 
@@ -16,28 +16,9 @@ void post_to_main(std::function<void()> work);
 // not come in time (the work still runs, and its result is dropped). Never from the main thread.
 template <class T>
 std::optional<T> result_on_main(std::chrono::milliseconds limit, std::function<T()> work) {
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<T> result;
-    bool finished = false;
-  };
-  auto shared = std::make_shared<Shared>();
-  post_to_main([shared, work = std::move(work)] {
-    std::optional<T> result;
-    try {
-      result = work();
-    } catch (...) {
-      // Told as no result.
-    }
-    std::lock_guard lock(shared->mutex);
-    shared->result = std::move(result);
-    shared->finished = true;
-    shared->done.notify_all();
-  });
-  std::unique_lock lock(shared->mutex);
-  if (!shared->done.wait_for(lock, limit, [&] { return shared->finished; })) return std::nullopt;
-  return std::move(shared->result);
+  auto slot = std::make_shared<ResultSlot<T>>();
+  post_to_main([slot, work = std::move(work)] { slot->fill(work); });
+  return slot->take_within(limit);
 }
 
 }  // namespace skrivo::linux_platform
