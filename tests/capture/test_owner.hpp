@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -40,6 +41,8 @@ class TestApp {
     copy_text_ = text;
   }
   int copies_seen() const { return copies_seen_; }
+  // Each request for a selection is answered this much later, like a busy application.
+  void answers_after(std::chrono::milliseconds delay) { answer_delay_ = delay; }
 
  private:
   void own(xcb_atom_t selection, const std::string& text) {
@@ -86,6 +89,7 @@ class TestApp {
       }
     } else if (type == XCB_SELECTION_REQUEST) {
       const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+      std::this_thread::sleep_for(answer_delay_.load());
       std::string text;
       bool known = false;
       {
@@ -127,6 +131,7 @@ class TestApp {
   std::map<xcb_atom_t, std::string> texts_;
   std::string copy_text_;
   std::atomic<int> copies_seen_{0};
+  std::atomic<std::chrono::milliseconds> answer_delay_{std::chrono::milliseconds(0)};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

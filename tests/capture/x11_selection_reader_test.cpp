@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_name.hpp"
@@ -81,6 +82,41 @@ TEST(X11SelectionReader, ReadsThePrimarySelectionOfTheApplicationInFront) {
   EXPECT_FALSE(capture.anchor.has_value());
   EXPECT_EQ(app.copies_seen(), 0) << "no copy once PRIMARY gave the text";
   RecordProperty("primary_read_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+}
+
+TEST(X11SelectionReader, AnAnswerTooLateForOneReadIsNotTakenByTheNext) {
+  TestApp slow(own_pid());
+  TestApp next(own_pid());
+  clear_selections(slow.client());
+  X11SelectionReaderOptions options = without_accessibility();
+  options.primary_limit = 200ms;
+  options.copy_limit = 20ms;
+  X11SelectionReader reader(options);
+
+  slow.client().activate(slow.window());
+  slow.own_primary("late");
+  slow.answers_after(300ms);
+  EXPECT_FALSE(reader.read_selection().text.has_value());
+  // The slow application answers while the next read still waits for the one now in front.
+  next.own_primary("current");
+  next.answers_after(150ms);
+  next.client().activate(next.window());
+  EXPECT_EQ(reader.read_selection().text, "current");
+}
+
+TEST(X11SelectionReader, OverlappingReadsBothGetTheSelection) {
+  TestApp app(own_pid());
+  clear_selections(app.client());
+  app.client().activate(app.window());
+  app.own_primary("shared");
+  app.answers_after(80ms);
+  X11SelectionReader reader(without_accessibility());
+  Capture first;
+  std::thread other([&] { first = reader.read_selection(); });
+  const Capture second = reader.read_selection();
+  other.join();
+  EXPECT_EQ(first.text, "shared");
+  EXPECT_EQ(second.text, "shared");
 }
 
 TEST(X11SelectionReader, IgnoresPrimaryOfAnotherApplicationAndLeavesTheClipboardAlone) {

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
              return platform::read_accessible_selection(pid);
            }).value_or(std::nullopt);
   };
+  reader_options.prepare_accessible = [] { post_to_main([] { platform::list_accessible_applications(); }); };
   platform::X11SelectionReader reader(reader_options);
   platform::X11Hotkeys hotkeys([&desktop](std::uint32_t time) {
     desktop.wiring.shortcut_pressed(platform::ActivationToken{time});

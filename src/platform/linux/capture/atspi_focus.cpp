@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "capture/absent_apps.hpp"
 #include "capture/selection_text.hpp"
@@ -111,9 +115,59 @@ AtspiAccessible* focused_by_walk(AtspiAccessible* node, Search& search) {
   return nullptr;
 }
 
-AtspiAccessible* application_of(int pid, Search& search) {
+// The process behind each application on the bus, by its bus name. A bus name is never given
+// twice while the bus runs, so what was learnt once stays true; asking the bus costs a round trip
+// per application at every press.
+class ProcessOfBusName {
+ public:
+  std::optional<guint> find(AtspiAccessible* app) const {
+    const char* name = bus_name(app);
+    if (name == nullptr) return std::nullopt;
+    auto it = pids_.find(name);
+    if (it == pids_.end()) return std::nullopt;
+    return it->second;
+  }
+  void keep(AtspiAccessible* app, guint pid) {
+    const char* name = bus_name(app);
+    if (name == nullptr) return;
+    if (pids_.size() >= kMostKept) pids_.clear();  // applications come and go over a long session
+    pids_.emplace(name, pid);
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 512;
+  static const char* bus_name(AtspiAccessible* app) {
+    return app->parent.app != nullptr ? app->parent.app->bus_name : nullptr;
+  }
+  std::unordered_map<std::string, guint> pids_;
+};
+
+// The applications on the bus with their processes, as the registry listed them.
+struct BusApplication {
+  Ref<AtspiAccessible> app;
+  guint pid = 0;
+};
+struct ApplicationList {
+  std::vector<BusApplication> applications;
+  Clock::time_point made{};
+  bool complete = false;  // every application was listed
+};
+
+// How long a list stays good for the read that follows it. It is made at the press, a few
+// milliseconds before the read, for the application that was in front then.
+constexpr std::chrono::milliseconds kListFresh{500};
+
+ApplicationList& listed() {
+  static ApplicationList list;  // under the lock
+  return list;
+}
+
+ApplicationList list_applications(Search& search) {
+  static ProcessOfBusName known;  // under the lock
+  ApplicationList out;
+  out.made = Clock::now();
   Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-  if (!desktop) return nullptr;
+  if (!desktop) return out;
   GError* error = nullptr;
   const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
   search.check(error);
@@ -125,13 +179,29 @@ AtspiAccessible* application_of(int pid, Search& search) {
       continue;
     }
     if (!app) continue;
-    error = nullptr;
-    const guint app_pid = atspi_accessible_get_process_id(app.get(), &error);
-    if (error != nullptr) {
-      g_error_free(error);
-      continue;
+    std::optional<guint> app_pid = known.find(app.get());
+    if (!app_pid) {
+      error = nullptr;
+      app_pid = atspi_accessible_get_process_id(app.get(), &error);
+      if (error != nullptr) {
+        g_error_free(error);
+        continue;
+      }
+      known.keep(app.get(), *app_pid);
     }
-    if (static_cast<int>(app_pid) == pid) return app.release();
+    out.applications.push_back(BusApplication{std::move(app), *app_pid});
+  }
+  out.complete = !search.over();
+  return out;
+}
+
+// The application of the process, from the list made at the press when there is one.
+AtspiAccessible* application_of(int pid, Search& search, bool& whole_bus_asked) {
+  ApplicationList& list = listed();
+  if (list.made + kListFresh < Clock::now()) list = list_applications(search);
+  whole_bus_asked = list.complete;
+  for (const BusApplication& entry : list.applications) {
+    if (static_cast<int>(entry.pid) == pid) return static_cast<AtspiAccessible*>(g_object_ref(entry.app.get()));
   }
   return nullptr;
 }
@@ -179,6 +249,14 @@ static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gin
   return paragraph_in_whole_text(all, static_cast<std::size_t>(offset));
 }
 
+void list_accessible_applications(std::chrono::milliseconds call_limit, std::chrono::milliseconds total_limit) {
+  std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
+  if (!guard.owns_lock() || !atspi_ready()) return;
+  atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
+  Search search{Clock::now() + total_limit};
+  listed() = list_applications(search);
+}
+
 std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chrono::milliseconds call_limit,
                                                              std::chrono::milliseconds total_limit) {
   if (pid <= 0) return std::nullopt;
@@ -192,9 +270,10 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
 
   Search search{Clock::now() + total_limit};
-  Ref<AtspiAccessible> app(application_of(pid, search));
+  bool whole_bus_asked = false;
+  Ref<AtspiAccessible> app(application_of(pid, search, whole_bus_asked));
   if (!app) {
-    if (!search.over()) absent.note_absent(pid, Clock::now());  // the whole bus was asked
+    if (whole_bus_asked) absent.note_absent(pid, Clock::now());
     return std::nullopt;
   }
   absent.note_present(pid);

@@ -213,22 +213,62 @@ std::optional<std::string> read_through_copy(const x11::Display& display, xcb_wi
   return raw;
 }
 
+// The atoms a read asks for, fetched together when a connection opens.
+void intern_reader_atoms(xcb_connection_t* c) {
+  x11::intern_all(c, {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "WM_CLIENT_LEADER", "CLIPBOARD", "TARGETS",
+                      "UTF8_STRING", "SKRIVO_SELECTION", "INCR"});
+}
+
+// A window of the read's own to receive the selection; gone when the read ends, so an answer that
+// comes too late for one read is never taken for the next one's.
+class HelperWindow {
+ public:
+  explicit HelperWindow(const x11::Display& display) : display_(display) {}
+  HelperWindow(const HelperWindow&) = delete;
+  HelperWindow& operator=(const HelperWindow&) = delete;
+  ~HelperWindow() {
+    if (window_ == XCB_NONE) return;
+    xcb_destroy_window(display_.connection.get(), window_);
+    xcb_flush(display_.connection.get());
+  }
+  xcb_window_t get() {
+    if (window_ == XCB_NONE) window_ = x11::create_helper_window(display_);
+    return window_;
+  }
+
+ private:
+  const x11::Display& display_;
+  xcb_window_t window_ = XCB_NONE;
+};
+
 }  // namespace
 
 X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options) : options_(std::move(options)) {}
 
 Capture X11SelectionReader::read_selection() {
-  // One connection for the whole read, opened as the application is named.
-  x11::Display display;
+  if (options_.use_accessibility && options_.prepare_accessible) options_.prepare_accessible();
+  std::unique_lock kept(kept_lock_, std::try_to_lock);
+  if (!kept.owns_lock()) {
+    // Another read is under way on the kept connection.
+    x11::Display own = x11::open_display(options_.display_name);
+    if (own) intern_reader_atoms(own.connection.get());
+    return read_selection_over(own);
+  }
+  if (!kept_ || xcb_connection_has_error(kept_.connection.get()) != 0) {
+    kept_ = x11::open_display(options_.display_name);
+    if (kept_) intern_reader_atoms(kept_.connection.get());
+  } else {
+    // What came in since the last read is of no use to this one.
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(kept_.connection.get())) std::free(stale);
+  }
+  return read_selection_over(kept_);
+}
+
+Capture X11SelectionReader::read_selection_over(const x11::Display& display) {
   Front front;
-  xcb_window_t helper = XCB_NONE;
-  const auto helper_window = [&] {
-    if (helper == XCB_NONE) helper = x11::create_helper_window(display);
-    return helper;
-  };
+  HelperWindow helper(display);
   return read_selection_in_order(
       [&]() -> std::optional<std::string> {
-        display = x11::open_display(options_.display_name);
         if (!display) return std::nullopt;
         front = front_application(display.connection.get(), display.root);
         return front.app;
@@ -241,11 +281,11 @@ Capture X11SelectionReader::read_selection() {
       {{CaptureVia::primary_selection,
         [&]() -> std::optional<std::string> {
           if (!display || !front.pid) return std::nullopt;
-          return read_primary(display.connection.get(), helper_window(), *front.pid, options_.primary_limit);
+          return read_primary(display.connection.get(), helper.get(), *front.pid, options_.primary_limit);
         }},
        {CaptureVia::clipboard, [&]() -> std::optional<std::string> {
           if (!display) return std::nullopt;
-          return read_through_copy(display, helper_window(), options_);
+          return read_through_copy(display, helper.get(), options_);
         }}});
 }
 

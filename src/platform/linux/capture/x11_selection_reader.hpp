@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "capture/selection_order.hpp"
 #include "platform/selection.hpp"
+#include "xcb_util.hpp"
 
 namespace skrivo::platform {
 
@@ -17,6 +19,9 @@ struct X11SelectionReaderOptions {
   // How the bus is asked; the program runs this on its main thread. By default, on the capture
   // thread, for a process with no accessibility bridge of its own.
   std::function<std::optional<AccessibleSelection>(int pid)> read_accessible;
+  // Called as a read starts, before the application in front is known, so that the bus can be
+  // readied meanwhile (the program lists its applications then). Nothing by default.
+  std::function<void()> prepare_accessible;
   std::chrono::milliseconds primary_limit{250};
   std::chrono::milliseconds keys_limit{500};     // wait for the keys to be let go
   std::chrono::milliseconds copy_limit{400};     // wait for the copy to reach the clipboard
@@ -25,14 +30,19 @@ struct X11SelectionReaderOptions {
 
 // Names the application in front, then reads the selection through the accessibility bus, the
 // PRIMARY selection of that application, or a simulated Ctrl+C after which the clipboard is put
-// back. Each read opens a connection of its own, so overlapping captures do not meet.
+// back. One connection to the server is kept from one read to the next, so a press does not pay
+// for connecting; a read that overlaps another opens one of its own, so the two do not meet.
 class X11SelectionReader final : public SelectionReader {
  public:
   explicit X11SelectionReader(X11SelectionReaderOptions options = {});
   Capture read_selection() override;
 
  private:
+  Capture read_selection_over(const x11::Display& display);
+
   X11SelectionReaderOptions options_;
+  std::mutex kept_lock_;
+  x11::Display kept_;  // under kept_lock_
 };
 
 }  // namespace skrivo::platform

@@ -5,8 +5,61 @@
 #include <X11/keysym.h>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace skrivo::platform::x11 {
+namespace {
+
+// Atoms each open connection has asked for, by connection and name.
+class AtomCache {
+ public:
+  std::optional<xcb_atom_t> find(const xcb_connection_t* c, std::string_view name) {
+    std::lock_guard lock(mutex_);
+    auto it = atoms_.find(Key{c, std::string(name)});
+    if (it == atoms_.end()) return std::nullopt;
+    return it->second;
+  }
+  void keep(const xcb_connection_t* c, std::string_view name, xcb_atom_t atom) {
+    std::lock_guard lock(mutex_);
+    atoms_.emplace(Key{c, std::string(name)}, atom);
+  }
+  void forget(const xcb_connection_t* c) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(atoms_, [c](const auto& entry) { return entry.first.first == c; });
+  }
+
+ private:
+  using Key = std::pair<const xcb_connection_t*, std::string>;
+  std::mutex mutex_;
+  std::map<Key, xcb_atom_t> atoms_;
+};
+
+AtomCache& atom_cache() {
+  static AtomCache cache;
+  return cache;
+}
+
+xcb_atom_t atom_of(xcb_connection_t* c, std::string_view name, xcb_intern_atom_cookie_t cookie) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  if (reply == nullptr) return XCB_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  if (atom != XCB_NONE) atom_cache().keep(c, name, atom);
+  return atom;
+}
+
+xcb_intern_atom_cookie_t ask_atom(xcb_connection_t* c, std::string_view name) {
+  return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data());
+}
+
+}  // namespace
+
+void ConnectionCloser::operator()(xcb_connection_t* connection) const {
+  atom_cache().forget(connection);
+  xcb_disconnect(connection);
+}
 
 Display open_display(const std::string& name) {
   Display display;
@@ -25,12 +78,16 @@ Display open_display(const std::string& name) {
 }
 
 xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-  if (reply == nullptr) return XCB_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
+  if (std::optional<xcb_atom_t> known = atom_cache().find(c, name)) return *known;
+  return atom_of(c, name, ask_atom(c, name));
+}
+
+void intern_all(xcb_connection_t* c, std::initializer_list<std::string_view> names) {
+  std::vector<std::pair<std::string_view, xcb_intern_atom_cookie_t>> asked;
+  for (std::string_view name : names) {
+    if (!atom_cache().find(c, name)) asked.emplace_back(name, ask_atom(c, name));
+  }
+  for (const auto& [name, cookie] : asked) atom_of(c, name, cookie);
 }
 
 std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,8 +16,9 @@
 
 namespace skrivo::platform::x11 {
 
+// Closes a connection and forgets the atoms it had asked for.
 struct ConnectionCloser {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+  void operator()(xcb_connection_t* connection) const;
 };
 using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
 
@@ -29,7 +31,11 @@ struct Display {
 // An empty name means $DISPLAY.
 Display open_display(const std::string& name);
 
+// An atom by name. Each connection asks the server once per name: atoms live as long as the server
+// does, and a connection cannot outlive its server.
 xcb_atom_t intern(xcb_connection_t* c, std::string_view name);
+// Asks for several atoms in one round trip, so that later intern() calls answer at once.
+void intern_all(xcb_connection_t* c, std::initializer_list<std::string_view> names);
 
 struct Property {
   xcb_atom_t type = XCB_NONE;
