@@ -93,6 +93,10 @@ Status DesktopController::place(WindowLabel label, const Placement& placement) {
 void DesktopController::present_card(std::optional<Rect> anchor, platform::ActivationToken token,
                                      const std::string& card_answers) {
   if (!page(WindowLabel::popup).created) return;
+  // The page starts drawing the capture while the window is placed.
+  card_token_ = token;
+  ++card_showing_;
+  send_event("popup:open", card_answers);
   const auto monitors = windows_.monitors();
   const std::optional<Rect> current = windows_.content_rect(WindowLabel::popup);
   std::optional<Placement> placement;
@@ -106,9 +110,6 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
     popup_memory_ = placement;
     popup_dragged_ = false;
   }
-  card_token_ = token;
-  ++card_showing_;
-  send_event("popup:open", card_answers);
   if (card_state_ == CardState::shown && windows_.is_visible(WindowLabel::popup)) {
     // Already on screen: the page redraws in place.
     windows_.focus(WindowLabel::popup, token);
