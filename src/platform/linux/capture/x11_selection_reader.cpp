@@ -29,24 +29,25 @@ using namespace std::chrono_literals;
 constexpr auto kKeysPoll = 15ms;
 constexpr std::size_t kSnapshotBytes = 32u << 20;
 
-// The process behind a window: its _NET_WM_PID, else its client leader's.
-std::optional<std::uint32_t> window_pid(xcb_connection_t* c, xcb_window_t window) {
-  const xcb_atom_t pid_atom = x11::intern(c, "_NET_WM_PID");
-  if (std::optional<std::uint32_t> pid = x11::get_u32(c, window, pid_atom); pid && *pid > 0) return pid;
-  if (std::optional<std::uint32_t> leader = x11::get_u32(c, window, x11::intern(c, "WM_CLIENT_LEADER"))) {
-    if (*leader != window) {
-      if (std::optional<std::uint32_t> pid = x11::get_u32(c, *leader, pid_atom); pid && *pid > 0) return pid;
+// The process behind a window: its _NET_WM_PID, else its client leader's. The window's own two
+// properties come as read, asked for along with others.
+std::optional<std::uint32_t> window_pid(xcb_connection_t* c, xcb_window_t window,
+                                        const std::optional<x11::Property>& pid_property,
+                                        const std::optional<x11::Property>& leader_property) {
+  if (std::optional<std::uint32_t> pid = x11::first_u32(pid_property); pid && *pid > 0) return pid;
+  if (std::optional<std::uint32_t> leader = x11::first_u32(leader_property); leader && *leader != window) {
+    if (std::optional<std::uint32_t> pid = x11::get_u32(c, *leader, x11::intern(c, "_NET_WM_PID")); pid && *pid > 0) {
+      return pid;
     }
   }
   return std::nullopt;
 }
 
-// The process of the X client that made a window, as the server knows it. Toolkits own selections
-// through hidden windows that carry no _NET_WM_PID of their own.
-std::optional<std::uint32_t> client_pid(xcb_connection_t* c, xcb_window_t window) {
-  xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  xcb_res_query_client_ids_reply_t* reply =
-      xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &wanted), nullptr);
+// The process of the X client that made a window, as the server knows it, from the answer to
+// xcb_res_query_client_ids. Toolkits own selections through hidden windows that carry no
+// _NET_WM_PID of their own.
+std::optional<std::uint32_t> client_pid(xcb_connection_t* c, xcb_res_query_client_ids_cookie_t asked) {
+  xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(c, asked, nullptr);
   if (reply == nullptr) return std::nullopt;
   std::optional<std::uint32_t> pid;
   for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
@@ -122,9 +123,8 @@ struct Front {
 };
 
 // WM_CLASS: the instance and the class, each ended by a NUL.
-WindowClass window_class(xcb_connection_t* c, xcb_window_t window) {
+WindowClass window_class(const std::optional<x11::Property>& property) {
   WindowClass out;
-  std::optional<x11::Property> property = x11::get_property(c, window, XCB_ATOM_WM_CLASS);
   if (!property || property->format != 8) return out;
   const std::string text(property->bytes.begin(), property->bytes.end());
   const std::size_t end = text.find('\0');
@@ -137,9 +137,12 @@ Front front_application(xcb_connection_t* c, xcb_window_t root) {
   Front front;
   std::optional<std::uint32_t> active = x11::get_u32(c, root, x11::intern(c, "_NET_ACTIVE_WINDOW"));
   if (!active || *active == XCB_NONE) return front;
-  front.pid = window_pid(c, *active);
+  const auto properties = x11::get_properties(c, {{*active, x11::intern(c, "_NET_WM_PID")},
+                                                  {*active, x11::intern(c, "WM_CLIENT_LEADER")},
+                                                  {*active, XCB_ATOM_WM_CLASS}});
+  front.pid = window_pid(c, *active, properties[0], properties[1]);
   if (front.pid && static_cast<pid_t>(*front.pid) != ::getpid()) {
-    front.app = application_name_of_process(static_cast<int>(*front.pid), window_class(c, *active));
+    front.app = application_name_of_process(static_cast<int>(*front.pid), window_class(properties[2]));
   }
   return front;
 }
@@ -148,7 +151,18 @@ Front front_application(xcb_connection_t* c, xcb_window_t root) {
 std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper, std::uint32_t pid,
                                         Clock::duration limit) {
   const xcb_window_t owner = selection_owner(c, XCB_ATOM_PRIMARY);
-  if (owner == XCB_NONE || (window_pid(c, owner) != pid && client_pid(c, owner) != pid)) return std::nullopt;
+  if (owner == XCB_NONE) return std::nullopt;
+  // Who the owner is, asked all at once: its properties and the process the server knows.
+  // A request of an extension the server lacks would close the connection.
+  const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
+  const bool res_present = res != nullptr && res->present != 0;
+  xcb_res_client_id_spec_t wanted{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  std::optional<xcb_res_query_client_ids_cookie_t> client;
+  if (res_present) client = xcb_res_query_client_ids(c, 1, &wanted);
+  const auto properties =
+      x11::get_properties(c, {{owner, x11::intern(c, "_NET_WM_PID")}, {owner, x11::intern(c, "WM_CLIENT_LEADER")}});
+  const std::optional<std::uint32_t> client_process = client ? client_pid(c, *client) : std::nullopt;
+  if (window_pid(c, owner, properties[0], properties[1]) != pid && client_process != pid) return std::nullopt;
   return x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, Clock::now() + limit);
 }
 

@@ -90,17 +90,21 @@ void intern_all(xcb_connection_t* c, std::initializer_list<std::string_view> nam
   for (const auto& [name, cookie] : asked) atom_of(c, name, cookie);
 }
 
-std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                     bool remove) {
-  if (window == XCB_NONE || property == XCB_NONE) return std::nullopt;
+namespace {
+
+xcb_get_property_cookie_t ask_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                       std::uint32_t offset) {
+  return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1u << 20);
+}
+
+// The answer to a property request; what did not fit in it is asked for again.
+std::optional<Property> property_of(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                    xcb_get_property_cookie_t cookie) {
   Property out;
   std::uint32_t offset = 0;  // in 32-bit units
   while (true) {
     xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1u << 20),
-        &error);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
     std::free(error);
     if (reply == nullptr) return std::nullopt;
     if (reply->type == XCB_NONE) {
@@ -116,17 +120,46 @@ std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, x
     std::free(reply);
     if (after == 0) break;
     offset += static_cast<std::uint32_t>(length) / 4;
+    cookie = ask_property(c, window, property, offset);
   }
-  if (remove) xcb_delete_property(c, window, property);
   return out;
 }
 
-std::optional<std::uint32_t> get_u32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-  std::optional<Property> value = get_property(c, window, property);
+}  // namespace
+
+std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                     bool remove) {
+  if (window == XCB_NONE || property == XCB_NONE) return std::nullopt;
+  std::optional<Property> out = property_of(c, window, property, ask_property(c, window, property, 0));
+  if (out && remove) xcb_delete_property(c, window, property);
+  return out;
+}
+
+std::vector<std::optional<Property>> get_properties(xcb_connection_t* c, std::initializer_list<PropertyOf> wanted) {
+  std::vector<std::optional<xcb_get_property_cookie_t>> asked;
+  for (const PropertyOf& one : wanted) {
+    asked.push_back(one.window == XCB_NONE || one.property == XCB_NONE
+                        ? std::nullopt
+                        : std::optional(ask_property(c, one.window, one.property, 0)));
+  }
+  std::vector<std::optional<Property>> out;
+  std::size_t i = 0;
+  for (const PropertyOf& one : wanted) {
+    const std::optional<xcb_get_property_cookie_t>& cookie = asked[i++];
+    out.push_back(cookie ? property_of(c, one.window, one.property, *cookie) : std::nullopt);
+  }
+  return out;
+}
+
+std::optional<std::uint32_t> first_u32(const std::optional<Property>& value) {
   if (!value || value->format != 32 || value->bytes.size() < 4) return std::nullopt;
   std::uint32_t out = 0;
   std::memcpy(&out, value->bytes.data(), 4);
   return out;
+}
+
+std::optional<std::uint32_t> get_u32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+  return first_u32(get_property(c, window, property));
 }
 
 bool wait_readable(xcb_connection_t* c, std::chrono::steady_clock::time_point deadline) {

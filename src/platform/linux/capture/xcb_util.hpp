@@ -45,7 +45,14 @@ struct Property {
 // Reads a whole property; nothing when the window or the property does not exist.
 std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                      bool remove = false);
+struct PropertyOf {
+  xcb_window_t window = XCB_NONE;
+  xcb_atom_t property = XCB_NONE;
+};
+// Several properties asked for together, in one round trip; each answer as get_property gives it.
+std::vector<std::optional<Property>> get_properties(xcb_connection_t* c, std::initializer_list<PropertyOf> wanted);
 // The first 32-bit value of a property, as CARDINAL, WINDOW or any other 32-bit type.
+std::optional<std::uint32_t> first_u32(const std::optional<Property>& value);
 std::optional<std::uint32_t> get_u32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);
 
 // Waits for the connection to become readable until the deadline; false on time-out or a broken
