@@ -227,10 +227,14 @@ std::optional<std::string> read_through_copy(const x11::Display& display, xcb_wi
   return raw;
 }
 
-// The atoms a read asks for, fetched together when a connection opens.
-void intern_reader_atoms(xcb_connection_t* c) {
-  x11::intern_all(c, {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "WM_CLIENT_LEADER", "CLIPBOARD", "TARGETS",
-                      "UTF8_STRING", "SKRIVO_SELECTION", "INCR"});
+// A connection for reads, with the atoms a read asks for fetched together as it opens.
+x11::Display open_reader_display(const std::string& name) {
+  x11::Display display = x11::open_display(name);
+  if (display) {
+    x11::intern_all(display.connection.get(), {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "WM_CLIENT_LEADER", "CLIPBOARD",
+                                               "TARGETS", "UTF8_STRING", "SKRIVO_SELECTION", "INCR"});
+  }
+  return display;
 }
 
 // A window of the read's own to receive the selection; gone when the read ends, so an answer that
@@ -264,13 +268,10 @@ Capture X11SelectionReader::read_selection() {
   std::unique_lock kept(kept_lock_, std::try_to_lock);
   if (!kept.owns_lock()) {
     // Another read is under way on the kept connection.
-    x11::Display own = x11::open_display(options_.display_name);
-    if (own) intern_reader_atoms(own.connection.get());
-    return read_selection_over(own);
+    return read_selection_over(open_reader_display(options_.display_name));
   }
   if (!kept_ || xcb_connection_has_error(kept_.connection.get()) != 0) {
-    kept_ = x11::open_display(options_.display_name);
-    if (kept_) intern_reader_atoms(kept_.connection.get());
+    kept_ = open_reader_display(options_.display_name);
   } else {
     // What came in since the last read is of no use to this one.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(kept_.connection.get())) std::free(stale);
