@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "gdk_monitor_list.hpp"
 #include "platform/window_system.hpp"
 #include "web_windows.hpp"
 
@@ -50,11 +51,13 @@ class GtkWindowSystem final : public platform::WindowSystem {
   };
 
   WebWindows& windows_;
+  GdkMonitorList monitors_;
   // What each window was last given, read back while it is hidden (GTK forgets it then).
   std::array<std::optional<Rect>, 3> placed_;
   // Mapped with an empty shape: drawn by its page, but nothing of it on screen or under a click.
   std::array<bool, 3> unseen_{};
-  std::array<bool, 3> painting_when_exposed_{};
+  // Painted at once when exposed, its content kept by the X server (both set up once).
+  std::array<bool, 3> ready_for_unseen_{};
   std::map<platform::TimerId, std::unique_ptr<Timer>> timers_;
   platform::TimerId next_timer_ = 1;
   int exit_code_ = 0;
