@@ -1,8 +1,9 @@
 // The simplest card a GTK + WebKit program can show, to compare the program's card with: on
-// Ctrl+Shift+L it reads PRIMARY, writes the word into its page and shows its window beside the
-// pointer at once. Escape or a click elsewhere hides it. No tray, no service, no rules.
+// Ctrl+Shift+L (or Ctrl+Shift+ another letter) it reads PRIMARY, writes the word into its page and
+// shows its window beside the pointer at once. Escape or a click elsewhere hides it. No tray, no
+// service, no rules.
 //
-// Usage: bare_card   (on an X11 display; prints "ready" once its page has loaded)
+// Usage: bare_card [LETTER]   (on an X11 display; prints "ready" once its page has loaded)
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -95,7 +96,12 @@ int main(int argc, char** argv) {
 
   Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   const Window root = DefaultRootWindow(x);
-  card.key = XKeysymToKeycode(x, XK_l);
+  const char* letter = argc > 1 ? argv[1] : "l";
+  card.key = XKeysymToKeycode(x, XStringToKeysym(letter));
+  if (card.key == 0) {
+    std::fprintf(stderr, "bare_card: no key for \"%s\"\n", letter);
+    return 2;
+  }
   for (unsigned locks : {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
     XGrabKey(x, card.key, ControlMask | ShiftMask | locks, root, False, GrabModeAsync, GrabModeAsync);
   }

@@ -14,10 +14,13 @@ For each press it prints nothing; at the end:
 
 With --bare, the same presses go to bare_card (built from bare_card.cpp): the simplest GTK +
 WebKit program that, on the same shortcut, reads PRIMARY, writes the word into its page and shows
-its window at once. Run both to compare them on the same machine.
+its window at once. With --both, the two run side by side on one desktop (bare_card on
+Ctrl+Shift+K) and the presses alternate between them, so that both meet the same machine at the
+same moments; it prints both figures and the ratio of the medians. Runs made one after the other
+move apart by several milliseconds on a busy machine; alternating presses do not.
 
-Usage: bench/card_pixels.py BUILD_DIR [PRESSES] [--bare]   (a development build with the program,
-devservice and the bench_pixel_watch and bench_bare_card targets built)
+Usage: bench/card_pixels.py BUILD_DIR [PRESSES] [--bare | --both]   (a build with the program,
+devservice, fixture-reader and the bench_pixel_watch and bench_bare_card targets built)
 """
 
 import importlib.util
@@ -29,7 +32,8 @@ import threading
 import time
 
 BUILD = os.path.abspath(sys.argv[1])
-BARE = "--bare" in sys.argv[2:]
+BOTH = "--both" in sys.argv[2:]
+BARE = "--bare" in sys.argv[2:] and not BOTH
 PRESSES = next((int(a) for a in sys.argv[2:] if a.isdigit()), 20)
 sys.argv = [sys.argv[0], BUILD]
 spec_path = os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "desktop_suite.py")
@@ -78,98 +82,105 @@ def reduced_motion(desktop):
         out.write("[Settings]\ngtk-enable-animations=0\n")
 
 
-def find_card(desktop):
-    if BARE:
+class Card:
+    """One card under test: how to find its window and the shortcut that opens it."""
+
+    def __init__(self, name, title, keys, find):
+        self.name, self.keys, self.find = name, keys, find
+        self.title = title
+        self.settled = []  # the word line's final pixels after each press
+        self.visible = []  # ms from key to word visible, per press
+        self.stale = 0
+        self.region = None
+
+    def report(self, presses):
+        print(f"{self.title}:")
+        print(f"key to word visible: median {statistics.median(self.visible):.1f} ms, "
+              f"max {max(self.visible):.1f} ms over {len(self.visible)} presses")
+        print(f"stale: {self.stale}/{presses} presses showed the previous word in at least one frame")
+
+
+def program_card(desktop):
+    return Card("program", "the program's card", "ctrl+shift+l", desktop.card)
+
+
+def bare_card(desktop, keys):
+    def find():
         windows = desktop.visible_windows("^Bare Card$")
         return windows[0] if windows else None
-    return desktop.card()
+    return Card("bare", "bare GTK + WebKit card", keys, find)
 
 
-def press(desktop, word):
+def press(desktop, card, word):
     suite.fixture(desktop, "--select", word, accessible=False)
     desktop.run("xdotool", "mousemove", str(POINTER[0]), str(POINTER[1]))
     time.sleep(0.2)
     pressed = time.monotonic_ns() // 1000
-    desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+l")
-    card = suite.wait_for("the card", lambda: find_card(desktop), timeout=10)
+    desktop.run("xdotool", "key", "--delay", "0", card.keys)
+    window = suite.wait_for(f"the {card.name} card", card.find, timeout=10)
     time.sleep(1.5)  # the word line settles; the meanings below may still come
-    return pressed, time.monotonic_ns() // 1000, card
+    return pressed, time.monotonic_ns() // 1000, window
 
 
-def close_card(desktop):
+def close_card(desktop, card):
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
-    suite.wait_for("the card to close", lambda: find_card(desktop) is None, timeout=10)
+    suite.wait_for(f"the {card.name} card to close", lambda: card.find() is None, timeout=10)
     time.sleep(2.0)
-
-
-def print_steps(desktop, watcher, presses):
-    """The program's own steps (SKRIVO_TRACE=1), in milliseconds after it saw the key: the median
-    over the last `presses` presses, then the first change of the card's word line."""
-    with open(os.path.join(desktop.root, "program.log")) as log:
-        lines = [line.strip() for line in log if line.startswith("[")]
-    stamp = lambda line: int(line[1:line.index("]")])
-    starts = [i for i, line in enumerate(lines) if line.endswith("shortcut pressed")][-presses:]
-    steps = {}
-    for n, start in enumerate(starts):
-        end = starts[n + 1] if n + 1 < len(starts) else len(lines)
-        base = stamp(lines[start])
-        for line in lines[start:end]:
-            # A step's name without its figures; the first of each name counts.
-            name = "".join(c for c in line[line.index("]") + 2:] if not c.isdigit()).split(",")[0]
-            steps.setdefault(name, {}).setdefault(n, (stamp(line) - base) / 1000)
-        changes = watcher.between(base, base + 1_000_000)
-        if changes:
-            steps.setdefault("pixels change", {})[n] = (changes[0][0] - base) / 1000
-    rows = [(statistics.median(times.values()), name, len(times)) for name, times in steps.items()]
-    print("the program's steps, median ms after it saw the key:")
-    for median, name, count in sorted(rows):
-        if median < 500:
-            print(f"  {median:7.1f}  {name} ({count} presses)")
 
 
 def main():
     desktop = suite.Desktop()
     reduced_motion(desktop)
-    watcher = None
+    watchers = {}
     try:
-        if BARE:
-            bare = desktop.spawn([BARE_CARD], stdout=subprocess.PIPE, text=True)
-            assert bare.stdout.readline().strip() == "ready"
-        else:
+        cards = []
+        if not BARE:
             program = suite.first_start_connect_and_restart(desktop)
             assert program, "the program did not start"
-        # A first press finds where the card opens; the watcher then reads its word line.
-        _, _, card = press(desktop, WORDS[1])
-        # What the watcher reads, for a look: BUILD/bench/card-line.png.
-        subprocess.run(["import", "-window", "root", "-crop",
-                        f"{LINE[2]}x{LINE[3]}+{card['x'] + LINE[0]}+{card['y'] + LINE[1]}",
-                        os.path.join(BUILD, "bench", "card-line.png")], env=desktop.env, timeout=20)
-        close_card(desktop)
-        watcher = Watcher(desktop.env, card["x"] + LINE[0], card["y"] + LINE[1], LINE[2], LINE[3])
-        settled = []
-        visible = []
-        stale = 0
+            cards.append(program_card(desktop))
+        if BARE or BOTH:
+            letter = "k" if BOTH else "l"
+            bare = desktop.spawn([BARE_CARD, letter], stdout=subprocess.PIPE, text=True)
+            assert bare.stdout.readline().strip() == "ready"
+            cards.append(bare_card(desktop, f"ctrl+shift+{letter}"))
+        for card in cards:
+            # A first press finds where the card opens; a watcher then reads its word line.
+            _, _, window = press(desktop, card, WORDS[1])
+            card.region = (window["x"] + LINE[0], window["y"] + LINE[1], LINE[2], LINE[3])
+            # What the watcher reads, for a look: BUILD/bench/card-line-<card>.png.
+            x, y, width, height = card.region
+            subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                            os.path.join(BUILD, "bench", f"card-line-{card.name}.png")], env=desktop.env, timeout=20)
+            close_card(desktop, card)
+        # Cards that open in the same place share one watcher: a second one would load the X
+        # server as much again.
+        for card in cards:
+            if card.region not in watchers:
+                watchers[card.region] = Watcher(desktop.env, *card.region)
         for i in range(PRESSES + 1):
             word = WORDS[i % 2]
-            pressed, done, _ = press(desktop, word)
-            final = watcher.at(done)
-            frames = watcher.between(pressed, done)
-            if i > 0:  # the first press has no previous word of its own in this run
-                shown = [t for t, value in frames if value == final]
-                if shown:
-                    visible.append((shown[0] - pressed) / 1000)
-                if any(value == settled[-1] for _, value in frames):
-                    stale += 1
-            settled.append(final)
-            close_card(desktop)
+            for card in cards:
+                watcher = watchers[card.region]
+                pressed, done, _ = press(desktop, card, word)
+                final = watcher.at(done)
+                frames = watcher.between(pressed, done)
+                if i > 0:  # the first press has no previous word of its own in this run
+                    shown = [t for t, value in frames if value == final]
+                    if shown:
+                        card.visible.append((shown[0] - pressed) / 1000)
+                    if any(value == card.settled[-1] for _, value in frames):
+                        card.stale += 1
+                card.settled.append(final)
+                close_card(desktop, card)
         if os.environ.get("SKRIVO_BENCH_STEPS") and not BARE:
-            print_steps(desktop, watcher, PRESSES)
-        print("bare GTK + WebKit card:" if BARE else "the program's card:")
-        print(f"key to word visible: median {statistics.median(visible):.1f} ms, max {max(visible):.1f} ms "
-              f"over {len(visible)} presses")
-        print(f"stale: {stale}/{PRESSES} presses showed the previous word in at least one frame")
+            print_steps(desktop, watchers[cards[0].region], PRESSES)
+        for card in cards:
+            card.report(PRESSES)
+        if BOTH:
+            ours, theirs = (statistics.median(card.visible) for card in cards)
+            print(f"ratio of the medians, the program's card to the bare card: {ours / theirs:.2f}")
     finally:
-        if watcher:
+        for watcher in watchers.values():
             watcher.close()
         desktop.close()
 
