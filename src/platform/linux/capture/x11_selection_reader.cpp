@@ -61,12 +61,16 @@ std::optional<std::uint32_t> client_pid(xcb_connection_t* c, xcb_res_query_clien
   return pid;
 }
 
-xcb_window_t selection_owner(xcb_connection_t* c, xcb_atom_t selection) {
-  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+xcb_window_t selection_owner(xcb_connection_t* c, xcb_get_selection_owner_cookie_t asked) {
+  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, asked, nullptr);
   if (reply == nullptr) return XCB_NONE;
   const xcb_window_t owner = reply->owner;
   std::free(reply);
   return owner;
+}
+
+xcb_window_t selection_owner(xcb_connection_t* c, xcb_atom_t selection) {
+  return selection_owner(c, xcb_get_selection_owner(c, selection));
 }
 
 // Targets that describe or act on the selection rather than hold its data.
@@ -133,36 +137,52 @@ WindowClass window_class(const std::optional<x11::Property>& property) {
   return out;
 }
 
-Front front_application(xcb_connection_t* c, xcb_window_t root) {
-  Front front;
-  std::optional<std::uint32_t> active = x11::get_u32(c, root, x11::intern(c, "_NET_ACTIVE_WINDOW"));
-  if (!active || *active == XCB_NONE) return front;
-  const auto properties = x11::get_properties(c, {{*active, x11::intern(c, "_NET_WM_PID")},
-                                                  {*active, x11::intern(c, "WM_CLIENT_LEADER")},
-                                                  {*active, XCB_ATOM_WM_CLASS}});
-  front.pid = window_pid(c, *active, properties[0], properties[1]);
-  if (front.pid && static_cast<pid_t>(*front.pid) != ::getpid()) {
-    front.app = application_name_of_process(static_cast<int>(*front.pid), window_class(properties[2]));
-  }
-  return front;
-}
+// Who held PRIMARY as the read began, and the processes behind it.
+struct PrimaryHolder {
+  xcb_window_t owner = XCB_NONE;
+  std::optional<std::uint32_t> window_process;  // from the window's properties
+  std::optional<std::uint32_t> client_process;  // as the X server knows its client
+};
 
-// PRIMARY, when the application in front holds it.
-std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper, std::uint32_t pid,
-                                        Clock::duration limit) {
-  const xcb_window_t owner = selection_owner(c, XCB_ATOM_PRIMARY);
-  if (owner == XCB_NONE) return std::nullopt;
-  // Who the owner is, asked all at once: its properties and the process the server knows.
+struct Holders {
+  Front front;
+  PrimaryHolder primary;
+};
+
+// The application in front and the holder of PRIMARY, asked together: two round trips for both.
+Holders front_and_primary_holder(xcb_connection_t* c, xcb_window_t root) {
+  Holders out;
+  const xcb_get_selection_owner_cookie_t owner_asked = xcb_get_selection_owner(c, XCB_ATOM_PRIMARY);
+  const std::optional<std::uint32_t> active = x11::get_u32(c, root, x11::intern(c, "_NET_ACTIVE_WINDOW"));
+  const xcb_window_t front = active ? *active : XCB_NONE;
+  const xcb_window_t owner = selection_owner(c, owner_asked);
+  out.primary.owner = owner;
   // A request of an extension the server lacks would close the connection.
   const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
-  const bool res_present = res != nullptr && res->present != 0;
-  xcb_res_client_id_spec_t wanted{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
   std::optional<xcb_res_query_client_ids_cookie_t> client;
-  if (res_present) client = xcb_res_query_client_ids(c, 1, &wanted);
-  const auto properties =
-      x11::get_properties(c, {{owner, x11::intern(c, "_NET_WM_PID")}, {owner, x11::intern(c, "WM_CLIENT_LEADER")}});
-  const std::optional<std::uint32_t> client_process = client ? client_pid(c, *client) : std::nullopt;
-  if (window_pid(c, owner, properties[0], properties[1]) != pid && client_process != pid) return std::nullopt;
+  if (owner != XCB_NONE && res != nullptr && res->present != 0) {
+    xcb_res_client_id_spec_t wanted{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    client = xcb_res_query_client_ids(c, 1, &wanted);
+  }
+  const xcb_atom_t pid = x11::intern(c, "_NET_WM_PID");
+  const xcb_atom_t leader = x11::intern(c, "WM_CLIENT_LEADER");
+  const auto properties = x11::get_properties(
+      c, {{front, pid}, {front, leader}, {front, XCB_ATOM_WM_CLASS}, {owner, pid}, {owner, leader}});
+  if (client) out.primary.client_process = client_pid(c, *client);
+  if (owner != XCB_NONE) out.primary.window_process = window_pid(c, owner, properties[3], properties[4]);
+  if (front == XCB_NONE) return out;
+  out.front.pid = window_pid(c, front, properties[0], properties[1]);
+  if (out.front.pid && static_cast<pid_t>(*out.front.pid) != ::getpid()) {
+    out.front.app = application_name_of_process(static_cast<int>(*out.front.pid), window_class(properties[2]));
+  }
+  return out;
+}
+
+// PRIMARY, when the application in front held it as the read began.
+std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper, const PrimaryHolder& holder,
+                                        std::uint32_t pid, Clock::duration limit) {
+  if (holder.owner == XCB_NONE) return std::nullopt;
+  if (holder.window_process != pid && holder.client_process != pid) return std::nullopt;
   return x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, Clock::now() + limit);
 }
 
@@ -280,12 +300,13 @@ Capture X11SelectionReader::read_selection() {
 }
 
 Capture X11SelectionReader::read_selection_over(const x11::Display& display) {
-  Front front;
+  Holders holders;
+  const Front& front = holders.front;
   HelperWindow helper(display);
   return read_selection_in_order(
       [&]() -> std::optional<std::string> {
         if (!display) return std::nullopt;
-        front = front_application(display.connection.get(), display.root);
+        holders = front_and_primary_holder(display.connection.get(), display.root);
         return front.app;
       },
       [&]() -> std::optional<AccessibleSelection> {
@@ -296,7 +317,8 @@ Capture X11SelectionReader::read_selection_over(const x11::Display& display) {
       {{CaptureVia::primary_selection,
         [&]() -> std::optional<std::string> {
           if (!display || !front.pid) return std::nullopt;
-          return read_primary(display.connection.get(), helper.get(), *front.pid, options_.primary_limit);
+          return read_primary(display.connection.get(), helper.get(), holders.primary, *front.pid,
+                              options_.primary_limit);
         }},
        {CaptureVia::clipboard, [&]() -> std::optional<std::string> {
           if (!display) return std::nullopt;
