@@ -177,6 +177,7 @@ def main():
         for card in cards:
             card.report(PRESSES)
         if BOTH:
+            print(f"watchers: {len(watchers)} (one when both cards open in the same place)")
             ours, theirs = (statistics.median(card.visible) for card in cards)
             print(f"ratio of the medians, the program's card to the bare card: {ours / theirs:.2f}")
     finally:

@@ -7,8 +7,6 @@
 
 #include <array>
 
-#include "xvfb.hpp"
-
 // Last: Xlib's macros (None, Bool) would clash with the names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -90,9 +88,3 @@ TEST(GdkMonitorList, FollowsTheWorkAreaWhenTheWindowManagerMovesIt) {
 
 }  // namespace
 }  // namespace skrivo
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new skrivo::testing::XvfbEnvironment);
-  return RUN_ALL_TESTS();
-}
