@@ -3,15 +3,22 @@
 // shows its window beside the pointer at once. Escape or a click elsewhere hides it. No tray, no
 // service, no rules.
 //
-// Usage: bare_card [LETTER]   (on an X11 display; prints "ready" once its page has loaded)
+// With --fresh it never shows the previous word: the window is mapped with an empty shape, the
+// page writes the word and says when that frame was painted, and only then the shape comes off,
+// the least a card must do to keep an old frame off the screen.
+//
+// Usage: bare_card [LETTER] [--fresh] [--title TITLE]   (on an X11 display; prints "ready" once its
+// page has loaded)
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,7 +30,38 @@ struct Card {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   KeyCode key = 0;
+  bool fresh = false;
 };
+
+void set_empty_shape(GtkWidget* widget, bool empty) {
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  for (int kind : {ShapeBounding, ShapeInput}) {
+    if (empty) {
+      XShapeCombineRectangles(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), kind, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    } else {
+      XShapeCombineMask(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), kind, 0, 0, None, ShapeSet);
+    }
+  }
+}
+
+// Painted at once when it comes out of hiding, not at GDK's next frame.
+GdkFilterReturn paint_when_exposed(GdkXEvent* native, GdkEvent*, gpointer window) {
+  if (static_cast<XEvent*>(native)->type != Expose) return GDK_FILTER_CONTINUE;
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(static_cast<GdkWindow*>(data), TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        return G_SOURCE_REMOVE;
+      },
+      window, nullptr);
+  return GDK_FILTER_CONTINUE;
+}
+
+void present(Card* card) {
+  gtk_window_present_with_time(GTK_WINDOW(card->window), gdk_x11_get_server_time(gtk_widget_get_window(card->window)));
+}
 
 std::string js_string(const char* text) {
   std::string out = "\"";
@@ -40,15 +78,28 @@ std::string js_string(const char* text) {
 
 void show_word(GtkClipboard*, const gchar* text, gpointer data) {
   auto* card = static_cast<Card*>(data);
-  const std::string script = "document.getElementById('w').textContent = " + js_string(text ? text : "") + ";";
+  std::string script = "document.getElementById('w').textContent = " + js_string(text ? text : "") + ";";
+  if (card->fresh) script += "requestAnimationFrame(() => setTimeout(() => window.webkit.messageHandlers.drawn.postMessage(0), 0));";
   webkit_web_view_evaluate_javascript(card->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   GdkDisplay* display = gdk_display_get_default();
   int x = 0;
   int y = 0;
   gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
   gtk_window_move(GTK_WINDOW(card->window), x + 12, y + 12);
+  if (card->fresh && !gtk_widget_get_visible(card->window)) {
+    set_empty_shape(card->window, true);  // out of sight until the page says the word is drawn
+    gtk_widget_show(card->window);
+    return;
+  }
   gtk_widget_show(card->window);
-  gtk_window_present_with_time(GTK_WINDOW(card->window), gdk_x11_get_server_time(gtk_widget_get_window(card->window)));
+  present(card);
+}
+
+void on_drawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  auto* card = static_cast<Card*>(data);
+  if (!gtk_widget_get_visible(card->window)) return;  // hidden again meanwhile
+  set_empty_shape(card->window, false);
+  present(card);
 }
 
 GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer data) {
@@ -66,12 +117,26 @@ int main(int argc, char** argv) {
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
   Card card;
+  const char* letter = "l";
+  const char* title = "Bare Card";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
+      title = argv[++i];
+    } else if (std::strcmp(argv[i], "--fresh") == 0) {
+      card.fresh = true;
+    } else {
+      letter = argv[i];
+    }
+  }
   card.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(card.window), "Bare Card");
+  gtk_window_set_title(GTK_WINDOW(card.window), title);
   gtk_window_set_decorated(GTK_WINDOW(card.window), FALSE);
   gtk_window_set_keep_above(GTK_WINDOW(card.window), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(card.window), 360, 160);
   card.view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitUserContentManager* messages = webkit_web_view_get_user_content_manager(card.view);
+  webkit_user_content_manager_register_script_message_handler(messages, "drawn");
+  g_signal_connect(messages, "script-message-received::drawn", G_CALLBACK(&on_drawn), &card);
   gtk_container_add(GTK_CONTAINER(card.window), GTK_WIDGET(card.view));
   gtk_widget_show(GTK_WIDGET(card.view));
   g_signal_connect(card.window, "key-press-event", G_CALLBACK(+[](GtkWidget* window, GdkEventKey* key, gpointer) {
@@ -93,10 +158,18 @@ int main(int argc, char** argv) {
                    nullptr);
   webkit_web_view_load_html(card.view, kPage, "about:blank");
   gtk_widget_realize(card.window);
+  if (card.fresh) {
+    // As the program's card does: the X server keeps what was drawn out of sight, and the window is
+    // painted as soon as it is exposed.
+    XSetWindowAttributes attributes{};
+    attributes.backing_store = WhenMapped;
+    GdkWindow* gdk = gtk_widget_get_window(card.window);
+    XChangeWindowAttributes(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), CWBackingStore, &attributes);
+    gdk_window_add_filter(gdk, &paint_when_exposed, gdk);
+  }
 
   Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   const Window root = DefaultRootWindow(x);
-  const char* letter = argc > 1 ? argv[1] : "l";
   card.key = XKeysymToKeycode(x, XStringToKeysym(letter));
   if (card.key == 0) {
     std::fprintf(stderr, "bare_card: no key for \"%s\"\n", letter);

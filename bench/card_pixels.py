@@ -14,10 +14,13 @@ For each press it prints nothing; at the end:
 
 With --bare, the same presses go to bare_card (built from bare_card.cpp): the simplest GTK +
 WebKit program that, on the same shortcut, reads PRIMARY, writes the word into its page and shows
-its window at once. With --both, the two run side by side on one desktop (bare_card on
-Ctrl+Shift+K) and the presses alternate between them, so that both meet the same machine at the
-same moments; it prints both figures and the ratio of the medians. Runs made one after the other
-move apart by several milliseconds on a busy machine; alternating presses do not.
+its window at once, previous word and all. With --both, three cards run side by side on one
+desktop and the presses go to each in turn, so that all meet the same machine at the same moments:
+the program's card, that bare card (on Ctrl+Shift+K) and the bare card with --fresh (on
+Ctrl+Shift+J), which keeps its window out of sight until its page has painted the new word, as the
+program's card does. It prints each card's figures and the ratio of the program's median to each
+bare card's. Runs made one after the other move apart by several milliseconds on a busy machine;
+presses in turn do not.
 
 Usage: bench/card_pixels.py BUILD_DIR [PRESSES] [--bare | --both]   (a build with the program,
 devservice, fixture-reader and the bench_pixel_watch and bench_bare_card targets built)
@@ -104,11 +107,18 @@ def program_card(desktop):
     return Card("program", "the program's card", "ctrl+shift+l", desktop.card)
 
 
-def bare_card(desktop, keys):
+def bare_card(desktop, letter, fresh):
+    title = "Bare Card" + (" Fresh" if fresh else "")
+    process = desktop.spawn([BARE_CARD, letter, "--title", title] + (["--fresh"] if fresh else []),
+                            stdout=subprocess.PIPE, text=True)
+    assert process.stdout.readline().strip() == "ready"
+
     def find():
-        windows = desktop.visible_windows("^Bare Card$")
+        windows = desktop.visible_windows(f"^{title}$")
         return windows[0] if windows else None
-    return Card("bare", "bare GTK + WebKit card", keys, find)
+    name = "bare-fresh" if fresh else "bare"
+    what = "bare GTK + WebKit card, shown once the new word is painted" if fresh else "bare GTK + WebKit card"
+    return Card(name, what, f"ctrl+shift+{letter}", find)
 
 
 def press(desktop, card, word):
@@ -128,6 +138,31 @@ def close_card(desktop, card):
     time.sleep(2.0)
 
 
+def print_steps(desktop, watcher, presses):
+    """The program's own steps (SKRIVO_TRACE=1), in milliseconds after it saw the key: the median
+    over the last `presses` presses, then the first change of the card's word line."""
+    with open(os.path.join(desktop.root, "program.log")) as log:
+        lines = [line.strip() for line in log if line.startswith("[")]
+    stamp = lambda line: int(line[1:line.index("]")])
+    starts = [i for i, line in enumerate(lines) if line.endswith("shortcut pressed")][-presses:]
+    steps = {}
+    for n, start in enumerate(starts):
+        end = starts[n + 1] if n + 1 < len(starts) else len(lines)
+        base = stamp(lines[start])
+        for line in lines[start:end]:
+            # A step's name without its figures; the first of each name counts.
+            name = "".join(c for c in line[line.index("]") + 2:] if not c.isdigit()).split(",")[0]
+            steps.setdefault(name, {}).setdefault(n, (stamp(line) - base) / 1000)
+        changes = watcher.between(base, base + 1_000_000)
+        if changes:
+            steps.setdefault("pixels change", {})[n] = (changes[0][0] - base) / 1000
+    rows = [(statistics.median(times.values()), name, len(times)) for name, times in steps.items()]
+    print("the program's steps, median ms after it saw the key:")
+    for median, name, count in sorted(rows):
+        if median < 500:
+            print(f"  {median:7.1f}  {name} ({count} presses)")
+
+
 def main():
     desktop = suite.Desktop()
     reduced_motion(desktop)
@@ -138,11 +173,11 @@ def main():
             program = suite.first_start_connect_and_restart(desktop)
             assert program, "the program did not start"
             cards.append(program_card(desktop))
-        if BARE or BOTH:
-            letter = "k" if BOTH else "l"
-            bare = desktop.spawn([BARE_CARD, letter], stdout=subprocess.PIPE, text=True)
-            assert bare.stdout.readline().strip() == "ready"
-            cards.append(bare_card(desktop, f"ctrl+shift+{letter}"))
+        if BARE:
+            cards.append(bare_card(desktop, "l", fresh=False))
+        if BOTH:
+            cards.append(bare_card(desktop, "k", fresh=False))
+            cards.append(bare_card(desktop, "j", fresh=True))
         for card in cards:
             # A first press finds where the card opens; a watcher then reads its word line.
             _, _, window = press(desktop, card, WORDS[1])
@@ -177,9 +212,11 @@ def main():
         for card in cards:
             card.report(PRESSES)
         if BOTH:
-            print(f"watchers: {len(watchers)} (one when both cards open in the same place)")
-            ours, theirs = (statistics.median(card.visible) for card in cards)
-            print(f"ratio of the medians, the program's card to the bare card: {ours / theirs:.2f}")
+            print(f"watchers: {len(watchers)} (one when the cards open in the same place)")
+            ours = statistics.median(cards[0].visible)
+            for card in cards[1:]:
+                print(f"ratio of the medians, the program's card to the {card.title}: "
+                      f"{ours / statistics.median(card.visible):.2f}")
     finally:
         for watcher in watchers.values():
             watcher.close()
