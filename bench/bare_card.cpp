@@ -114,6 +114,10 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The page engine as the program sets it up for itself (unless set already), so that the two
+  // cards differ only in what the program does around its page.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_setenv("JSC_useJIT", "false", FALSE);
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
   Card card;
