@@ -14,12 +14,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "unseen_window.hpp"
 
 namespace {
 
@@ -32,32 +33,6 @@ struct Card {
   KeyCode key = 0;
   bool fresh = false;
 };
-
-void set_empty_shape(GtkWidget* widget, bool empty) {
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  for (int kind : {ShapeBounding, ShapeInput}) {
-    if (empty) {
-      XShapeCombineRectangles(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), kind, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    } else {
-      XShapeCombineMask(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), kind, 0, 0, None, ShapeSet);
-    }
-  }
-}
-
-// Painted at once when it comes out of hiding, not at GDK's next frame.
-GdkFilterReturn paint_when_exposed(GdkXEvent* native, GdkEvent*, gpointer window) {
-  if (static_cast<XEvent*>(native)->type != Expose) return GDK_FILTER_CONTINUE;
-  g_idle_add_full(
-      G_PRIORITY_HIGH,
-      [](gpointer data) -> gboolean {
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_window_process_updates(static_cast<GdkWindow*>(data), TRUE);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        return G_SOURCE_REMOVE;
-      },
-      window, nullptr);
-  return GDK_FILTER_CONTINUE;
-}
 
 void present(Card* card) {
   gtk_window_present_with_time(GTK_WINDOW(card->window), gdk_x11_get_server_time(gtk_widget_get_window(card->window)));
@@ -87,7 +62,7 @@ void show_word(GtkClipboard*, const gchar* text, gpointer data) {
   gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
   gtk_window_move(GTK_WINDOW(card->window), x + 12, y + 12);
   if (card->fresh && !gtk_widget_get_visible(card->window)) {
-    set_empty_shape(card->window, true);  // out of sight until the page says the word is drawn
+    skrivo::set_unseen_shape(card->window, true);  // out of sight until the page says the word is drawn
     gtk_widget_show(card->window);
     return;
   }
@@ -98,7 +73,7 @@ void show_word(GtkClipboard*, const gchar* text, gpointer data) {
 void on_drawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
   auto* card = static_cast<Card*>(data);
   if (!gtk_widget_get_visible(card->window)) return;  // hidden again meanwhile
-  set_empty_shape(card->window, false);
+  skrivo::set_unseen_shape(card->window, false);
   present(card);
 }
 
@@ -165,11 +140,7 @@ int main(int argc, char** argv) {
   if (card.fresh) {
     // As the program's card does: the X server keeps what was drawn out of sight, and the window is
     // painted as soon as it is exposed.
-    XSetWindowAttributes attributes{};
-    attributes.backing_store = WhenMapped;
-    GdkWindow* gdk = gtk_widget_get_window(card.window);
-    XChangeWindowAttributes(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), CWBackingStore, &attributes);
-    gdk_window_add_filter(gdk, &paint_when_exposed, gdk);
+    skrivo::ready_to_show_unseen_content(gtk_widget_get_window(card.window));
   }
 
   Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());

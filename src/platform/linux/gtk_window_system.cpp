@@ -1,6 +1,5 @@
 #include "gtk_window_system.hpp"
 
-#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #undef Status  // Xlib names a type so; the core has its own
 
@@ -12,6 +11,7 @@
 #include "main_thread.hpp"
 #include "popup/content_rect.hpp"
 #include "trace.hpp"
+#include "unseen_window.hpp"
 
 namespace skrivo::linux_platform {
 namespace {
@@ -90,54 +90,10 @@ Status GtkWindowSystem::create_window(WindowLabel label, const platform::WindowL
 
 Status GtkWindowSystem::start_pages() { return windows_.start_pages(); }
 
-// An empty shape hides a mapped window from sight and from the pointer; none gives it back whole.
-// It is set on the X window alone: GDK clips its own painting to a shape it is told, and the
-// page engine's next frame waits until its last one was painted, so a card hidden through GDK
-// would come out of hiding with its previous frame on screen.
-static void set_shape(GtkWidget* widget, bool empty) {
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  if (!gdk) return;
-  Display* display = GDK_WINDOW_XDISPLAY(gdk);
-  const Window window = GDK_WINDOW_XID(gdk);
-  for (int kind : {ShapeBounding, ShapeInput}) {
-    if (empty) {
-      XShapeCombineRectangles(display, window, kind, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    } else {
-      XShapeCombineMask(display, window, kind, 0, 0, None, ShapeSet);
-    }
-  }
-}
-
-// Once a window comes out of hiding, the X server asks for its content; GDK would paint it at
-// the next tick of its frame clock, up to a frame later. The content is ready (it was painted
-// out of sight), so it is painted at once.
-static GdkFilterReturn paint_when_exposed(GdkXEvent* native, GdkEvent*, gpointer window) {
-  if (static_cast<XEvent*>(native)->type != Expose) return GDK_FILTER_CONTINUE;
-  g_idle_add_full(
-      G_PRIORITY_HIGH,
-      [](gpointer data) -> gboolean {
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_window_process_updates(static_cast<GdkWindow*>(data), TRUE);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(window), g_object_unref);
-  return GDK_FILTER_CONTINUE;  // GDK marks the exposed part for painting first
-}
-
-// A window the X server keeps the content of while it is mapped (in a picture of its own, copied
-// to the screen) comes out of hiding with what its page drew out of sight, sooner than through
-// the window manager and a repaint. Measured with the card's pixel watcher: 4-6 ms sooner.
-static void keep_content_while_mapped(GdkWindow* gdk) {
-  XSetWindowAttributes attributes{};
-  attributes.backing_store = WhenMapped;
-  XChangeWindowAttributes(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), CWBackingStore, &attributes);
-}
-
 void GtkWindowSystem::show(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
   if (!window) return;
-  if (std::exchange(unseen_[index_of(label)], false)) set_shape(GTK_WIDGET(window), false);
+  if (std::exchange(unseen_[index_of(label)], false)) set_unseen_shape(GTK_WIDGET(window), false);
   gtk_widget_show(GTK_WIDGET(window));
 }
 
@@ -146,12 +102,9 @@ void GtkWindowSystem::show_unseen(WindowLabel label) {
   if (!window || gtk_widget_get_visible(GTK_WIDGET(window))) return;
   unseen_[index_of(label)] = true;
   if (!std::exchange(ready_for_unseen_[index_of(label)], true)) {
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) {
-      gdk_window_add_filter(gdk, &paint_when_exposed, gdk);
-      keep_content_while_mapped(gdk);
-    }
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) ready_to_show_unseen_content(gdk);
   }
-  set_shape(GTK_WIDGET(window), true);
+  set_unseen_shape(GTK_WIDGET(window), true);
   gtk_widget_show(GTK_WIDGET(window));
 }
 
@@ -159,7 +112,7 @@ void GtkWindowSystem::hide(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
   if (!window) return;
   gtk_widget_hide(GTK_WIDGET(window));
-  if (std::exchange(unseen_[index_of(label)], false)) set_shape(GTK_WIDGET(window), false);
+  if (std::exchange(unseen_[index_of(label)], false)) set_unseen_shape(GTK_WIDGET(window), false);
 }
 
 void GtkWindowSystem::restore(WindowLabel label) {
