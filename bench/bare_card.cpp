@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "unseen_window.hpp"
 
 namespace {
@@ -38,22 +40,11 @@ void present(Card* card) {
   gtk_window_present_with_time(GTK_WINDOW(card->window), gdk_x11_get_server_time(gtk_widget_get_window(card->window)));
 }
 
-std::string js_string(const char* text) {
-  std::string out = "\"";
-  for (const char* c = text; *c; ++c) {
-    if (*c == '"' || *c == '\\') out += '\\';
-    if (*c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += *c;
-  }
-  return out + "\"";
-}
-
 void show_word(GtkClipboard*, const gchar* text, gpointer data) {
   auto* card = static_cast<Card*>(data);
-  std::string script = "document.getElementById('w').textContent = " + js_string(text ? text : "") + ";";
+  // A JSON string is a script's string literal; bytes that are not UTF-8 become U+FFFD.
+  const std::string word = nlohmann::json(text ? text : "").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string script = "document.getElementById('w').textContent = " + word + ";";
   if (card->fresh) script += "requestAnimationFrame(() => setTimeout(() => window.webkit.messageHandlers.drawn.postMessage(0), 0));";
   webkit_web_view_evaluate_javascript(card->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   GdkDisplay* display = gdk_display_get_default();
