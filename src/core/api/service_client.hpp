@@ -12,9 +12,9 @@
 #include "account/user.hpp"
 #include "api/auth_session.hpp"
 #include "api/view_error.hpp"
-#include "platform/credentials.hpp"
-#include "platform/http.hpp"
-#include "platform/system.hpp"
+#include "system/credentials.hpp"
+#include "system/http.hpp"
+#include "system/system.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -9,7 +9,7 @@
 #include "auth/cancel_signal.hpp"
 #include "app/build_config.hpp"
 #include "capture/capture_slot.hpp"
-#include "platform/platform.hpp"
+#include "system/platform.hpp"
 #include "settings/settings_store.hpp"
 
 namespace skrivo {

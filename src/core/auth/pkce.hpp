@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system.hpp"
+#include "system/system.hpp"
 
 namespace skrivo::auth {
 

@@ -3,7 +3,7 @@
 // never waits on another application, and the card opens with the focus the press granted.
 
 #include "app/app_state.hpp"
-#include "platform/window_system.hpp"
+#include "system/window_system.hpp"
 
 namespace skrivo {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/shell.hpp"
-#include "platform/tray.hpp"
-#include "platform/window_system.hpp"
+#include "system/shell.hpp"
+#include "system/tray.hpp"
+#include "system/window_system.hpp"
 #include "popup/memory.hpp"
 
 namespace skrivo {

@@ -9,7 +9,7 @@
 
 #include "app/window_label.hpp"
 #include "commands/reply.hpp"
-#include "platform/desktop_hooks.hpp"
+#include "system/desktop_hooks.hpp"
 
 namespace skrivo {
 

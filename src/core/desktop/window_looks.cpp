@@ -17,4 +17,9 @@ platform::WindowLook look_of(WindowLabel label) {
   return {};
 }
 
+PageColour page_background(bool dark) {
+  // The pages' --paper colour (web/src/common/card-theme.css), in each scheme.
+  return dark ? PageColour{0x1b, 0x1c, 0x19} : PageColour{0xfb, 0xfa, 0xf7};
+}
+
 }  // namespace skrivo

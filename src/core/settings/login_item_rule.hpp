@@ -1,7 +1,7 @@
 #pragma once
 // Keeping the login item in line with the startOnLogin setting.
 
-#include "platform/login_item.hpp"
+#include "system/login_item.hpp"
 
 namespace skrivo {
 

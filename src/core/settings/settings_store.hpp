@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/system.hpp"
+#include "system/system.hpp"
 #include "settings/settings.hpp"
 #include "util/result.hpp"
 

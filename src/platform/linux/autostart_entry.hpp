@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/login_item.hpp"
+#include "system/login_item.hpp"
 
 namespace skrivo::linux_platform {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/http.hpp"
+#include "system/http.hpp"
 
 namespace skrivo::linux_platform {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opener.hpp"
+#include "system/opener.hpp"
 
 namespace skrivo::linux_platform {
 

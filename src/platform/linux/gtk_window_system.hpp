@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "gdk_monitor_list.hpp"
-#include "platform/window_system.hpp"
+#include "system/window_system.hpp"
 #include "web_windows.hpp"
 
 namespace skrivo::linux_platform {

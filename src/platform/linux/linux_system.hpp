@@ -1,7 +1,7 @@
 #pragma once
 // Files, randomness, hashing and clocks on Linux.
 
-#include "platform/system.hpp"
+#include "system/system.hpp"
 
 namespace skrivo::linux_platform {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/credentials.hpp"
+#include "system/credentials.hpp"
 
 namespace skrivo::linux_platform {
 

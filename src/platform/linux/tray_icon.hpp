@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/geometry.hpp"
-#include "platform/tray.hpp"
+#include "system/tray.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::linux_platform {

@@ -14,8 +14,8 @@
 
 #include "app/window_label.hpp"
 #include "page_views_module.hpp"
-#include "platform/desktop_hooks.hpp"
-#include "platform/window_system.hpp"
+#include "system/desktop_hooks.hpp"
+#include "system/window_system.hpp"
 #include "returned_key_guard.hpp"
 
 namespace skrivo::linux_platform {

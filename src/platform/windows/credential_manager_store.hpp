@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/credentials.hpp"
+#include "system/credentials.hpp"
 
 namespace skrivo::windows_platform {
 

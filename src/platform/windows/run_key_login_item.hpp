@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/login_item.hpp"
+#include "system/login_item.hpp"
 
 namespace skrivo::windows_platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Opens a web address with the system shell's "open" action (the user's default browser).
 
-#include "platform/opener.hpp"
+#include "system/opener.hpp"
 
 namespace skrivo::windows_platform {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/hotkeys.hpp"
+#include "system/hotkeys.hpp"
 
 namespace skrivo::windows_platform {
 

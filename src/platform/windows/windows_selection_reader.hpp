@@ -1,7 +1,7 @@
 #pragma once
 // The selection reader on Windows, run on the capture thread of one shortcut press.
 
-#include "platform/selection.hpp"
+#include "system/selection.hpp"
 #include "simulated_copy.hpp"
 
 namespace skrivo::windows_platform {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/system.hpp"
+#include "system/system.hpp"
 
 namespace skrivo::windows_platform {
 

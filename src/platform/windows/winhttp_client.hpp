@@ -7,7 +7,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/http.hpp"
+#include "system/http.hpp"
 
 namespace skrivo::windows_platform {
 

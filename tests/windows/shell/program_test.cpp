@@ -166,10 +166,11 @@ TEST(ShellProgram, ASecondStartHandsOverAndEnds) {
 }
 
 #ifdef SKRIVO_HAS_WEBVIEW2_PROGRAM
-TEST(ShellProgram, WithoutTheWebView2RuntimeTheRealProgramSaysSoAndEnds) {
-  ProgramProcess program(L"skrivo.exe");
+// The real program that cannot start its engine: a message box in plain words, and the same on
+// the standard error stream; closing it ends the program with a failure.
+void expect_no_engine_message(const wchar_t* program_file) {
+  ProgramProcess program(program_file);
   ASSERT_TRUE(program.started());
-  // The message box in plain words; closing it ends the program.
   HWND box = nullptr;
   wchar_t title[64] = {};
   // Found once it is shown: the dialog gets its title while it is being made.
@@ -183,6 +184,16 @@ TEST(ShellProgram, WithoutTheWebView2RuntimeTheRealProgramSaysSoAndEnds) {
   ASSERT_TRUE(code);
   EXPECT_NE(*code, 0u);
   EXPECT_NE(program.errors().find("needs the Microsoft Edge WebView2 Runtime"), std::string::npos) << program.errors();
+}
+
+TEST(ShellProgram, WithoutTheWebView2RuntimeTheRealProgramSaysSoAndEnds) {
+  expect_no_engine_message(L"skrivo.exe");
+}
+
+// Without WebView2Loader.dll beside it, Windows itself would refuse a program that imports it,
+// before any word of ours.
+TEST(ShellProgram, WithoutItsLoaderTheRealProgramSaysTheSame) {
+  expect_no_engine_message(L"no-loader\\skrivo.exe");
 }
 
 TEST(ShellProgram, TheExecutableCarriesItsIconVersionAndManifest) {

@@ -1,5 +1,5 @@
-// The Windows shell's pure rules: page addresses and their answers, the window a message came
-// from, the tray's frame per DPI, its notifications and menu, and the windows' styles.
+// The Windows shell's pure rules: page addresses and their answers, what the page host does about
+// engine trouble, the tray's frame per DPI, its notifications and menu, and the windows' styles.
 
 #include <windows.h>
 
@@ -7,12 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vector>
+
 #include "page_address.hpp"
 #include "pages/pages.hpp"
-#include "sender_label.hpp"
+#include "page_recovery.hpp"
 #include "tray/embedded_tray_icon.hpp"
 #include "tray_rules.hpp"
-#include "webview_messages.hpp"
+#include "desktop/webview_messages.hpp"
 #include "window_styles.hpp"
 
 namespace skrivo::windows_platform {
@@ -74,19 +76,45 @@ TEST(PageAddress, TheBuiltInTableAnswersItsPages) {
             404);
 }
 
-TEST(SenderLabel, TheViewThatReceivedTellsTheWindow) {
-  int popup = 0;
-  int panel = 0;
-  int settings = 0;
-  int stranger = 0;
-  const std::array<const void*, 3> views{&popup, &panel, &settings};
-  EXPECT_EQ(label_of_sender(views, &popup), WindowLabel::popup);
-  EXPECT_EQ(label_of_sender(views, &panel), WindowLabel::panel);
-  EXPECT_EQ(label_of_sender(views, &settings), WindowLabel::settings);
-  EXPECT_EQ(label_of_sender(views, &stranger), std::nullopt);
-  EXPECT_EQ(label_of_sender(views, nullptr), std::nullopt);
-  // A window whose view is not made yet matches nothing, not even a null sender.
-  EXPECT_EQ(label_of_sender({&popup, nullptr, nullptr}, nullptr), std::nullopt);
+TEST(PageRecovery, EachTroubleCostsWhatItShould) {
+  struct Case {
+    const char* what;
+    std::vector<EngineTrouble> reports;  // one view's reports, in order
+    bool current_engine;
+    std::vector<Recovery> expected;
+  };
+  const std::vector<Case> cases{
+      {"a dead renderer reloads its view every time", {EngineTrouble::renderer_exited, EngineTrouble::renderer_exited},
+       true, {Recovery::reload_view, Recovery::reload_view}},
+      {"a hung renderer reloads once, however often it is reported",
+       {EngineTrouble::renderer_unresponsive, EngineTrouble::renderer_unresponsive, EngineTrouble::renderer_unresponsive},
+       true, {Recovery::reload_view, Recovery::nothing, Recovery::nothing}},
+      {"a dead engine is started again", {EngineTrouble::browser_exited}, true, {Recovery::restart_engine}},
+      {"the other views of an engine already given up change nothing",
+       {EngineTrouble::browser_exited, EngineTrouble::renderer_exited}, false, {Recovery::nothing, Recovery::nothing}},
+      {"the engine's helper processes are its own business", {EngineTrouble::other}, true, {Recovery::nothing}},
+  };
+  for (const Case& c : cases) {
+    ViewRecovery view;
+    std::vector<Recovery> got;
+    for (EngineTrouble trouble : c.reports) got.push_back(recovery_for(trouble, c.current_engine, view));
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
+TEST(PageRecovery, AHungPageMayBeReloadedAgainOnceItHasLoaded) {
+  ViewRecovery view;
+  EXPECT_EQ(recovery_for(EngineTrouble::renderer_unresponsive, true, view), Recovery::reload_view);
+  page_loaded(view);
+  EXPECT_EQ(recovery_for(EngineTrouble::renderer_unresponsive, true, view), Recovery::reload_view);
+}
+
+TEST(PageRecovery, AFailedLoadIsRetriedOnceUntilThePageLoads) {
+  ViewRecovery view;
+  EXPECT_TRUE(retry_failed_load(view));
+  EXPECT_FALSE(retry_failed_load(view));
+  page_loaded(view);
+  EXPECT_TRUE(retry_failed_load(view));
 }
 
 TEST(TrayFrame, SmallIconWidthPerScalePicksTheFrame) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/hotkeys.hpp"
+#include "system/hotkeys.hpp"
 
 namespace skrivo::platform {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "capture/selection_order.hpp"
-#include "platform/selection.hpp"
+#include "system/selection.hpp"
 #include "xcb_util.hpp"
 
 namespace skrivo::platform {

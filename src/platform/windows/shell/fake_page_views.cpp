@@ -13,9 +13,6 @@ class FakePageViews final : public PageViews {
     hooks_.loaded(label);
     return {};
   }
-  void resized(WindowLabel, HWND) override {}
-  void visibility(WindowLabel, bool) override {}
-  void focused(WindowLabel) override {}
   void deliver_event(WindowLabel label, std::string_view event, std::string_view) override {
     std::printf("event %s %.*s\n", std::string(window_name(label)).c_str(), static_cast<int>(event.size()),
                 event.data());

@@ -13,7 +13,7 @@
 #include "single_instance.hpp"
 #include "tray_icon.hpp"
 #include "util/trace.hpp"
-#include "webview_messages.hpp"
+#include "desktop/webview_messages.hpp"
 #include "win32_windows.hpp"
 #include "windows_hotkeys.hpp"
 #include "windows_system.hpp"

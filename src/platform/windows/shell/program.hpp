@@ -5,7 +5,7 @@
 #include <string>
 
 #include "page_views.hpp"
-#include "platform/selection.hpp"
+#include "system/selection.hpp"
 
 namespace skrivo::windows_platform {
 

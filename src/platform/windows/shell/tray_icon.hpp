@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/geometry.hpp"
-#include "platform/tray.hpp"
+#include "system/tray.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::windows_platform {

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "app/build_config.hpp"
+#include "desktop/webview_messages.hpp"
+#include "desktop/window_looks.hpp"
 #include "page_address.hpp"
-#include "sender_label.hpp"
-#include "webview_messages.hpp"
+#include "page_recovery.hpp"
+#include "util/trace.hpp"
+#include "webview2_loader.hpp"
 #include "wide_text.hpp"
 
 namespace skrivo::windows_platform {
@@ -114,6 +117,30 @@ std::wstring wide(std::string_view text) {
   return converted ? *converted : std::wstring();
 }
 
+// Whether the user chose the dark theme for applications (missing: the light one).
+bool dark_theme() {
+  DWORD light = 1;
+  DWORD size = sizeof light;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  return light == 0;
+}
+
+EngineTrouble trouble_of(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      return EngineTrouble::browser_exited;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      return EngineTrouble::renderer_exited;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      return EngineTrouble::renderer_unresponsive;
+    default:
+      return EngineTrouble::other;
+  }
+}
+
 class WebView2PageViews final : public PageViews {
  public:
   explicit WebView2PageViews(PageViewsHooks hooks) : hooks_(std::move(hooks)) {}
@@ -123,9 +150,13 @@ class WebView2PageViews final : public PageViews {
     if (folder.empty()) return fail("no LocalAppData folder for the web engine's data");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    const WebView2Loader* loader = webview2_loader();
+    if (!loader) return fail("the web engine could not start: WebView2Loader.dll is missing");
+    const unsigned generation = ++generation_;
     using Done = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
     auto* done = Done::make(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                            [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+                            [this, generation](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+                              if (generation != generation_) return S_OK;
                               if (FAILED(result) || !environment) {
                                 engine_failed("the web engine could not start", result);
                                 return S_OK;
@@ -136,7 +167,7 @@ class WebView2PageViews final : public PageViews {
                               }
                               return S_OK;
                             });
-    const HRESULT started = CreateCoreWebView2EnvironmentWithOptions(nullptr, folder.c_str(), nullptr, done);
+    const HRESULT started = loader->create_environment(nullptr, folder.c_str(), nullptr, done);
     done->Release();
     if (FAILED(started)) return fail("the web engine could not start: " + system_text(static_cast<DWORD>(started)));
     return {};
@@ -166,6 +197,10 @@ class WebView2PageViews final : public PageViews {
     }
   }
 
+  void moved(WindowLabel label) override {
+    if (View& view = views_[index(label)]; view.controller) view.controller->NotifyParentWindowPositionChanged();
+  }
+
   void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override {
     post_json(label, event_message(event, early_answers));
   }
@@ -175,6 +210,7 @@ class WebView2PageViews final : public PageViews {
     HWND window = nullptr;
     Held<ICoreWebView2Controller> controller;
     Held<ICoreWebView2> webview;
+    ViewRecovery recovery;
   };
 
   static std::size_t index(WindowLabel label) { return static_cast<std::size_t>(label); }
@@ -193,7 +229,9 @@ class WebView2PageViews final : public PageViews {
   void make_controller(WindowLabel label) {
     using Done = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
     auto* done = Done::make(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                            [this, label](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+                            [this, label, generation = generation_](HRESULT result,
+                                                                    ICoreWebView2Controller* controller) -> HRESULT {
+                              if (generation != generation_) return S_OK;  // an engine given up meanwhile
                               if (FAILED(result) || !controller) {
                                 engine_failed("the " + std::string(window_name(label)) + " page could not be made", result);
                               }
@@ -222,6 +260,17 @@ class WebView2PageViews final : public PageViews {
       if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(keys.put()))) && keys) {
         keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
       }
+      Held<ICoreWebView2Settings5> pinch;
+      if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, reinterpret_cast<void**>(pinch.put()))) && pinch) {
+        pinch->put_IsPinchZoomEnabled(FALSE);
+      }
+    }
+    // The view shows the pages' own paper colour until its page draws: no white flash in the dark.
+    Held<ICoreWebView2Controller2> colours;
+    if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(colours.put()))) &&
+        colours) {
+      const PageColour paper = page_background(dark_theme());
+      colours->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, paper.red, paper.green, paper.blue});
     }
 
     EventRegistrationToken token{};
@@ -259,7 +308,9 @@ class WebView2PageViews final : public PageViews {
                                       [this, label](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
                                         BOOL success = FALSE;
                                         args->get_IsSuccess(&success);
-                                        if (success) hooks_.loaded(label);
+                                        COREWEBVIEW2_WEB_ERROR_STATUS status{};
+                                        args->get_WebErrorStatus(&status);
+                                        load_finished(label, success != FALSE, static_cast<int>(status));
                                         return S_OK;
                                       });
     webview->add_NavigationCompleted(completed, &token);
@@ -278,9 +329,10 @@ class WebView2PageViews final : public PageViews {
 
     using Received = Callback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                               ICoreWebView2WebMessageReceivedEventArgs*>;
+    // The window is the one whose view the handler was given to; a page cannot say otherwise.
     auto* received = Received::make(IID_ICoreWebView2WebMessageReceivedEventHandler,
-                                    [this](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                      receive(sender, args);
+                                    [this, label](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                                      receive(label, args);
                                       return S_OK;
                                     });
     webview->add_WebMessageReceived(received, &token);
@@ -288,14 +340,36 @@ class WebView2PageViews final : public PageViews {
 
     using Failed = Callback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
     auto* failed = Failed::make(IID_ICoreWebView2ProcessFailedEventHandler,
-                                [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                [this, label, generation = generation_](ICoreWebView2*,
+                                                                        ICoreWebView2ProcessFailedEventArgs* args) {
                                   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                                   args->get_ProcessFailedKind(&kind);
-                                  process_failed(kind);
+                                  process_failed(label, trouble_of(kind), generation == generation_);
                                   return S_OK;
                                 });
     webview->add_ProcessFailed(failed, &token);
     failed->Release();
+
+    if (hooks_.dev_tools) {
+      // A development build opens the engine's tools with F12; the other browser keys stay off.
+      using Pressed = Callback<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                               ICoreWebView2AcceleratorKeyPressedEventArgs*>;
+      auto* pressed = Pressed::make(
+          IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+          [this, label](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            COREWEBVIEW2_KEY_EVENT_KIND kind{};
+            UINT key = 0;
+            args->get_KeyEventKind(&kind);
+            args->get_VirtualKey(&key);
+            if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && key == VK_F12) {
+              if (View& view = views_[index(label)]; view.webview) view.webview->OpenDevToolsWindow();
+              args->put_Handled(TRUE);
+            }
+            return S_OK;
+          });
+      controller->add_AcceleratorKeyPressed(pressed, &token);
+      pressed->Release();
+    }
 
     webview->AddScriptToExecuteOnDocumentCreated(wide(hooks_.bridge_script).c_str(), nullptr);
     resized(label, view.window);
@@ -319,47 +393,69 @@ class WebView2PageViews final : public PageViews {
     if (stream) stream->Release();
   }
 
-  void receive(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-    std::array<const void*, 3> senders{};
-    for (WindowLabel label : kAllWindows) senders[index(label)] = views_[index(label)].webview.get();
-    // The window is the one whose view received the message; a page cannot say otherwise.
-    const std::optional<WindowLabel> label = label_of_sender(senders, sender);
-    if (!label) return;
+  void receive(WindowLabel label, ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR source = nullptr;
     args->get_Source(&source);
     if (!page_path_of(take_text(source))) return;
     LPWSTR json = nullptr;
     if (FAILED(args->get_WebMessageAsJson(&json))) return;
     std::string text = take_text(json);
-    hooks_.message(*label, text, [this, label = *label, text](bool ok, const std::string& value) {
+    hooks_.message(label, text, [this, label, text](bool ok, const std::string& value) {
       post_json(label, answer_message(text, ok, value));
     });
   }
 
-  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-      // The engine itself is gone with every view: start it again and load the pages anew.
-      for (View& view : views_) {
-        view.webview.reset();
-        view.controller.reset();
-      }
-      environment_.reset();
-      for (WindowLabel label : kAllWindows) hooks_.reset(label);
-      if (auto started = start(); !started) engine_failed(started.error(), E_FAIL);
+  // A navigation of a view ended: our page loaded, or it did not.
+  void load_finished(WindowLabel label, bool success, int status) {
+    View& view = views_[index(label)];
+    if (success) {
+      page_loaded(view.recovery);
+      hooks_.loaded(label);
       return;
     }
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-        kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-      for (WindowLabel label : kAllWindows) {
-        View& view = views_[index(label)];
-        if (!view.webview) continue;
-        hooks_.reset(label);
-        view.webview->Reload();
-      }
+    const std::string name(window_name(label));
+    std::fprintf(stderr, "the %s page did not load (web error %d)\n", name.c_str(), status);
+    std::fflush(stderr);
+    SKRIVO_TRACE("page %s failed to load (web error %d)", name.c_str(), status);
+    if (retry_failed_load(view.recovery) && view.webview) {
+      view.webview->Reload();
+      return;
+    }
+    // Loaded once more and failed again: the page stays broken, but its events are let go rather
+    // than held for a load that will not come.
+    hooks_.loaded(label);
+  }
+
+  void process_failed(WindowLabel label, EngineTrouble trouble, bool current_engine) {
+    View& failed = views_[index(label)];
+    switch (recovery_for(trouble, current_engine, failed.recovery)) {
+      case Recovery::nothing:
+        return;
+      case Recovery::reload_view:
+        SKRIVO_TRACE("page %s reloads after its renderer failed", std::string(window_name(label)).c_str());
+        if (failed.webview) {
+          hooks_.reset(label);
+          failed.webview->Reload();
+        }
+        return;
+      case Recovery::restart_engine:
+        // The engine is gone with every view: start it again and load the pages anew.
+        SKRIVO_TRACE("the web engine ended; starting it again");
+        for (View& view : views_) {
+          view.webview.reset();
+          view.controller.reset();
+          view.recovery = ViewRecovery{};
+        }
+        environment_.reset();
+        for (WindowLabel each : kAllWindows) hooks_.reset(each);
+        if (auto started = start(); !started) engine_failed(started.error(), E_FAIL);
+        return;
     }
   }
 
   PageViewsHooks hooks_;
+  // Counts the engines started: reports and completions of one given up are ignored.
+  unsigned generation_ = 0;
   Held<ICoreWebView2Environment> environment_;
   std::array<View, 3> views_;
 };
@@ -367,8 +463,10 @@ class WebView2PageViews final : public PageViews {
 }  // namespace
 
 std::optional<std::string> installed_webview2_runtime() {
+  const WebView2Loader* loader = webview2_loader();
+  if (!loader) return std::nullopt;
   LPWSTR version = nullptr;
-  const HRESULT found = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
+  const HRESULT found = loader->browser_version(nullptr, &version);
   if (FAILED(found) || !version) {
     CoTaskMemFree(version);
     return std::nullopt;

@@ -368,6 +368,9 @@ LRESULT Win32Windows::on_window_message(Slot& slot, UINT message, WPARAM wparam,
     case WM_SIZE:
       if (views_) views_->resized(slot.label, slot.window);
       break;
+    case WM_MOVE:
+      if (views_) views_->moved(slot.label);
+      break;
     case WM_GETMINMAXINFO:
       if (slot.look.framed) {
         const UINT dpi = GetDpiForWindow(slot.window);

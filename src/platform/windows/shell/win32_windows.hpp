@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "page_views.hpp"
-#include "platform/desktop_hooks.hpp"
-#include "platform/window_system.hpp"
+#include "system/desktop_hooks.hpp"
+#include "system/window_system.hpp"
 
 namespace skrivo::windows_platform {
 

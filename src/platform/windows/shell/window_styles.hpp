@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/geometry.hpp"
-#include "platform/window_system.hpp"
+#include "system/window_system.hpp"
 
 namespace skrivo::windows_platform {
 

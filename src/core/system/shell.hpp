@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/geometry.hpp"
-#include "platform/window_system.hpp"
+#include "system/window_system.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::platform {

@@ -1,12 +1,12 @@
 #pragma once
-// The messages between the shell and a page in WebView2: the page posts its calls with
+// The messages between the Windows shell and a page in WebView2: the page posts its calls with
 // chrome.webview.postMessage; the shell posts back answers and events as JSON, which the
 // bridge's post function hands to window.__SKRIVO_ANSWER__ and window.__SKRIVO_EMIT__.
 
 #include <string>
 #include <string_view>
 
-namespace skrivo::windows_platform {
+namespace skrivo {
 
 // The bridge's post function for WebView2 (an expression, evaluated once per page).
 extern const std::string_view kWebViewPostFunction;
@@ -20,4 +20,4 @@ std::string answer_message(std::string_view request, bool ok, const std::string&
 // else is none).
 std::string event_message(std::string_view event, std::string_view early_answers);
 
-}  // namespace skrivo::windows_platform
+}  // namespace skrivo

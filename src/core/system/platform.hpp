@@ -1,14 +1,14 @@
 #pragma once
 // The set of system services handed to the core at start-up.
 
-#include "platform/credentials.hpp"
-#include "platform/hotkeys.hpp"
-#include "platform/http.hpp"
-#include "platform/login_item.hpp"
-#include "platform/opener.hpp"
-#include "platform/selection.hpp"
-#include "platform/shell.hpp"
-#include "platform/system.hpp"
+#include "system/credentials.hpp"
+#include "system/hotkeys.hpp"
+#include "system/http.hpp"
+#include "system/login_item.hpp"
+#include "system/opener.hpp"
+#include "system/selection.hpp"
+#include "system/shell.hpp"
+#include "system/system.hpp"
 
 namespace skrivo::platform {
 

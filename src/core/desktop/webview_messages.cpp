@@ -1,8 +1,8 @@
-#include "webview_messages.hpp"
+#include "desktop/webview_messages.hpp"
 
 #include <nlohmann/json.hpp>
 
-namespace skrivo::windows_platform {
+namespace skrivo {
 
 const std::string_view kWebViewPostFunction = R"JS((() => {
     const view = window.chrome.webview;
@@ -41,4 +41,4 @@ std::string event_message(std::string_view event, std::string_view early_answers
       -1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace skrivo::windows_platform
+}  // namespace skrivo

@@ -1,0 +1,274 @@
+// The real program under Wine, its pages in the WebView2 stand-in (drawn by Chromium), against
+// the local service: the first start, the sign-in through the loopback callback, the shortcut's
+// card over an application with a selected word, Enter adding it, the panel listing it, and the
+// host's rules for foreign navigations, foreign messages and a dead renderer. The cases run in
+// order on one running program, as a user meets them.
+
+#include <windows.h>
+
+#include <dwmapi.h>
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <wincred.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devservice/testing/devservice_process.hpp"
+#include "harness_control.hpp"
+#include "program_process.hpp"
+#include "reader_fixture.hpp"
+#include "tray_icon.hpp"
+#include "tray_rules.hpp"
+
+namespace skrivo::windows_testing {
+namespace {
+
+using Json = nlohmann::json;
+using windows_platform::kTrayNotification;
+using windows_platform::kTrayWindowClass;
+using windows_platform::TrayMenuItem;
+
+constexpr const char* kWord = "lantern";
+constexpr const wchar_t* kSentence = L"The old lantern glowed softly on the table.";
+
+bool visible(HWND window) { return window && IsWindowVisible(window); }
+
+void press_keys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    inputs.push_back(input);
+  }
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = *key;
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::filesystem::path folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+std::string screenshot_path(const std::string& name) {
+  return std::string(SKRIVO_E2E_SCREENSHOTS) + "/" + name + ".png";
+}
+
+// The messages posted to a page that answer the call `id`.
+int answers_to(const Json& view, int id) {
+  int count = 0;
+  for (const Json& post : view.value("posts", Json::array())) {
+    const Json message = Json::parse(post.get<std::string>(), nullptr, /*allow_exceptions=*/false);
+    if (message.is_object() && message.value("kind", "") == "answer" && message.value("id", Json()) == id) ++count;
+  }
+  return count;
+}
+
+class WindowsPagesEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<devservice::DevserviceProcess>();
+    harness_ = std::make_unique<HarnessControl>();
+    const std::string origin = service_->base_url();
+    SetEnvironmentVariableW(L"SKRIVO_API_ORIGIN", std::wstring(origin.begin(), origin.end()).c_str());
+    SetEnvironmentVariableW(L"SKRIVO_APP_ORIGIN", std::wstring(origin.begin(), origin.end()).c_str());
+    SetEnvironmentVariableW(L"SKRIVO_TRACE", L"1");
+    // A first start: no settings, no session kept from an earlier run.
+    std::error_code ignored;
+    std::filesystem::remove_all(known_folder(FOLDERID_RoamingAppData) / L"app.skrivo.desktop", ignored);
+    const std::wstring target = L"session " + std::wstring(origin.begin(), origin.end()) + L".app.skrivo.desktop";
+    CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0);
+    // Wine hands the web addresses the program opens to this browser, which approves a sign-in.
+    const std::string browser_path = SKRIVO_APPROVING_BROWSER;
+    const std::wstring browser(browser_path.begin(), browser_path.end());
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ, browser.c_str(),
+                    static_cast<DWORD>((browser.size() + 1) * sizeof(wchar_t)));
+    std::filesystem::create_directories(SKRIVO_E2E_SCREENSHOTS, ignored);
+    program_ = std::make_unique<ProgramProcess>(L"skrivo.exe");
+  }
+
+  static void TearDownTestSuite() {
+    if (program_ && program_->started() && !program_->wait(0)) {
+      if (HWND tray = program_->find_window(kTrayWindowClass)) {
+        PostMessageW(tray, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(TrayMenuItem::quit), 0), 0);
+      }
+      program_->wait(10'000);
+    }
+    program_.reset();
+    harness_.reset();
+    service_.reset();
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(program_ && program_->started()) << "the program did not start";
+    ASSERT_FALSE(program_->wait(0)) << "the program ended: " << program_->errors();
+  }
+
+  static HWND window(const wchar_t* class_name) { return program_->find_window(class_name); }
+  static std::string trace() { return program_->errors(); }
+
+  static std::unique_ptr<devservice::DevserviceProcess> service_;
+  static std::unique_ptr<HarnessControl> harness_;
+  static std::unique_ptr<ProgramProcess> program_;
+};
+
+std::unique_ptr<devservice::DevserviceProcess> WindowsPagesEndToEnd::service_;
+std::unique_ptr<HarnessControl> WindowsPagesEndToEnd::harness_;
+std::unique_ptr<ProgramProcess> WindowsPagesEndToEnd::program_;
+
+TEST_F(WindowsPagesEndToEnd, TheFirstStartShowsTheSettingsPageDrawn) {
+  ASSERT_TRUE(ProgramProcess::until([] { return visible(window(L"Skrivo.settings")); }, 30'000)) << trace();
+  ASSERT_TRUE(harness_->wait_for("settings", "document.body.innerText.includes('Connect to Skrivo')", 30'000))
+      << trace();
+  const std::optional<Json> settings = harness_->view("settings");
+  ASSERT_TRUE(settings);
+  // The view fills the window's client area, and the engine was set up as the host means it.
+  RECT client{};
+  GetClientRect(window(L"Skrivo.settings"), &client);
+  EXPECT_EQ((*settings)["width"], client.right);
+  EXPECT_EQ((*settings)["height"], client.bottom);
+  const Json& set = (*settings)["settings"];
+  EXPECT_EQ(set.value("AreDefaultContextMenusEnabled", true), false);
+  EXPECT_EQ(set.value("IsZoomControlEnabled", true), false);
+  EXPECT_EQ(set.value("IsPinchZoomEnabled", true), false);
+  EXPECT_EQ(set.value("IsStatusBarEnabled", true), false);
+  EXPECT_EQ(set.value("AreBrowserAcceleratorKeysEnabled", true), false);
+  // The pages' paper colour in the light theme, not the engine's white.
+  EXPECT_EQ(set.value("DefaultBackgroundColor", ""), "#FFFBFAF7");
+  harness_->screenshot("settings", screenshot_path("settings-signed-out"));
+}
+
+TEST_F(WindowsPagesEndToEnd, SignInGoesThroughTheLoopbackCallback) {
+  service_->clear_requests();
+  harness_->eval("settings",
+                 "[...document.querySelectorAll('button')].find((b) => b.textContent === 'Connect to Skrivo').click()");
+  ASSERT_TRUE(harness_->wait_for("settings",
+                                 "!document.body.innerText.includes('Connect to Skrivo') && "
+                                 "document.body.innerText.includes('Sign out')",
+                                 40'000))
+      << trace();
+  bool exchanged = false;
+  for (const Json& request : service_->requests()) {
+    if (request.value("path", "").ends_with("/auth/desktop/token")) exchanged = true;
+  }
+  EXPECT_TRUE(exchanged) << service_->requests().dump();
+  harness_->screenshot("settings", screenshot_path("settings-connected"));
+}
+
+TEST_F(WindowsPagesEndToEnd, TheShortcutOverASelectedWordOpensTheCardInFront) {
+  ReaderFixture fixture(L"skrivo_fixture_reader.exe",
+                        std::wstring(L"select \"") + kSentence + L"\" " + std::wstring(L"lantern"));
+  ASSERT_TRUE(fixture.in_front());
+  const std::size_t trace_before = trace().size();
+  SetCursorPos(300, 200);
+  press_keys({VK_CONTROL, VK_SHIFT, 'L'});
+  HWND card = nullptr;
+  ASSERT_TRUE(ProgramProcess::until([&] {
+    card = window(L"Skrivo.popup");
+    return visible(card);
+  })) << trace();
+  // The page asked for the card's state and told its height before the card was revealed.
+  ASSERT_TRUE(ProgramProcess::until([&] {
+    const std::string since = trace().substr(trace_before);
+    return since.find("command state from popup") != std::string::npos &&
+           since.find("command fit_popup from popup") != std::string::npos;
+  })) << trace();
+  ASSERT_TRUE(harness_->wait_for("popup", std::string("document.body.innerText.includes('") + kWord + "')")) << trace();
+  BOOL cloaked = FALSE;
+  DwmGetWindowAttribute(card, DWMWA_CLOAKED, &cloaked, sizeof cloaked);
+  EXPECT_FALSE(cloaked);
+  EXPECT_EQ(GetWindowLongPtrW(card, GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "the card is still drawn unseen";
+  EXPECT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == card; })) << "the card is not in front";
+  EXPECT_TRUE(harness_->view("popup")->value("focused", false)) << "the card's page never got the focus";
+  // Its meanings come from the local service's card job.
+  harness_->wait_for("popup", "document.querySelectorAll('li, [role=option], [role=radio]').length > 0", 10'000);
+  harness_->screenshot("popup", screenshot_path("card"));
+}
+
+TEST_F(WindowsPagesEndToEnd, EnterAddsTheWordWithItsNote) {
+  HWND card = window(L"Skrivo.popup");
+  ASSERT_TRUE(visible(card));
+  ASSERT_EQ(GetForegroundWindow(), card);
+  service_->clear_requests();
+  // Typed at the card as a user would: the key reaches the page through its window.
+  press_keys({VK_RETURN});
+  Json added;
+  ASSERT_TRUE(ProgramProcess::until([&] {
+    for (const Json& request : service_->requests()) {
+      if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) added = request;
+    }
+    return !added.is_null();
+  })) << trace();
+  const Json body = Json::parse(added.value("body", ""), nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(body.is_object()) << added.dump();
+  const Json item = body["items"][0];
+  EXPECT_EQ(item.value("headword", ""), kWord) << item.dump();
+  EXPECT_EQ(item.value("memo", ""), "Seen in Fixture Reader") << item.dump();
+  EXPECT_TRUE(ProgramProcess::until([&] { return !visible(card); })) << "the card stayed after adding";
+}
+
+TEST_F(WindowsPagesEndToEnd, ATrayClickOpensThePanelWithTheWord) {
+  HWND tray = window(kTrayWindowClass);
+  ASSERT_NE(tray, nullptr);
+  const POINT pointer{1100, 1000};
+  SetCursorPos(pointer.x, pointer.y);
+  PostMessageW(tray, kTrayNotification, MAKEWPARAM(pointer.x, pointer.y), MAKELPARAM(WM_LBUTTONUP, 1));
+  ASSERT_TRUE(ProgramProcess::until([] { return visible(window(L"Skrivo.panel")); })) << trace();
+  ASSERT_TRUE(harness_->wait_for("panel", std::string("document.body.innerText.includes('") + kWord + "')"))
+      << trace();
+  // The engine was told the window moved, so its pop-ups and IME follow it.
+  EXPECT_GT(harness_->view("panel")->value("parentMoved", 0), 0);
+  harness_->screenshot("panel", screenshot_path("panel"));
+}
+
+TEST_F(WindowsPagesEndToEnd, ANavigationThePageStartsElsewhereIsCancelled) {
+  harness_->eval("settings", "setTimeout(() => { location.href = 'https://example.com/elsewhere'; }, 0), true");
+  ASSERT_TRUE(ProgramProcess::until([] {
+    const Json cancelled = harness_->view("settings")->value("cancelled", Json::array());
+    return cancelled.dump().find("example.com/elsewhere") != std::string::npos;
+  }));
+  EXPECT_EQ(harness_->eval("settings", "location.href").get<std::string>(), "https://skrivo.localhost/settings.html");
+}
+
+TEST_F(WindowsPagesEndToEnd, AMessageFromAnotherSourceIsDropped) {
+  const std::string call = R"({"id":424242,"command":"state","args":{}})";
+  harness_->call("message", {{"page", "settings"}, {"source", "https://example.com/"}, {"json", call}});
+  // The same call from our page is answered; by then the foreign one would have been too.
+  harness_->call("message", {{"page", "settings"},
+                             {"source", "https://skrivo.localhost/settings.html"},
+                             {"json", R"({"id":424243,"command":"state","args":{}})"}});
+  ASSERT_TRUE(ProgramProcess::until([] { return answers_to(*harness_->view("settings"), 424243) == 1; })) << trace();
+  EXPECT_EQ(answers_to(*harness_->view("settings"), 424242), 0);
+}
+
+TEST_F(WindowsPagesEndToEnd, ADeadRendererReloadsItsOwnViewOnly) {
+  const Json before = harness_->call("views");
+  harness_->call("processFailed", {{"page", "panel"}, {"kind", 1}});
+  ASSERT_TRUE(ProgramProcess::until([] { return harness_->view("panel")->value("reloads", 0) > 0; })) << trace();
+  ASSERT_TRUE(harness_->wait_for("panel", std::string("document.body.innerText.includes('") + kWord + "')"));
+  for (const Json& view : before) {
+    if (view.value("page", "") == "panel") continue;
+    EXPECT_EQ(harness_->view(view.value("page", ""))->value("reloads", 0), view.value("reloads", 0))
+        << view.value("page", "") << " was reloaded too";
+  }
+}
+
+TEST_F(WindowsPagesEndToEnd, QuitEndsTheProgram) {
+  PostMessageW(window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(TrayMenuItem::quit), 0), 0);
+  EXPECT_EQ(program_->wait(), 0u) << trace();
+}
+
+}  // namespace
+}  // namespace skrivo::windows_testing
