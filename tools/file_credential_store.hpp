@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/credentials.hpp"
+#include "system/credentials.hpp"
 
 namespace skrivo::tools {
 

@@ -149,6 +149,90 @@ function installFakeShell(setup: FakeSetup): void {
   };
 }
 
+/**
+ * The Windows shell as the bridge script sees it in WebView2: window.chrome.webview, whose
+ * postMessage gets the scripted replies and answers with the messages the shell posts back
+ * (answer_message, event_message in src/core/desktop/webview_messages.cpp). The bridge script
+ * itself is added after this one; the controls are the fake shell's.
+ */
+function installWebViewShim(setup: FakeSetup): void {
+  type Scripted = { ok?: unknown; fail?: unknown; delay?: number } | "hold" | undefined;
+  const replies: Record<string, unknown> = { ...setup.replies };
+  const calls: Array<{ command: string; args: unknown }> = [];
+  const held: Array<{ command: string; id: unknown }> = [];
+  const take = (command: string): unknown => {
+    const reply = replies[command];
+    if (Array.isArray(reply)) return reply.length > 1 ? reply.shift() : reply[0];
+    return reply;
+  };
+  const view = new EventTarget() as EventTarget & { postMessage(message: unknown): void };
+  // The shell reads the page's message as JSON and posts JSON back, which the page gets parsed.
+  const deliver = (data: Record<string, unknown>) =>
+    view.dispatchEvent(new MessageEvent("message", { data: JSON.parse(JSON.stringify(data)) }));
+  const answer = (id: unknown, reply: { ok?: unknown; fail?: unknown } | undefined) => {
+    const ok = !(reply && "fail" in reply);
+    // A failure travels as its text; a result without a value is null.
+    const value = ok ? (reply?.ok ?? null) : String(reply!.fail);
+    deliver({ kind: "answer", id: typeof id === "number" && Number.isInteger(id) ? id : null, ok, value });
+  };
+  // Answers come in a later task, as from the shell, and not from a timer the page's clock may hold.
+  const later = new MessageChannel();
+  const due: Array<() => void> = [];
+  later.port1.onmessage = () => due.shift()?.();
+  const soon = (work: () => void) => {
+    due.push(work);
+    later.port2.postMessage(null);
+  };
+  view.postMessage = (message: unknown) => {
+    const request = JSON.parse(JSON.stringify(message)) as { id?: unknown; command?: unknown; args?: unknown };
+    const command = String(request.command);
+    // The shell moves the window itself on the bridge's own drag command; no page sends it.
+    if (command === "__drag__") {
+      soon(() => answer(request.id, { ok: null }));
+      return;
+    }
+    calls.push({ command, args: request.args === undefined ? {} : request.args });
+    const reply = take(command) as Scripted;
+    if (reply === "hold") {
+      held.push({ command, id: request.id });
+      return;
+    }
+    const delay = reply && typeof reply === "object" ? reply.delay ?? 0 : 0;
+    if (delay > 0) setTimeout(() => answer(request.id, reply), delay);
+    else soon(() => answer(request.id, reply));
+  };
+  const w = window as unknown as Record<string, unknown>;
+  w.chrome = Object.assign((w.chrome as object | undefined) ?? {}, { webview: view });
+  w.__fake = {
+    calls,
+    set(command: string, reply: unknown) {
+      replies[command] = reply;
+    },
+    emit(event: string) {
+      deliver({ kind: "event", name: event, answers: null });
+    },
+    heldCount(command: string) {
+      return held.filter((h) => h.command === command).length;
+    },
+    release(command: string, reply: { ok?: unknown; fail?: unknown }) {
+      const index = held.findIndex((h) => h.command === command);
+      if (index < 0) throw new Error(`nothing held for ${command}`);
+      const [h] = held.splice(index, 1);
+      answer(h!.id, reply);
+    },
+  };
+}
+
+/** The Windows program's bridge script, when the run names it (SKRIVO_BRIDGE_SCRIPT). */
+const webViewBridge = process.env.SKRIVO_BRIDGE_SCRIPT ? readFileSync(process.env.SKRIVO_BRIDGE_SCRIPT, "utf8") : null;
+
+/** The exported script says "windows"; a suite that asks for another platform gets that name in its place. */
+function bridgeFor(platform: FakeSetup["platform"]): string {
+  const exported = 'const platform = "windows";';
+  if (!webViewBridge!.includes(exported)) throw new Error("the bridge script no longer names its platform as expected");
+  return webViewBridge!.replace(exported, `const platform = ${JSON.stringify(platform ?? "windows")};`);
+}
+
 export interface PageOptions {
   colorScheme?: "light" | "dark";
   reducedMotion?: "reduce" | "no-preference";
@@ -185,7 +269,12 @@ export class Harness {
       if (response.status() >= 400 && !response.url().endsWith("/favicon.ico")) this.errors.push(`${response.status()} ${response.url()}`);
     });
     if (options.clock) await this.page.clock.install();
-    await this.page.addInitScript(installFakeShell, setup);
+    if (webViewBridge) {
+      await this.page.addInitScript(installWebViewShim, setup);
+      await this.page.addInitScript({ content: bridgeFor(setup.platform) });
+    } else {
+      await this.page.addInitScript(installFakeShell, setup);
+    }
     await this.page.goto(`${this.origin}/${file}.html`);
     return this.page;
   }
