@@ -43,13 +43,13 @@ class HarnessControl {
     return parsed;
   }
 
-  // The newest view of `page` ("popup", "panel", "settings"); nothing when there is none.
+  // The newest view of `page` ("popup", "panel", "settings"; the harness lists the newest
+  // connection first); nothing when there is none.
   std::optional<Json> view(const std::string& page) const {
-    std::optional<Json> found;
     for (const Json& each : call("views")) {
-      if (each.value("page", "") == page) found = each;
+      if (each.value("page", "") == page) return each;
     }
-    return found;
+    return std::nullopt;
   }
 
   Json eval(const std::string& page, const std::string& expression) const {

@@ -191,7 +191,7 @@ TEST_F(WindowsPagesEndToEnd, TheShortcutOverASelectedWordOpensTheCardInFront) {
   EXPECT_FALSE(cloaked);
   EXPECT_EQ(GetWindowLongPtrW(card, GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "the card is still drawn unseen";
   EXPECT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == card; })) << "the card is not in front";
-  EXPECT_TRUE(harness_->view("popup")->value("focused", false)) << "the card's page never got the focus";
+  EXPECT_TRUE(harness_->view("popup")->value("focused", 0) > 0) << "the card's page never got the focus";
   // Its meanings come from the local service's card job.
   harness_->wait_for("popup", "document.querySelectorAll('li, [role=option], [role=radio]').length > 0", 10'000);
   harness_->screenshot("popup", screenshot_path("card"));
@@ -263,6 +263,16 @@ TEST_F(WindowsPagesEndToEnd, ADeadRendererReloadsItsOwnViewOnly) {
     EXPECT_EQ(harness_->view(view.value("page", ""))->value("reloads", 0), view.value("reloads", 0))
         << view.value("page", "") << " was reloaded too";
   }
+}
+
+TEST_F(WindowsPagesEndToEnd, F12OpensTheDevToolsOfADevelopmentBuild) {
+  HWND settings = window(L"Skrivo.settings");
+  ASSERT_TRUE(visible(settings));
+  SetForegroundWindow(settings);
+  ASSERT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == settings; }));
+  ASSERT_TRUE(ProgramProcess::until([] { return harness_->view("settings")->value("focused", 0) > 0; }));
+  press_keys({VK_F12});
+  EXPECT_TRUE(ProgramProcess::until([] { return harness_->view("settings")->value("devtools", 0) > 0; })) << trace();
 }
 
 TEST_F(WindowsPagesEndToEnd, QuitEndsTheProgram) {
