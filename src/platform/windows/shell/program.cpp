@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "credential_manager_store.hpp"
+#include "failure_notice.hpp"
 #include "desktop/desktop_wiring.hpp"
 #include "run_key_login_item.hpp"
 #include "runtime/task_runtime.hpp"
@@ -24,6 +25,7 @@ namespace skrivo::windows_platform {
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
+  tell_fatal_failure(message);
   std::_Exit(1);
 }
 

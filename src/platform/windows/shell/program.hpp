@@ -15,7 +15,8 @@ namespace skrivo::windows_platform {
 int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy,
                 platform::SelectionReader& reader);
 
-// Ends the process at once with `message` on the standard error stream and exit code 1.
+// Ends the process with `message` on the standard error stream and where the user sees it (a
+// message box, or a log where no desktop is interactive), and exit code 1.
 [[noreturn]] void stop(const std::string& message);
 
 }  // namespace skrivo::windows_platform

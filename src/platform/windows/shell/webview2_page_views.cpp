@@ -17,6 +17,7 @@
 #include "desktop/window_looks.hpp"
 #include "page_address.hpp"
 #include "page_recovery.hpp"
+#include "program.hpp"
 #include "util/trace.hpp"
 #include "webview2_loader.hpp"
 #include "wide_text.hpp"
@@ -216,9 +217,7 @@ class WebView2PageViews final : public PageViews {
   static std::size_t index(WindowLabel label) { return static_cast<std::size_t>(label); }
 
   [[noreturn]] static void engine_failed(const std::string& what, HRESULT result) {
-    std::fprintf(stderr, "%s: %s\n", what.c_str(), system_text(static_cast<DWORD>(result)).c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
+    stop(what + ": " + system_text(static_cast<DWORD>(result)));
   }
 
   void post_json(WindowLabel label, const std::string& json) {
@@ -362,7 +361,7 @@ class WebView2PageViews final : public PageViews {
             args->get_KeyEventKind(&kind);
             args->get_VirtualKey(&key);
             if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && key == VK_F12) {
-              if (View& view = views_[index(label)]; view.webview) view.webview->OpenDevToolsWindow();
+              if (View& target = views_[index(label)]; target.webview) target.webview->OpenDevToolsWindow();
               args->put_Handled(TRUE);
             }
             return S_OK;
@@ -448,7 +447,7 @@ class WebView2PageViews final : public PageViews {
         }
         environment_.reset();
         for (WindowLabel each : kAllWindows) hooks_.reset(each);
-        if (auto started = start(); !started) engine_failed(started.error(), E_FAIL);
+        if (auto started = start(); !started) stop(started.error());
         return;
     }
   }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "message_window.hpp"
+#include "util/trace.hpp"
 #include "wide_text.hpp"
 #include "window_styles.hpp"
 
@@ -48,6 +49,9 @@ RECT outer_for(const RECT& content, HWND window, UINT dpi) {
   return outer;
 }
 
+// The windows of the main thread, for the foreground hook (one set per process).
+Win32Windows* g_foreground_watcher = nullptr;
+
 }  // namespace
 
 Win32Windows::Win32Windows(PageViewsMaker make_views) : make_views_(std::move(make_views)) {
@@ -56,6 +60,20 @@ Win32Windows::Win32Windows(PageViewsMaker make_views) : make_views_(std::move(ma
     slots_[index_of(label)].label = label;
   }
   hop_ = create_message_window(L"Skrivo.main-thread", &hop_procedure, L"Skrivo", this);
+  // A card that was shown but never made active gets no WM_ACTIVATE when the user goes on in
+  // another window; the system's foreground changes are watched so it never stays on screen.
+  g_foreground_watcher = this;
+  foreground_hook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, &foreground_changed, 0,
+                                     0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+}
+
+void CALLBACK Win32Windows::foreground_changed(HWINEVENTHOOK, DWORD, HWND front, LONG, LONG, DWORD, DWORD) {
+  Win32Windows* self = g_foreground_watcher;
+  if (!self) return;
+  Slot& card = self->slots_[index_of(WindowLabel::popup)];
+  if (!card.window || !IsWindowVisible(card.window) || card.unseen || front == card.window) return;
+  SKRIVO_TRACE("another window came to the front while the card showed");
+  self->events_.focus_lost(WindowLabel::popup);
 }
 
 void Win32Windows::connect(platform::WindowEvents events, PageViewsHooks hooks) {
@@ -64,6 +82,8 @@ void Win32Windows::connect(platform::WindowEvents events, PageViewsHooks hooks) 
 }
 
 Win32Windows::~Win32Windows() {
+  if (foreground_hook_) UnhookWinEvent(foreground_hook_);
+  if (g_foreground_watcher == this) g_foreground_watcher = nullptr;
   views_.reset();
   for (Slot& slot : slots_) {
     if (slot.window) DestroyWindow(slot.window);
@@ -228,12 +248,28 @@ void Win32Windows::restore(WindowLabel label) {
 }
 
 void Win32Windows::focus(WindowLabel label, platform::ActivationToken) {
-  // The hot-key press (WM_HOTKEY) or the click on our tray icon lets this process take the
-  // foreground; nothing else is needed for it.
   HWND window = slots_[index_of(label)].window;
   if (!window) return;
   BringWindowToTop(window);
   SetForegroundWindow(window);
+  if (GetForegroundWindow() != window) {
+    // The system grants the foreground only for a while after this process's own input (the
+    // hot key, a click on the icon); later it refuses. Sharing the input state of the thread in
+    // front for the call is the standard way the user's window hands it over.
+    SKRIVO_TRACE("the foreground was refused to the %s window; asking through the window in front",
+                 std::string(window_name(label)).c_str());
+    HWND front = GetForegroundWindow();
+    const DWORD front_thread = front ? GetWindowThreadProcessId(front, nullptr) : 0;
+    const DWORD own_thread = GetCurrentThreadId();
+    if (front_thread && front_thread != own_thread && AttachThreadInput(own_thread, front_thread, TRUE)) {
+      BringWindowToTop(window);
+      SetForegroundWindow(window);
+      AttachThreadInput(own_thread, front_thread, FALSE);
+    }
+    if (GetForegroundWindow() != window) {
+      SKRIVO_TRACE("the foreground was refused to the %s window again", std::string(window_name(label)).c_str());
+    }
+  }
   SetFocus(window);
 }
 
@@ -260,10 +296,11 @@ Status Win32Windows::set_content_rect(WindowLabel label, const Rect& rect) {
                      whole(rect.y + std::max(1.0, rect.height))};
   const RECT outer = outer_for(
       content, slot.window, dpi_at(POINT{(content.left + content.right) / 2, (content.top + content.bottom) / 2}));
-  if (!SetWindowPos(slot.window, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
-                    SWP_NOACTIVATE | SWP_NOZORDER)) {
-    return fail("cannot place the " + std::string(window_name(label)) + " window: " + last_error_text());
-  }
+  slot.placing = true;
+  const BOOL placed = SetWindowPos(slot.window, nullptr, outer.left, outer.top, outer.right - outer.left,
+                                   outer.bottom - outer.top, SWP_NOACTIVATE | SWP_NOZORDER);
+  slot.placing = false;
+  if (!placed) return fail("cannot place the " + std::string(window_name(label)) + " window: " + last_error_text());
   slot.placed = true;
   return {};
 }
@@ -280,10 +317,11 @@ Status Win32Windows::set_content_size(WindowLabel label, const LogicalSize& size
   const RECT content{origin.x, origin.y, origin.x + whole(std::max(1.0, size.width) * scale),
                      origin.y + whole(std::max(1.0, size.height) * scale)};
   const RECT outer = outer_for(content, slot.window, dpi ? dpi : GetDpiForSystem());
-  if (!SetWindowPos(slot.window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                    SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE)) {
-    return fail("cannot size the " + std::string(window_name(label)) + " window: " + last_error_text());
-  }
+  slot.placing = true;
+  const BOOL sized = SetWindowPos(slot.window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                                  SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
+  slot.placing = false;
+  if (!sized) return fail("cannot size the " + std::string(window_name(label)) + " window: " + last_error_text());
   return {};
 }
 
@@ -383,9 +421,10 @@ LRESULT Win32Windows::on_window_message(Slot& slot, UINT message, WPARAM wparam,
       }
       break;
     case WM_DPICHANGED:
-      // The settings window takes the size the system suggests for the new monitor; the card and
-      // the panel are placed by the rules in physical pixels already.
-      if (slot.look.framed) {
+      // A window the user moves to a monitor of another scale takes the size the system suggests
+      // there; the rules' own placements of the card and the panel are sized for their monitor
+      // already.
+      if (slot.look.framed || !slot.placing) {
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
         SetWindowPos(slot.window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOACTIVATE | SWP_NOZORDER);

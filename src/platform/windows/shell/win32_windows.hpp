@@ -65,10 +65,13 @@ class Win32Windows final : public platform::WindowSystem {
     platform::WindowLook look;
     bool placed = false;
     bool unseen = false;
+    bool placing = false;  // inside one of the rules' own SetWindowPos calls
   };
 
   static LRESULT CALLBACK hop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static void CALLBACK foreground_changed(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
+                                          DWORD thread, DWORD time);
   LRESULT on_window_message(Slot& slot, UINT message, WPARAM wparam, LPARAM lparam);
   void run_posted();
   void make_unseen(Slot& slot, bool unseen);
@@ -81,6 +84,7 @@ class Win32Windows final : public platform::WindowSystem {
   std::array<Slot, 3> slots_;
 
   HWND hop_ = nullptr;
+  HWINEVENTHOOK foreground_hook_ = nullptr;
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
   std::map<platform::TimerId, std::function<void()>> timers_;
