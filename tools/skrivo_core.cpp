@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
     shell.run_until([] { return true; });
 
     if (answer->has_value()) {
-      std::cout << answer->value().dump() << std::endl;
+      std::cout << answer->value().dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
       exit_code = 0;
     } else {
       print_line(answer->error());

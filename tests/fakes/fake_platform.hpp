@@ -12,7 +12,7 @@
 
 #include "capture/accelerator.hpp"
 #include "fakes/scripted_http.hpp"
-#include "platform/platform.hpp"
+#include "system/platform.hpp"
 
 namespace skrivo::testing {
 

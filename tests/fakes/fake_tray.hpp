@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/tray.hpp"
+#include "system/tray.hpp"
 
 namespace skrivo::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_system.hpp"
+#include "system/window_system.hpp"
 
 namespace skrivo::testing {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/http.hpp"
+#include "system/http.hpp"
 
 namespace skrivo::testing {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/http.hpp"
+#include "system/http.hpp"
 
 namespace skrivo::testing {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/system.hpp"
+#include "system/system.hpp"
 
 namespace skrivo::testing {
 
