@@ -179,12 +179,23 @@ TEST_F(WindowsPagesEndToEnd, TheShortcutOverASelectedWordOpensTheCardInFront) {
     card = window(L"Skrivo.popup");
     return visible(card);
   })) << trace();
-  // The page asked for the card's state and told its height before the card was revealed.
+  // The card's page had its state (asked at the press, it comes with "popup:open" and the
+  // page's `state` call is answered from it) and told its height before the card was revealed.
   ASSERT_TRUE(ProgramProcess::until([&] {
     const std::string since = trace().substr(trace_before);
-    return since.find("command state from popup") != std::string::npos &&
-           since.find("command fit_popup from popup") != std::string::npos;
+    const std::size_t fitted = since.find("command fit_popup from popup");
+    return fitted != std::string::npos && since.find("card shown", fitted) != std::string::npos;
   })) << trace();
+  bool opened_with_state = false;
+  for (const Json& post : harness_->view("popup")->value("posts", Json::array())) {
+    const Json message = Json::parse(post.get<std::string>(), nullptr, /*allow_exceptions=*/false);
+    if (message.is_object() && message.value("name", "") == "popup:open" && message["answers"].is_object() &&
+        message["answers"].contains("state")) {
+      opened_with_state = true;
+    }
+  }
+  EXPECT_TRUE(opened_with_state) << "the card's page was not sent its state with popup:open: "
+                                 << harness_->view("popup")->value("posts", Json::array()).dump();
   ASSERT_TRUE(harness_->wait_for("popup", std::string("document.body.innerText.includes('") + kWord + "')")) << trace();
   BOOL cloaked = FALSE;
   DwmGetWindowAttribute(card, DWMWA_CLOAKED, &cloaked, sizeof cloaked);
@@ -234,7 +245,8 @@ TEST_F(WindowsPagesEndToEnd, ATrayClickOpensThePanelWithTheWord) {
 }
 
 TEST_F(WindowsPagesEndToEnd, ANavigationThePageStartsElsewhereIsCancelled) {
-  harness_->eval("settings", "setTimeout(() => { location.href = 'https://example.com/elsewhere'; }, 0), true");
+  // Started once the evaluation has answered, as a page's own script would.
+  harness_->eval("settings", "setTimeout(() => { location.href = 'https://example.com/elsewhere'; }, 300), true");
   ASSERT_TRUE(ProgramProcess::until([] {
     const Json cancelled = harness_->view("settings")->value("cancelled", Json::array());
     return cancelled.dump().find("example.com/elsewhere") != std::string::npos;

@@ -1,0 +1,62 @@
+#include "settings.hpp"
+
+#include "text.hpp"
+
+namespace skrivo::webview2_standin {
+
+nlohmann::json Settings::to_json() const {
+  return {
+      {"IsScriptEnabled", script_},
+      {"IsWebMessageEnabled", web_message_},
+      {"AreDefaultScriptDialogsEnabled", script_dialogs_},
+      {"IsStatusBarEnabled", status_bar_},
+      {"AreDevToolsEnabled", dev_tools_},
+      {"AreDefaultContextMenusEnabled", context_menus_},
+      {"AreHostObjectsAllowed", host_objects_},
+      {"IsZoomControlEnabled", zoom_control_},
+      {"IsBuiltInErrorPageEnabled", error_page_},
+      {"UserAgent", to_utf8(user_agent_)},
+      {"AreBrowserAcceleratorKeysEnabled", accelerator_keys_},
+      {"IsPasswordAutosaveEnabled", password_autosave_},
+      {"IsGeneralAutofillEnabled", general_autofill_},
+      {"IsPinchZoomEnabled", pinch_zoom_},
+  };
+}
+
+HRESULT Settings::get(bool held, BOOL* value) const {
+  if (!value) return E_POINTER;
+  if (!usable_()) return kInvalidState;
+  *value = held ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT Settings::put(bool& held, BOOL value) {
+  if (!usable_()) return kInvalidState;
+  held = value != FALSE;
+  if (changed_) changed_();
+  return S_OK;
+}
+
+HRESULT Settings::get_UserAgent(LPWSTR* value) {
+  if (!usable_()) return kInvalidState;
+  return hand_out(user_agent_, value);
+}
+
+HRESULT Settings::put_UserAgent(LPCWSTR value) {
+  if (!value) return E_POINTER;
+  if (!usable_()) return kInvalidState;
+  user_agent_ = value;
+  if (changed_) changed_();
+  return S_OK;
+}
+
+void* Settings::interface_for(REFIID id) {
+  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2Settings) ||
+      IsEqualIID(id, IID_ICoreWebView2Settings2) || IsEqualIID(id, IID_ICoreWebView2Settings3) ||
+      IsEqualIID(id, IID_ICoreWebView2Settings4) || IsEqualIID(id, IID_ICoreWebView2Settings5)) {
+    return static_cast<ICoreWebView2Settings5*>(this);
+  }
+  return nullptr;
+}
+
+}  // namespace skrivo::webview2_standin

@@ -1,0 +1,103 @@
+// The stand-in's pure parts: the framing (whatever pieces the bytes come in), the header block
+// of CreateWebResourceResponse and the request filters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framing.hpp"
+#include "web_resource.hpp"
+
+namespace skrivo::webview2_standin {
+namespace {
+
+using Messages = std::vector<std::pair<std::string, std::string>>;  // op, body
+
+Messages read_all(const std::vector<std::string>& chunks, bool byte_by_byte) {
+  FrameReader reader;
+  Messages got;
+  const auto take = [&](std::string_view bytes) {
+    for (Frame& frame : reader.feed(bytes)) got.emplace_back(frame.message.value("op", ""), frame.body);
+  };
+  for (const std::string& chunk : chunks) {
+    if (!byte_by_byte) {
+      take(chunk);
+      continue;
+    }
+    for (char byte : chunk) take(std::string_view(&byte, 1));
+  }
+  return got;
+}
+
+TEST(StandInFraming, CutsTheStreamIntoMessagesWhateverThePieces) {
+  const std::string with_body = encode_frame({{"op", "response"}}, std::string_view("a\nb{\"op\":\"x\"}\n", 15));
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    Messages expected;
+  };
+  const std::vector<Case> cases = {
+      {"two in one piece", {"{\"op\":\"a\"}\n{\"op\":\"b\"}\n"}, {{"a", ""}, {"b", ""}}},
+      {"a line split between pieces", {"{\"op\":", "\"a\"}", "\n"}, {{"a", ""}}},
+      {"no newline yet", {"{\"op\":\"a\"}"}, {}},
+      {"a body holding newlines and JSON", {with_body + "{\"op\":\"next\"}\n"},
+       {{"response", std::string("a\nb{\"op\":\"x\"}\n", 15)}, {"next", ""}}},
+      {"an empty body", {"{\"op\":\"r\",\"bodyLength\":0}\n{\"op\":\"n\"}\n"}, {{"r", ""}, {"n", ""}}},
+      {"a body not all there", {"{\"op\":\"r\",\"bodyLength\":4}\nab"}, {}},
+      {"an unparsable line is dropped", {"{oops\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
+      {"a line that is no object is dropped", {"[1,2]\n\"op\"\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
+      {"a bodyLength that is no count is dropped", {"{\"op\":\"r\",\"bodyLength\":-3}\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
+      {"an empty line is dropped", {"\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_all(c.chunks, false), c.expected) << c.what;
+    EXPECT_EQ(read_all(c.chunks, true), c.expected) << c.what << ", byte by byte";
+  }
+}
+
+TEST(StandInHeaders, ReadsTheHeaderBlockOfAResponse) {
+  struct Case {
+    const wchar_t* block;
+    HeaderList expected;
+  };
+  const std::vector<Case> cases = {
+      {L"", {}},
+      {L"Content-Type: text/html\r\nCache-Control: no-store",
+       {{L"Content-Type", L"text/html"}, {L"Cache-Control", L"no-store"}}},
+      {L"Content-Type: text/html\r\n", {{L"Content-Type", L"text/html"}}},
+      {L"A: 1\nB: 2\n", {{L"A", L"1"}, {L"B", L"2"}}},
+      {L"Location: http://127.0.0.1:8787/x", {{L"Location", L"http://127.0.0.1:8787/x"}}},
+      {L"Tight:value\r\n  Spaced  :  value two  \r\n", {{L"Tight", L"value"}, {L"Spaced", L"value two"}}},
+      {L"Empty:\r\n", {{L"Empty", L""}}},
+      {L"no colon here\r\n: no name\r\nX: 1", {{L"X", L"1"}}},
+      {L"Set-Cookie: a=1\r\nSet-Cookie: b=2", {{L"Set-Cookie", L"a=1"}, {L"Set-Cookie", L"b=2"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_header_block(c.block), c.expected);
+}
+
+TEST(StandInFilters, TakeTheAddressesTheirPatternCovers) {
+  struct Case {
+    const wchar_t* pattern;
+    const wchar_t* uri;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {L"*", L"https://skrivo.localhost/popup.html", true},
+      {L"*", L"", true},
+      {L"https://skrivo.localhost/*", L"https://skrivo.localhost/popup.html", true},
+      {L"https://skrivo.localhost/*", L"https://other.localhost/popup.html", false},
+      {L"HTTPS://SKRIVO.localhost/*", L"https://skrivo.localhost/a", true},
+      {L"*.png", L"https://a/b.png", true},
+      {L"*.png", L"https://a/b.png?x", false},
+      {L"*/a*b*", L"https://h/g/axxbxx", true},
+      {L"*/a*b*", L"https://h/xxaxxbxx", false},
+      {L"https://h/?", L"https://h/a", true},
+      {L"https://h/?", L"https://h/", false},
+      {L"https://h/", L"https://h/a", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter_matches(c.pattern, c.uri), c.taken) << c.pattern << L" " << c.uri;
+}
+
+}  // namespace
+}  // namespace skrivo::webview2_standin

@@ -1,0 +1,39 @@
+// The hop onto the thread that created the environment: the runtime raises every event and
+// completion there, from that thread's message loop, never inside the call that caused it.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace skrivo::webview2_standin {
+
+// This DLL, for the window classes it registers.
+HINSTANCE this_module();
+
+class UiThread {
+ public:
+  // Makes a message-only window on the calling thread; the program's message loop runs the work.
+  UiThread();
+  // On the same thread.
+  ~UiThread();
+  UiThread(const UiThread&) = delete;
+  UiThread& operator=(const UiThread&) = delete;
+
+  bool ready() const { return window_ != nullptr; }
+  // From any thread: work runs later on the window's thread.
+  void post(std::function<void()> work);
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void run_queued();
+
+  HWND window_ = nullptr;
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace skrivo::webview2_standin

@@ -1,0 +1,56 @@
+// The web view's own child window inside the program's window: it covers the bounds, shows the
+// default background colour (the page itself is drawn by the harness) and takes the keys typed
+// while it has the focus.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <functional>
+#include <string>
+
+namespace skrivo::webview2_standin {
+
+class ViewWindow {
+ public:
+  struct Hooks {
+    // The controller's AcceleratorKeyPressed; true when a handler took the key.
+    std::function<bool(COREWEBVIEW2_KEY_EVENT_KIND, UINT virtual_key, LPARAM)> accelerator;
+    // A key the page gets, by the name playwright's keyboard.press takes.
+    std::function<void(const std::string&)> key;
+    // Characters the page gets as typed text.
+    std::function<void(const std::wstring&)> text;
+    // F12 that no handler took: the browser's own key for its developer tools.
+    std::function<void()> dev_tools_key;
+    // A click gave the window the focus.
+    std::function<void()> clicked;
+  };
+
+  ViewWindow(HWND parent, RECT bounds, bool visible, Hooks hooks);
+  ~ViewWindow();
+  ViewWindow(const ViewWindow&) = delete;
+  ViewWindow& operator=(const ViewWindow&) = delete;
+
+  void move(RECT bounds);
+  void show(bool visible);
+  void focus();
+  void reparent(HWND parent);
+  void paint_with(COREWEBVIEW2_COLOR color);
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  bool key_down(UINT message, WPARAM wparam, LPARAM lparam);
+  void character(wchar_t unit);
+
+  HWND window_ = nullptr;
+  Hooks hooks_;
+  COREWEBVIEW2_COLOR color_{255, 255, 255, 255};
+  // A key a handler took must not come back as its character either.
+  bool swallow_character_ = false;
+  wchar_t high_surrogate_ = 0;
+};
+
+}  // namespace skrivo::webview2_standin
