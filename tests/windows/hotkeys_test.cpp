@@ -1,5 +1,5 @@
 // Global shortcuts: accelerator text to RegisterHotKey's keys, a press reaching the message loop,
-// and a shortcut another process holds reported as "taken".
+// a shortcut another process holds reported as "taken", and one shortcut under two spellings.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -83,6 +83,28 @@ TEST(WindowsHotkeys, AShortcutAnotherProcessHoldsIsTaken) {
   EXPECT_EQ(holder.wait(), std::optional<DWORD>(0));
   EXPECT_TRUE(hotkeys.register_shortcut("Ctrl+Alt+Shift+F9"));
   EXPECT_FALSE(hotkeys.register_shortcut("Ctrl+Nothing"));
+}
+
+// The core takes differently spelled equal accelerators for one shortcut: registered under one
+// spelling and let go under another, the keys must be free again for every program.
+TEST(WindowsHotkeys, EqualAcceleratorsSpelledOtherwiseAreOneShortcut) {
+  WindowsHotkeys hotkeys([] {});
+  ASSERT_TRUE(hotkeys.ready());
+  ASSERT_TRUE(hotkeys.register_shortcut("ctrl+alt+shift+f7"));
+  EXPECT_TRUE(hotkeys.register_shortcut("CommandOrControl+Alt+Shift+F7"));  // the same keys, held already
+  EXPECT_TRUE(hotkeys.unregister_shortcut("Shift+Alt+CmdOrCtrl+F7"));
+
+  const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
+  NamedEvent ready(L"skrivo-test-hotkey-ready-" + suffix);
+  NamedEvent release(L"skrivo-test-hotkey-release-" + suffix);
+  windows_testing::ChildProcess holder(L"hold-hotkey Ctrl+Alt+Shift+F7 " + ready.name + L" " + release.name);
+  ASSERT_TRUE(holder.started());
+  const auto held = [&] { return WaitForSingleObject(ready.handle, 0) == WAIT_OBJECT_0; };
+  ASSERT_TRUE(windows_testing::ChildProcess::wait_for(
+      nullptr, [&] { return held() || WaitForSingleObject(holder.handle(), 0) == WAIT_OBJECT_0; }));
+  EXPECT_TRUE(held()) << "the keys are still grabbed by the first registration";
+  SetEvent(release.handle);
+  EXPECT_EQ(holder.wait(), std::optional<DWORD>(held() ? 0 : 2));
 }
 
 // A press goes through the system's input queue to the message loop of the thread that

@@ -133,7 +133,8 @@ TEST(WindowsSelectionReader, ClipboardSnapshotLeavesBitmapHandlesOut) {
   const std::optional<ClipboardSnapshot> snapshot = take_clipboard_snapshot();
   ASSERT_TRUE(snapshot.has_value());
   const auto has = [&](UINT format) {
-    return std::any_of(snapshot->begin(), snapshot->end(), [&](const ClipboardEntry& e) { return e.format == format; });
+    return std::any_of(snapshot->entries.begin(), snapshot->entries.end(),
+                       [&](const ClipboardEntry& e) { return e.format == format; });
   };
   EXPECT_TRUE(has(CF_UNICODETEXT));
   EXPECT_FALSE(has(CF_BITMAP));
@@ -224,6 +225,35 @@ TEST(WindowsSelectionReader, CopyWaitsUntilTheShortcutsKeysAreLetGo) {
   // the wait is then over before the keys are let go, and there is nothing to measure.
   if (!held_until_let_go) GTEST_SKIP() << "Wine let go of the held keys by itself";
   EXPECT_GE(waited, std::chrono::milliseconds(150));
+}
+
+// A copy the user makes between the snapshot and the copy keys (here while the shortcut's Shift
+// is still held, which the reader waits out) is the user's: the copy path gives up, and neither
+// reads it as the selection nor puts the old clipboard back over it.
+TEST(WindowsSelectionReader, UsersCopyBeforeTheCopyKeysIsNeitherReadNorOverwritten) {
+  ASSERT_TRUE(put_on_clipboard(users_clipboard()));
+  ReaderFixture fixture(kWithVersion, L"select \"late copy\" late");
+  ASSERT_TRUE(fixture.in_front());
+  press_key(VK_SHIFT, true);
+  ASSERT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+  bool copied_while_held = false;
+  std::thread user([&copied_while_held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    copied_while_held = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    put_on_clipboard({{CF_UNICODETEXT, bytes_of(L"the user's own copy")}});
+    press_key(VK_SHIFT, false);
+  });
+  WindowsSelectionReaderOptions options;
+  options.use_ui_automation = false;
+
+  const Capture capture = WindowsSelectionReader(options).read_selection();
+  user.join();
+
+  // As above: Wine may let go of the held key by itself, and the copy keys then went out first.
+  if (!copied_while_held) GTEST_SKIP() << "Wine let go of the held keys by itself";
+  EXPECT_FALSE(capture.text.has_value()) << *capture.text;
+  EXPECT_EQ(capture.via, CaptureVia::none);
+  EXPECT_EQ(clipboard_text(), "the user's own copy");
 }
 
 TEST(WindowsSelectionReader, ExecutableWithoutVersionResourceIsNamedByItsFileName) {

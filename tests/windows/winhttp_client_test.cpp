@@ -1,8 +1,12 @@
 // The WinHTTP client against the local service: text beyond ASCII arrives as sent, and the total
-// time limit is the client's own, whatever WinHTTP's phases would allow.
+// time limit is the client's own, whatever WinHTTP's phases would allow. Against a server of the
+// test's own: a redirect is the answer, and an answer that trickles in ends at the limit.
+#include "loopback_http_server.hpp"  // before windows.h
 #include "winhttp_client.hpp"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "devservice/testing/devservice_process.hpp"
 
@@ -10,6 +14,7 @@ namespace skrivo::windows_platform {
 namespace {
 
 using namespace std::chrono_literals;
+using windows_testing::LoopbackHttpServer;
 
 TEST(WinHttpClient, SendsAndReceivesUtf8Unchanged) {
   devservice::DevserviceProcess service;
@@ -68,6 +73,64 @@ TEST(WinHttpClient, GivesUpAtTheTotalLimitWithoutWaitingForTheAnswer) {
   auto again = (*client)->send({"POST", words, headers, body});
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->status, 201) << again->body;
+}
+
+// Following a redirect would carry the request's headers, the bearer token among them, to
+// wherever the Location points; the redirect comes back as the answer instead, as with curl.
+TEST(WinHttpClient, ARedirectIsTheAnswerAndIsNotFollowed) {
+  for (const int status : {301, 302, 303, 307, 308}) {
+    LoopbackHttpServer server([status](LoopbackHttpServer::Socket& socket, const std::atomic<bool>&) {
+      LoopbackHttpServer::send(socket, "HTTP/1.1 " + std::to_string(status) +
+                                           " Moved\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n"
+                                           "Connection: close\r\n\r\n");
+    });
+    auto client = WinHttpClient::create();
+    ASSERT_TRUE(client) << client.error();
+    auto answer = (*client)->send({"GET", server.url("/start"), {{"Authorization", "Bearer secret"}}, std::nullopt});
+    ASSERT_TRUE(answer) << status << ": " << answer.error();
+    EXPECT_EQ(answer->status, status);
+    const std::vector<std::string> heads = server.heads();
+    ASSERT_EQ(heads.size(), 1u) << status << ": the redirect was followed with\n" << heads.back();
+    EXPECT_TRUE(heads[0].starts_with("GET /start ")) << heads[0];
+  }
+}
+
+// WinHTTP's receive time-out counts per packet, so an answer that sends a byte every 100 ms
+// never trips it; the client still ends the request at its total limit, in the head as in the
+// body.
+TEST(WinHttpClient, AnAnswerThatTricklesInEndsAtTheTotalLimit) {
+  const struct {
+    const char* where;
+    std::string before;  // then one byte every 100 ms for 8 s, then `after`
+    std::string after;
+    bool answered;  // a status came back (with the body cut short)
+  } cases[] = {
+      {"head", "HTTP/1.1 200 OK\r\nX-Slow: ", "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false},
+      {"body", "HTTP/1.1 200 OK\r\nContent-Length: 80\r\nConnection: close\r\n\r\n", "", true},
+  };
+  for (const auto& c : cases) {
+    LoopbackHttpServer server([&c](LoopbackHttpServer::Socket& socket, const std::atomic<bool>& stopping) {
+      if (!LoopbackHttpServer::send(socket, c.before)) return;
+      for (int i = 0; i < 80 && !stopping; ++i) {
+        std::this_thread::sleep_for(100ms);
+        if (!LoopbackHttpServer::send(socket, "a")) return;
+      }
+      LoopbackHttpServer::send(socket, c.after);
+    });
+    auto client = WinHttpClient::create(1500ms);
+    ASSERT_TRUE(client) << client.error();
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = (*client)->send({"GET", server.url("/slow"), {}, std::nullopt});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 2500ms) << c.where;
+    ASSERT_EQ(answer.has_value(), c.answered) << c.where;
+    if (answer) {
+      EXPECT_EQ(answer->status, 200) << c.where;
+      EXPECT_FALSE(answer->body_complete) << c.where;
+    } else {
+      EXPECT_EQ(answer.error(), "no answer within 1500 ms") << c.where;
+    }
+  }
 }
 
 TEST(WinHttpClient, NoServerIsAFailureWithTheSystemsText) {

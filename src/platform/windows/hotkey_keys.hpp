@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <compare>
 #include <optional>
 #include <string_view>
 
@@ -11,7 +12,9 @@ namespace skrivo::windows_platform {
 struct HotkeyKeys {
   UINT modifiers = 0;  // MOD_* flags, MOD_NOREPEAT always among them
   UINT virtual_key = 0;
-  bool operator==(const HotkeyKeys&) const = default;
+  // Equal accelerators spelled otherwise ("ctrl+shift+l", "CommandOrControl+Shift+L") are
+  // equal keys.
+  auto operator<=>(const HotkeyKeys&) const = default;
 };
 
 // Nothing when the text is no accelerator (see the core's parser for what is one).

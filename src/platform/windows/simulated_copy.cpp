@@ -58,11 +58,13 @@ std::optional<DWORD> wait_for_copy(DWORD before) {
 std::optional<std::string> read_through_simulated_copy(const SimulatedCopyHooks& hooks) {
   std::optional<ClipboardSnapshot> snapshot = take_clipboard_snapshot();
   if (!snapshot) return std::nullopt;
-  const DWORD before = GetClipboardSequenceNumber();
 
   wait_for_modifiers_released();
+  // A copy the user made since the snapshot would be taken for the selection and then replaced
+  // by the restore: the clipboard is the user's now, and this path gives up.
+  if (GetClipboardSequenceNumber() != snapshot->sequence) return std::nullopt;
   if (!send_copy_keys()) return std::nullopt;
-  const std::optional<DWORD> copied = wait_for_copy(before);
+  const std::optional<DWORD> copied = wait_for_copy(snapshot->sequence);
   if (!copied) return std::nullopt;  // nothing was copied: the clipboard is as it was
   std::this_thread::sleep_for(kCopiedTextPause);
 

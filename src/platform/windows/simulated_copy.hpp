@@ -21,8 +21,9 @@ struct SimulatedCopyHooks {
   std::function<void()> after_text_read;
 };
 
-// The copied text, untrimmed; nothing when the clipboard could not be opened, the keys could not
-// be sent or the application copied nothing (the clipboard is then as it was).
+// The copied text, untrimmed; nothing when the clipboard could not be opened, the user copied
+// something after the snapshot, the keys could not be sent or the application copied nothing
+// (the clipboard is then as it was, or as the user made it).
 std::optional<std::string> read_through_simulated_copy(const SimulatedCopyHooks& hooks = {});
 
 }  // namespace skrivo::windows_platform

@@ -17,7 +17,7 @@ WindowsHotkeys::WindowsHotkeys(PressHandler on_press) : on_press_(std::move(on_p
 
 WindowsHotkeys::~WindowsHotkeys() {
   if (!window_) return;
-  for (const auto& [text, id] : ids_) UnregisterHotKey(window_, id);
+  for (const auto& [keys, id] : ids_) UnregisterHotKey(window_, id);
   DestroyWindow(window_);
 }
 
@@ -35,16 +35,16 @@ Status WindowsHotkeys::register_shortcut(std::string_view accelerator) {
   const auto keys = hotkey_keys(accelerator);
   if (!keys) return fail("not a shortcut: " + std::string(accelerator));
   if (!window_) return fail("taken");
-  const std::string text(accelerator);
-  if (ids_.contains(text)) return {};
+  if (ids_.contains(*keys)) return {};
   const int id = next_id_++;
   if (!RegisterHotKey(window_, id, keys->modifiers, keys->virtual_key)) return fail("taken");
-  ids_.emplace(text, id);
+  ids_.emplace(*keys, id);
   return {};
 }
 
 Status WindowsHotkeys::unregister_shortcut(std::string_view accelerator) {
-  const auto found = ids_.find(std::string(accelerator));
+  const auto keys = hotkey_keys(accelerator);
+  const auto found = keys ? ids_.find(*keys) : ids_.end();
   if (found == ids_.end()) return fail("not registered: " + std::string(accelerator));
   const BOOL released = UnregisterHotKey(window_, found->second);
   const DWORD error = released ? ERROR_SUCCESS : GetLastError();

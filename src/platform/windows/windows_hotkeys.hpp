@@ -6,8 +6,8 @@
 
 #include <functional>
 #include <map>
-#include <string>
 
+#include "hotkey_keys.hpp"
 #include "system/hotkeys.hpp"
 
 namespace skrivo::windows_platform {
@@ -37,7 +37,9 @@ class WindowsHotkeys final : public platform::Hotkeys {
 
   PressHandler on_press_;
   HWND window_ = nullptr;
-  std::map<std::string, int> ids_;  // accelerator text -> hot-key id
+  // By the keys, not the text: the core takes differently spelled equal accelerators for one
+  // shortcut, and releases it under either spelling.
+  std::map<HotkeyKeys, int> ids_;
   int next_id_ = 1;
 };
 

@@ -3,7 +3,13 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "app/build_config.hpp"
 #include "wide_text.hpp"
@@ -12,6 +18,7 @@ namespace skrivo::windows_platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Answer = Result<platform::HttpResponse>;
 
 class Handle {
  public:
@@ -39,9 +46,13 @@ int remaining_ms(Clock::time_point deadline) {
   return left < 1 ? 1 : static_cast<int>(left);
 }
 
-// Gives every phase of the next step only the time that is left; false when none is.
+// Gives every phase of the next step only the time that is left; false, with the time-out as
+// the last error, when none is.
 bool limit_next_step(HINTERNET request, Clock::time_point deadline) {
-  if (Clock::now() >= deadline) return false;
+  if (Clock::now() >= deadline) {
+    SetLastError(ERROR_WINHTTP_TIMEOUT);
+    return false;
+  }
   const int left = remaining_ms(deadline);
   WinHttpSetTimeouts(request, left, left, left, left);
   // The wait for the answer's head has a setting of its own, which Wine needs (its receive
@@ -56,6 +67,152 @@ std::string failure_text(DWORD error, std::chrono::milliseconds limit) {
   if (is_time_out(error)) return "no answer within " + std::to_string(limit.count()) + " ms";
   return system_text(error);
 }
+
+// One request, run on a thread of its own. WinHTTP's time-outs count per address (connect) and
+// per packet (receive), so only the caller can keep the total limit: at the deadline it leaves,
+// and closes the request handle if a call is pending, which cancels that call on Windows (Wine
+// finishes it first). The exchange owns copies of everything it uses and ends on its own; the
+// request handle is never used once closed.
+struct Exchange {
+  std::shared_ptr<void> session;
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring method;
+  std::wstring target;
+  bool secure = false;
+  std::wstring headers;
+  std::string body;
+  Clock::time_point deadline;
+  std::chrono::milliseconds limit{};
+
+  std::mutex mutex;
+  std::condition_variable finished;
+  HINTERNET request = nullptr;
+  bool in_call = false;
+  bool abandoned = false;
+  std::optional<Answer> answer;
+  // What has come so far once the status is known: at the deadline, the answer with its body cut
+  // short, as when the deadline passes between reads.
+  std::optional<platform::HttpResponse> partial;
+  DWORD error = ERROR_SUCCESS;  // of the last call that failed
+
+  // On the exchange's thread: one call on the request handle; false without calling once the
+  // caller has left.
+  bool call(const std::function<BOOL(HINTERNET)>& step) {
+    HINTERNET handle = nullptr;
+    {
+      const std::lock_guard lock(mutex);
+      if (abandoned || !request) {
+        error = ERROR_WINHTTP_TIMEOUT;
+        return false;
+      }
+      in_call = true;
+      handle = request;
+    }
+    const BOOL done = step(handle);
+    const DWORD step_error = done ? ERROR_SUCCESS : GetLastError();
+    const std::lock_guard lock(mutex);
+    in_call = false;
+    if (abandoned) {
+      error = ERROR_WINHTTP_TIMEOUT;
+      return false;
+    }
+    error = step_error;
+    return done != FALSE;
+  }
+
+  // On the caller's thread, with the lock, at the deadline.
+  Answer abandon() {
+    abandoned = true;
+    if (in_call && request) {
+      WinHttpCloseHandle(request);
+      request = nullptr;
+    }
+    if (!partial) return fail(failure_text(ERROR_WINHTTP_TIMEOUT, limit));
+    platform::HttpResponse cut = *partial;
+    cut.body_complete = false;
+    return cut;
+  }
+
+  void finish(Answer outcome) {
+    const std::lock_guard lock(mutex);
+    if (request) WinHttpCloseHandle(request);
+    request = nullptr;
+    answer = std::move(outcome);
+    finished.notify_all();
+  }
+
+  Answer failure() const { return fail(failure_text(error, limit)); }
+
+  void run() {
+    Handle connection(WinHttpConnect(static_cast<HINTERNET>(session.get()), host.c_str(), port, 0));
+    if (!connection) return finish(fail(last_error_text()));
+    HINTERNET opened = WinHttpOpenRequest(connection.get(), method.c_str(), target.c_str(), nullptr,
+                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                          secure ? WINHTTP_FLAG_SECURE : 0);
+    if (!opened) return finish(fail(last_error_text()));
+    {
+      const std::lock_guard lock(mutex);
+      request = opened;
+    }
+    finish(exchange());
+  }
+
+  Answer exchange() {
+    // A redirect is the answer, as with curl: following it would send our headers (the bearer
+    // token) to wherever its Location points.
+    if (!call([](HINTERNET h) {
+          DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+          return WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+        })) {
+      return failure();
+    }
+    const DWORD body_size = static_cast<DWORD>(body.size());
+    if (!call([&](HINTERNET h) {
+          return limit_next_step(h, deadline) &&
+                 WinHttpSendRequest(h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                    headers.empty() ? 0 : static_cast<DWORD>(-1L),
+                                    body_size ? body.data() : WINHTTP_NO_REQUEST_DATA, body_size, body_size, 0);
+        })) {
+      return failure();
+    }
+    if (!call([&](HINTERNET h) { return limit_next_step(h, deadline) && WinHttpReceiveResponse(h, nullptr); }))
+      return failure();
+
+    DWORD status = 0;
+    if (!call([&](HINTERNET h) {
+          DWORD status_size = sizeof status;
+          return WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                     WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX);
+        })) {
+      return fail(system_text(error));
+    }
+
+    {
+      const std::lock_guard lock(mutex);
+      partial.emplace();
+      partial->status = static_cast<int>(status);
+    }
+    char buffer[16384];
+    bool complete = true;
+    for (;;) {
+      DWORD got = 0;
+      if (!call([&](HINTERNET h) {
+            return limit_next_step(h, deadline) && WinHttpReadData(h, buffer, sizeof buffer, &got);
+          })) {
+        complete = false;
+        break;
+      }
+      if (got == 0) break;
+      const std::lock_guard lock(mutex);
+      partial->body.append(buffer, got);
+    }
+    const std::lock_guard lock(mutex);
+    platform::HttpResponse response = std::move(*partial);
+    response.body_complete = complete;
+    return response;
+  }
+};
 
 }  // namespace
 
@@ -72,15 +229,17 @@ Result<std::unique_ptr<WinHttpClient>> WinHttpClient::create(
                           WINHTTP_NO_PROXY_BYPASS, 0);
   }
   if (!session) return fail(last_error_text());
-  return std::unique_ptr<WinHttpClient>(new WinHttpClient(session, total_limit));
+  std::shared_ptr<void> shared(session, [](void* handle) { WinHttpCloseHandle(static_cast<HINTERNET>(handle)); });
+  return std::unique_ptr<WinHttpClient>(new WinHttpClient(std::move(shared), total_limit));
 }
 
-WinHttpClient::~WinHttpClient() {
-  WinHttpCloseHandle(static_cast<HINTERNET>(session_));
-}
+WinHttpClient::~WinHttpClient() = default;
 
 Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& request) {
-  const auto deadline = Clock::now() + total_limit_;
+  auto exchange = std::make_shared<Exchange>();
+  exchange->deadline = Clock::now() + total_limit_;
+  exchange->limit = total_limit_;
+  exchange->session = session_;
   auto url = to_wide(request.url);
   auto method = to_wide(request.method);
   if (!url || !method) return fail("the request is not valid UTF-8");
@@ -94,68 +253,34 @@ Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& 
   if (!WinHttpCrackUrl(url->c_str(), static_cast<DWORD>(url->size()), 0, &parts)) {
     return fail("not an http or https address");
   }
-  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-  std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
-  target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (target.empty()) target = L"/";
-  const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  exchange->host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  exchange->port = parts.nPort;
+  exchange->method = std::move(*method);
+  exchange->target.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  exchange->target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (exchange->target.empty()) exchange->target = L"/";
+  exchange->secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-  Handle connection(WinHttpConnect(static_cast<HINTERNET>(session_), host.c_str(), parts.nPort, 0));
-  if (!connection) return fail(last_error_text());
-  Handle handle(WinHttpOpenRequest(connection.get(), method->c_str(), target.c_str(), nullptr,
-                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                   secure ? WINHTTP_FLAG_SECURE : 0));
-  if (!handle) return fail(last_error_text());
-
-  std::wstring headers;
   for (const auto& [name, value] : request.headers) {
     auto line = to_wide(name + ": " + value + "\r\n");
     if (!line) return fail("a request header is not valid UTF-8");
-    headers += *line;
+    exchange->headers += *line;
   }
-  const std::string& body = request.body ? *request.body : std::string();
-  if (body.size() > MAXDWORD) return fail("the request body is too large");
-  const DWORD body_size = static_cast<DWORD>(body.size());
-
-  if (!limit_next_step(handle.get(), deadline))
-    return fail(failure_text(ERROR_WINHTTP_TIMEOUT, total_limit_));
-  if (!WinHttpSendRequest(handle.get(),
-                          headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                          headers.empty() ? 0 : static_cast<DWORD>(-1L),
-                          body_size ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA,
-                          body_size, body_size, 0)) {
-    return fail(failure_text(GetLastError(), total_limit_));
-  }
-  if (!limit_next_step(handle.get(), deadline))
-    return fail(failure_text(ERROR_WINHTTP_TIMEOUT, total_limit_));
-  if (!WinHttpReceiveResponse(handle.get(), nullptr))
-    return fail(failure_text(GetLastError(), total_limit_));
-
-  DWORD status = 0;
-  DWORD status_size = sizeof status;
-  if (!WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
-                           WINHTTP_NO_HEADER_INDEX)) {
-    return fail(last_error_text());
+  if (request.body) {
+    if (request.body->size() > MAXDWORD) return fail("the request body is too large");
+    exchange->body = *request.body;
   }
 
-  platform::HttpResponse response;
-  response.status = static_cast<int>(status);
-  char buffer[16384];
-  for (;;) {
-    if (!limit_next_step(handle.get(), deadline)) {
-      response.body_complete = false;
-      break;
-    }
-    DWORD got = 0;
-    if (!WinHttpReadData(handle.get(), buffer, sizeof buffer, &got)) {
-      response.body_complete = false;
-      break;
-    }
-    if (got == 0) break;
-    response.body.append(buffer, got);
+  try {
+    std::thread([exchange] { exchange->run(); }).detach();
+  } catch (const std::system_error&) {
+    return fail("cannot start the request: no thread");
   }
-  return response;
+  std::unique_lock lock(exchange->mutex);
+  if (!exchange->finished.wait_until(lock, exchange->deadline, [&] { return exchange->answer.has_value(); })) {
+    return exchange->abandon();
+  }
+  return std::move(*exchange->answer);
 }
 
 }  // namespace skrivo::windows_platform

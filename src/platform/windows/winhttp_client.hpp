@@ -1,8 +1,9 @@
 #pragma once
 // The process's one HTTP client on WinHTTP: one session handle (WinHTTP pools its connections),
 // TLS through Schannel and the Windows certificate store, and a total time limit per request
-// that the client keeps itself: every phase gets only what is left of it. It never logs a body
-// or a header.
+// that the client keeps itself: every phase gets only what is left of it, and the caller gets
+// its failure at the deadline whatever WinHTTP still waits for. Redirects are answers, never
+// followed. It never logs a body or a header.
 
 #include <chrono>
 #include <memory>
@@ -25,10 +26,11 @@ class WinHttpClient final : public platform::HttpClient {
   Result<platform::HttpResponse> send(const platform::HttpRequest& request) override;
 
  private:
-  WinHttpClient(void* session, std::chrono::milliseconds total_limit)
-      : session_(session), total_limit_(total_limit) {}
+  WinHttpClient(std::shared_ptr<void> session, std::chrono::milliseconds total_limit)
+      : session_(std::move(session)), total_limit_(total_limit) {}
 
-  void* session_;  // HINTERNET
+  // The HINTERNET; shared with the requests still running after their caller left at the deadline.
+  std::shared_ptr<void> session_;
   std::chrono::milliseconds total_limit_;
 };
 

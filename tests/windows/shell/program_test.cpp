@@ -144,9 +144,11 @@ TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
   SetForegroundWindow(program.settings);
   EXPECT_TRUE(ProgramProcess::until([&] { return !visible(program.card); }));
 
-  // Quit Skrivo ends the program with 0.
+  // Quit Skrivo ends the program with 0, and takes its icon out of the tray (though the program
+  // ends with std::_Exit, where no destructor runs).
   choose(program.tray, TrayMenuItem::quit);
   EXPECT_EQ(program.process.wait(), 0u);
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &known)) << "a dead icon stays in the tray";
 }
 
 TEST(ShellProgram, ASecondStartHandsOverAndEnds) {

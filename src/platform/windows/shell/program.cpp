@@ -26,6 +26,8 @@ namespace skrivo::windows_platform {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   tell_fatal_failure(message);
+  // The process ends without unwinding: the tray would keep a dead icon until a pointer crossed it.
+  remove_tray_icons_before_exit();
   std::_Exit(1);
 }
 
@@ -83,6 +85,7 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   const int code = desktop.windows.run();
   // Nothing is saved here: every change was written when it was made.
   std::fflush(stdout);
+  remove_tray_icons_before_exit();
   std::_Exit(code);
 }
 

@@ -1,8 +1,11 @@
 #include "tray_icon.hpp"
 
 #include <shellapi.h>
+#include <shellscalingapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,31 @@ namespace {
 
 constexpr UINT kIconId = 1;
 
+// The windows whose icon is in the tray now, for the removal before exit.
+std::mutex g_icons_mutex;
+std::vector<HWND> g_icons;
+
+void note_in_tray(HWND window, bool in_tray) {
+  const std::lock_guard lock(g_icons_mutex);
+  std::erase(g_icons, window);
+  if (in_tray) g_icons.push_back(window);
+}
+
+// The scale of the notification area, on the primary monitor's taskbar; it changes while we run
+// (the system's DPI of our start would not).
+UINT tray_dpi() {
+  UINT x = 0;
+  UINT y = 0;
+  HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (primary && SUCCEEDED(GetDpiForMonitor(primary, MDT_EFFECTIVE_DPI, &x, &y)) && x != 0) return x;
+  return GetDpiForSystem();
+}
+
 Result<HICON> load_tray_icon() {
   const std::span<const std::uint8_t> file = embedded_tray_icon();
   auto frames = parse_icon_directory(file);
   if (!frames) return fail(frames.error());
-  auto chosen = tray_frame_for_small_icon(*frames, GetSystemMetricsForDpi(SM_CXSMICON, GetDpiForSystem()));
+  auto chosen = tray_frame_for_small_icon(*frames, GetSystemMetricsForDpi(SM_CXSMICON, tray_dpi()));
   if (!chosen) return fail(chosen.error());
   const IconFrame& frame = (*frames)[*chosen];
   // The call takes a PNG or a bitmap payload alike, and wants a writable buffer.
@@ -40,7 +63,26 @@ NOTIFYICONDATAW icon_data(HWND window) {
   return data;
 }
 
+NOTIFYICONDATAW full_icon_data(HWND window, HICON icon) {
+  NOTIFYICONDATAW data = icon_data(window);
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+  data.uCallbackMessage = kTrayNotification;
+  data.hIcon = icon;
+  const std::wstring tip(kTrayTooltip.begin(), kTrayTooltip.end());
+  wcsncpy_s(data.szTip, tip.c_str(), _TRUNCATE);
+  return data;
+}
+
 }  // namespace
+
+void remove_tray_icons_before_exit() {
+  const std::lock_guard lock(g_icons_mutex);
+  for (HWND window : g_icons) {
+    NOTIFYICONDATAW data = icon_data(window);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+  }
+  g_icons.clear();
+}
 
 Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
   auto icon = load_tray_icon();
@@ -82,6 +124,7 @@ Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
 
 TrayIcon::~TrayIcon() {
   if (window_) {
+    note_in_tray(window_, false);
     NOTIFYICONDATAW data = icon_data(window_);
     Shell_NotifyIconW(NIM_DELETE, &data);
     DestroyWindow(window_);
@@ -91,18 +134,34 @@ TrayIcon::~TrayIcon() {
 }
 
 bool TrayIcon::add() {
-  NOTIFYICONDATAW data = icon_data(window_);
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
-  data.uCallbackMessage = kTrayNotification;
-  data.hIcon = icon_;
-  const std::wstring tip(kTrayTooltip.begin(), kTrayTooltip.end());
-  wcsncpy_s(data.szTip, tip.c_str(), _TRUNCATE);
+  NOTIFYICONDATAW data = full_icon_data(window_, icon_);
   added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  note_in_tray(window_, added_);
   if (!added_) return false;
   data.uVersion = NOTIFYICON_VERSION_4;
   Shell_NotifyIconW(NIM_SETVERSION, &data);
   actions_.in_tray();
   return true;
+}
+
+void TrayIcon::announce_again() {
+  // The frame for the scale of now: the announcement also follows a change of scale.
+  if (auto icon = load_tray_icon()) {
+    if (icon_) DestroyIcon(icon_);
+    icon_ = *icon;
+  }
+  // Explorer announces itself after a restart, and also after a scale change or a remote-desktop
+  // reconnect while it still holds our icon: there, adding it again would fail.
+  NOTIFYICONDATAW data = full_icon_data(window_, icon_);
+  if (!Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    add();
+    return;
+  }
+  added_ = true;
+  note_in_tray(window_, true);
+  data.uVersion = NOTIFYICON_VERSION_4;
+  Shell_NotifyIconW(NIM_SETVERSION, &data);
+  actions_.in_tray();
 }
 
 std::optional<Rect> TrayIcon::rectangle() const {
@@ -159,7 +218,7 @@ LRESULT CALLBACK TrayIcon::window_procedure(HWND window, UINT message, WPARAM wp
     return 0;
   }
   if (message == self->taskbar_created_ && message != 0) {
-    self->add();
+    self->announce_again();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

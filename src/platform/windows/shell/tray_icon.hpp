@@ -1,6 +1,7 @@
 #pragma once
 // The notification-area icon: Shell_NotifyIconW (version 4), its tooltip and menu, and the
-// icon's rectangle where the shell tells it. Added again when Explorer restarts.
+// icon's rectangle where the shell tells it. Put in the tray again, at the scale of the moment,
+// whenever the taskbar announces itself; taken out on every way out of the process.
 
 #include <windows.h>
 
@@ -34,6 +35,7 @@ class TrayIcon final : public platform::Tray {
   TrayIcon() = default;
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   bool add();
+  void announce_again();
   void show_menu(POINT at);
   void choose(unsigned id);
 
@@ -44,6 +46,11 @@ class TrayIcon final : public platform::Tray {
   UINT taskbar_created_ = 0;
   bool added_ = false;
 };
+
+// Takes every icon of the process out of the tray. The program ends with std::_Exit, which runs
+// no destructor: each way out calls this first, or the shell keeps a dead icon until the pointer
+// passes over it. Any thread may call it.
+void remove_tray_icons_before_exit();
 
 // The notification message the icon's window receives from the shell.
 inline constexpr UINT kTrayNotification = WM_APP + 2;
