@@ -4,10 +4,16 @@ option(SKRIVO_CORE_ONLY "Build only the portable core (used for the Windows cros
 option(SKRIVO_WITH_DEVSERVICE "Build the local stand-in of the service" ON)
 option(SKRIVO_WITH_WEB "Build the pages with Vite and embed them" ON)
 option(SKRIVO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+option(SKRIVO_WITH_TESTS "Build the test programs and register the suites" ON)
 set(SKRIVO_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined or thread")
 
 set(SKRIVO_API_ORIGIN "http://127.0.0.1:8787" CACHE STRING "Origin of the Skrivo API")
 set(SKRIVO_APP_ORIGIN "http://127.0.0.1:8787" CACHE STRING "Origin of the Skrivo web app")
+# The defaults are the local service, which a release build cannot use.
+include("${CMAKE_CURRENT_LIST_DIR}/ReleaseOrigins.cmake")
+if(NOT SKRIVO_DEVELOPMENT_BUILD)
+  skrivo_require_release_origins()
+endif()
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
