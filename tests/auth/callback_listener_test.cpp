@@ -33,6 +33,12 @@ class Client {
     socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
   }
   void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
+  // False once the listener has closed the connection.
+  bool try_send(std::string_view bytes) {
+    std::error_code error;
+    asio::write(socket_, asio::buffer(bytes), error);
+    return !error;
+  }
   void end_sending() { socket_.shutdown(tcp::socket::shutdown_send); }
   // Everything the listener sends until it closes.
   std::string receive_all() {
@@ -56,9 +62,10 @@ std::string exchange(std::uint16_t port, std::string_view request) {
 // A listener on a small pool, its outcome, and how often `done` ran.
 class Attempt {
  public:
-  explicit Attempt(CallbackListener::Duration read_limit = CallbackListener::kReadLimit)
+  explicit Attempt(CallbackListener::Duration read_limit = CallbackListener::kReadLimit,
+                   CallbackListener::Duration connection_limit = CallbackListener::kConnectionLimit)
       : pool_(2) {
-    auto bound = CallbackListener::bind(pool_.get_executor(), read_limit);
+    auto bound = CallbackListener::bind(pool_.get_executor(), read_limit, connection_limit);
     EXPECT_TRUE(bound.has_value());
     listener_ = *bound;
     port_ = listener_->port();
@@ -182,6 +189,36 @@ TEST(CallbackListener, DropsASilentClientAfterTheReadLimitAndServesTheNextOne) {
   // One connection at a time: the real one waited for both stalled ones.
   EXPECT_GE(Clock::now() - began, 2 * kReadLimit);
   EXPECT_EQ(attempt.outcome().code, "late");
+  attempt.expect_finished();
+}
+
+// A local client that sends its request a byte at a time, each byte within the read limit, holds
+// the listener no longer than the connection limit from its accept: the browser's callback
+// queued behind it is answered soon after.
+TEST(CallbackListener, ATricklingClientHoldsTheListenerNoLongerThanTheConnectionLimit) {
+  constexpr auto kReadLimit = 400ms;
+  constexpr auto kConnectionLimit = 1s;
+  Attempt attempt(kReadLimit, kConnectionLimit);
+  attempt.run();
+  const auto began = Clock::now();
+  Client trickler(attempt.port());
+  std::thread trickle([&trickler] {
+    // Five seconds of bytes a quarter of a second apart, then silence.
+    const std::string head = "GET /callback?state=abcdefghijkl";
+    for (char byte : head.substr(0, 20)) {
+      if (!trickler.try_send(std::string(1, byte))) return;
+      std::this_thread::sleep_for(250ms);
+    }
+  });
+  std::this_thread::sleep_for(100ms);  // the trickler is the one being read
+  Client real(attempt.port());
+  real.send(callback_head("state=" + std::string(kState) + "&code=real"));
+
+  EXPECT_EQ(real.receive_all(), callback_response(CallbackPage::connected));
+  EXPECT_LT(Clock::now() - began, kConnectionLimit + 1500ms);
+  trickle.join();
+  EXPECT_EQ(trickler.receive_all(), "");
+  EXPECT_EQ(attempt.outcome().code, "real");
   attempt.expect_finished();
 }
 

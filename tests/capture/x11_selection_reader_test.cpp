@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,56 @@ TEST(X11SelectionReader, SimulatedCopyPutsTheEarlierClipboardBackByteForByte) {
   EXPECT_TRUE(picture->bytes == png);
 }
 
+// Ctrl+C in a terminal interrupts its job: a terminal in front never gets the simulated copy,
+// while what it put in PRIMARY is still read.
+TEST(X11SelectionReader, NeverSendsTheCopyKeysToATerminal) {
+  struct Case {
+    const char* instance;
+    const char* name;
+    int copies;
+  };
+  for (const Case& c : {Case{"xterm", "XTerm", 0}, Case{"gnome-terminal-server", "Gnome-terminal", 0},
+                        Case{"st-256color", "st-256color", 0}, Case{"gedit", "Gedit", 1}}) {
+    SCOPED_TRACE(c.name);
+    TestApp front(own_pid());
+    clear_selections(front.client());
+    front.client().set_class(front.window(), c.instance, c.name);
+    front.client().activate(front.window());
+    front.copies("the running job");
+    X11SelectionReaderOptions options = without_accessibility();
+    options.copy_limit = 200ms;
+    const Capture capture = X11SelectionReader(options).read_selection();
+    EXPECT_EQ(front.copies_seen(), c.copies);
+    EXPECT_EQ(capture.via, c.copies == 0 ? CaptureVia::none : CaptureVia::clipboard);
+
+    front.own_primary("selected in the window");
+    const Capture primary = X11SelectionReader(options).read_selection();
+    EXPECT_EQ(primary.text, "selected in the window");
+    EXPECT_EQ(primary.via, CaptureVia::primary_selection);
+  }
+}
+
+// An owner may answer with one large property instead of pieces: what is kept of it is cut to
+// the limit, as for an answer in pieces.
+TEST(X11SelectionReader, AnAnswerInOnePropertyIsCutToTheLimit) {
+  XClient client;
+  std::vector<std::uint8_t> data(200 * 1024);  // under the size an owner sends in pieces
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  const xcb_atom_t type = client.atom("application/octet-stream");
+  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"application/octet-stream", type, {}, 8, data}}));
+
+  x11::Display display = x11::open_display("");
+  const xcb_window_t helper = x11::create_helper_window(display);
+  xcb_connection_t* c = display.connection.get();
+  constexpr std::size_t kLimit = 64 * 1024;
+  const auto read = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"), type,
+                                           std::chrono::steady_clock::now() + 2s, kLimit);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->type, type);
+  ASSERT_EQ(read->bytes.size(), kLimit);
+  EXPECT_TRUE(std::equal(read->bytes.begin(), read->bytes.end(), data.begin()));
+}
+
 TEST(X11SelectionReader, NamesTheApplicationInFrontByItsDesktopEntry) {
   TempFolder temp;
   const fs::path program = temp.path / "bin" / "fake-editor";
@@ -312,6 +363,20 @@ TEST(ApplicationName, TheWindowsClassNamesAProgramStartedThroughAWrapper) {
   }
   // A class match wins over the executable.
   EXPECT_EQ(application_name({"webby", "Webby"}, program, {apps}), "Web Browser");
+}
+
+// Names from file names and entries written in another encoding come out as UTF-8, with
+// replacement characters, like every other text the program carries.
+TEST(ApplicationName, NamesThatAreNotUtf8GetReplacementCharacters) {
+  TempFolder temp;
+  const fs::path program = temp.path / "caf\xE9";
+  std::ofstream(program) << "";
+  const fs::path apps = temp.path / "applications";
+  fs::create_directories(apps);
+  EXPECT_EQ(application_name(program, {apps}), "caf\xEF\xBF\xBD");
+  std::ofstream(apps / "cafe.desktop") << "[Desktop Entry]\nType=Application\nName=Caf\xE9 Editor\nExec="
+                                       << program.string() << "\n";
+  EXPECT_EQ(application_name(program, {apps}), "Caf\xEF\xBF\xBD Editor");
 }
 
 TEST(ApplicationName, UnreadableProcessHasNoName) {

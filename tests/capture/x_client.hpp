@@ -42,6 +42,14 @@ class XClient {
 
   void set_pid(xcb_window_t window, std::uint32_t pid) { set_u32(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, pid); }
 
+  // WM_CLASS: the instance and the class, each ended by a NUL.
+  void set_class(xcb_window_t window, std::string_view instance, std::string_view name) {
+    std::string value = std::string(instance) + '\0' + std::string(name) + '\0';
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(value.size()), value.data());
+    sync();
+  }
+
   // Plays the window manager: names the window in front and gives it the keyboard.
   void activate(xcb_window_t window) {
     set_u32(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, window);

@@ -118,5 +118,50 @@ TEST(CommandGate, NamesTheArgumentAndTheCommandOfABadCall) {
   }
 }
 
+// Arguments are kept (a word waiting for the service is stored, up to 100 of them): a page may
+// not hand over more than a real call needs.
+TEST(CommandGate, RefusesArgumentsTooLargeOrNestedTooDeeply) {
+  const auto word_args = [](Json word) {
+    Json args = Json::object();
+    args["notebookId"] = "N";
+    args["word"] = std::move(word);
+    return args;
+  };
+  // The largest real record: a card with its meanings and examples, and a whole paragraph.
+  Json card = Json::parse(R"({"headword":"h","category":"general","source":"ai","memo":"Seen in Editor"})");
+  for (int m = 0; m < 8; ++m) {
+    Json meaning = {{"meaning", std::string(200, 'm')}, {"examples", Json::array()}};
+    for (int e = 0; e < 3; ++e) meaning["examples"].push_back({{"sentence", std::string(300, 's')}, {"translation", nullptr}});
+    card["meanings"].push_back(meaning);
+  }
+  card["meanings"][0]["examples"][0]["sentence"] = std::string(2400, 's') + "\u00e9";
+  EXPECT_TRUE(admit_call(WindowLabel::popup, "add_word", word_args(card)));
+
+  Json deep = "bottom";
+  for (int level = 0; level < 40; ++level) deep = Json::array({deep});
+  Json large = Json::object();
+  large["headword"] = "h";
+  large["padding"] = std::string(kArgumentBytesLimit, 'p');
+  Json many = word_args(Json{{"headword", "h"}});
+  many["extra"] = std::vector<int>(kArgumentBytesLimit, 0);
+  struct Case {
+    const char* name;
+    Json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"nested", word_args(Json{{"headword", "h"}, {"meanings", deep}}),
+       "the arguments of command \"add_word\" are nested more than 16 levels deep"},
+      {"large", word_args(large), "the arguments of command \"add_word\" are larger than 32768 bytes"},
+      {"many small values", many,
+       "the arguments of command \"add_word\" are larger than 32768 bytes"},
+  };
+  for (const Case& c : cases) {
+    auto admitted = admit_call(WindowLabel::popup, "add_word", c.args);
+    ASSERT_FALSE(admitted) << c.name;
+    EXPECT_EQ(admitted.error(), c.error) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace skrivo

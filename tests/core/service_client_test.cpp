@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 
 #include "api/auth_session.hpp"
 #include "api/notebooks.hpp"
@@ -9,6 +11,7 @@
 namespace skrivo {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::answer;
 using testing::header;
 
@@ -266,6 +269,38 @@ TEST_F(Service, ASessionTheStoreRefusedIsStoredByTheNextCall) {
   EXPECT_EQ(*client.access_token(), "t9");
   EXPECT_EQ(parse_saved_session(*fake.credentials.secret)->refresh_token, "r9");
   EXPECT_EQ(parse_saved_session(*fake.credentials.secret)->user.id, "u2");
+}
+
+// A sign-out while a refresh waits for its answer: the refreshed session must not come back to
+// the store afterwards (the next start would be signed in again), nor serve the call that waited.
+TEST_F(Service, ASignOutDuringARefreshThrowsTheRefreshAway) {
+  sign_in();
+  std::promise<void> refresh_asked;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  fake.http.handler = [&](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
+    if (request.url.ends_with("/auth/refresh")) {
+      refresh_asked.set_value();
+      released.wait();
+      return answer(200, R"({"accessToken":"t1","expiresIn":3600,"refreshToken":"r2"})");
+    }
+    return answer(200, "[]");
+  };
+  auto call = std::async(std::launch::async, [this] { return client.request("GET", "/notebooks", std::nullopt, false); });
+  refresh_asked.get_future().wait();
+  auto sign_out = std::async(std::launch::async, [this] { client.forget_session(); });
+  // The sign-out is under way (or waiting for the session lock) as the answer comes.
+  std::this_thread::sleep_for(200ms);
+  release.set_value();
+  sign_out.get();
+  const auto result = call.get();
+
+  EXPECT_FALSE(fake.credentials.secret) << "the refreshed session came back to the store";
+  EXPECT_FALSE(client.current_user());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), ViewError::signed_out);
+  EXPECT_EQ(fake.http.count("/notebooks"), 0u) << "the thrown-away token was used";
+  EXPECT_EQ(client.access_token().error(), ViewError::signed_out);
 }
 
 }  // namespace

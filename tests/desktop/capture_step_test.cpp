@@ -76,5 +76,35 @@ TEST(CaptureStep, TheNotebooksAreFetchedWhileTheSelectionIsRead) {
   EXPECT_EQ(state["notebookId"], "n1");
 }
 
+// An application whose executable name is not UTF-8 (a copy named "caf\xE9"), or a reader that
+// hands over such bytes: the press still opens the card, with replacement characters.
+TEST(CaptureStep, TextThatIsNotUtf8ReachesTheCardWithReplacementCharacters) {
+  testing::FakePlatform fake;
+  AppState app(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
+               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}}, "/cfg/settings.json", false});
+  fake.selection.next.text = "caf\xE9";
+  fake.selection.next.context = "au caf\xE9 \xF0\x9F";
+  fake.selection.next.app = "caf\xE9";
+  fake.selection.next.via = CaptureVia::clipboard;
+
+  capture_on_press(app, platform::ActivationToken{5});
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (fake.shell.run_posted() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the card was never presented";
+    std::this_thread::sleep_for(1ms);
+  }
+  const std::string replaced = "caf\xEF\xBF\xBD";
+  auto stored = app.capture.copy();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->app, replaced);
+  EXPECT_EQ(stored->text, replaced);
+  EXPECT_EQ(stored->context, "au " + replaced + " \xEF\xBF\xBD\xEF\xBF\xBD");
+  ASSERT_EQ(fake.shell.card_answers_given.size(), 1u);
+  const Json answers = Json::parse(fake.shell.card_answers_given[0]);
+  EXPECT_EQ(answers["state"]["capture"]["app"], replaced);
+  // What later commands answer with is as valid: the strict writer accepts it.
+  EXPECT_NO_THROW((void)capture_to_json(*stored).dump());
+}
+
 }  // namespace
 }  // namespace skrivo

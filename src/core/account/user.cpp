@@ -28,7 +28,7 @@ std::string format_saved_session(const SavedSession& saved) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["refreshToken"] = saved.refresh_token;
   out["user"] = user_to_json(saved.user);
-  return out.dump();
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::optional<SavedSession> parse_saved_session(std::string_view text) {

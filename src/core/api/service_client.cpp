@@ -66,7 +66,10 @@ Result<std::string, ServiceFailure> ServiceClient::refresh_session() {
   if (!saved) return fail(ServiceFailure{ViewError::signed_out});
   Json body = Json::object();
   body["refreshToken"] = saved->refresh_token;
+  const std::uint64_t sign_outs = sign_outs_.load();
   auto answer = post_unauthenticated("/auth/refresh", body);
+  // Signed out while the service answered: the new session is of an account that has left.
+  if (sign_outs_.load() != sign_outs) return fail(ServiceFailure{ViewError::signed_out});
   if (!answer) return fail(ServiceFailure{ViewError::offline, true});
   if (answer->status == 401 || answer->status == 403) {
     store_.clear();
@@ -102,7 +105,7 @@ platform::HttpRequest ServiceClient::authorised_request(std::string_view method,
   request.headers.emplace_back("Authorization", "Bearer " + token);
   if (body) {
     request.headers.emplace_back("Content-Type", "application/json");
-    request.body = body->dump();
+    request.body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   if (key) request.headers.emplace_back("Idempotency-Key", *key);
   return request;
@@ -171,7 +174,7 @@ Result<platform::HttpResponse> ServiceClient::post_unauthenticated(std::string_v
   request.method = "POST";
   request.url = base_url_ + std::string(path);
   request.headers.emplace_back("Content-Type", "application/json");
-  request.body = body.dump();
+  request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
   return http_.send(request);
 }
 
@@ -192,8 +195,10 @@ void ServiceClient::adopt_session(const AuthSession& session) {
 }
 
 void ServiceClient::forget_session() {
-  store_.clear();
+  ++sign_outs_;
   std::lock_guard lock(mutex_);
+  // Under the lock: a refresh that was under way has finished and stored nothing after this.
+  store_.clear();
   stored_state_ = Stored::absent;
   unsaved_ = false;
   access_.reset();

@@ -2,7 +2,9 @@
 // Every call to the Skrivo service goes through here, under the one session: the access token
 // lives in memory, the refresh token and the user in the credential store.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -66,7 +68,8 @@ class ServiceClient {
   // Adopts a session that a sign-in produced (it has a refresh token and a user).
   void adopt_session(const AuthSession& session);
 
-  // Deletes the stored session and forgets it in memory (the store is not read again).
+  // Deletes the stored session and forgets it in memory (the store is not read again). A refresh
+  // under way is waited for and thrown away: its session never reaches the store.
   void forget_session();
 
 
@@ -101,6 +104,9 @@ class ServiceClient {
   // The store refused saved_: tried again by the next call that needs a token.
   bool unsaved_ = false;
   std::optional<Access> access_;
+  // Counted by each sign-out before it waits for the session lock, so that a refresh holding
+  // the lock as it comes knows its answer belongs to a session that has ended.
+  std::atomic<std::uint64_t> sign_outs_{0};
   std::function<void()> on_success_;
 };
 

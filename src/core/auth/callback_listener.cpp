@@ -3,6 +3,8 @@
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "auth/callback_page.hpp"
@@ -15,16 +17,19 @@ using asio::ip::tcp;
 struct CallbackListener::Private {};
 
 CallbackListener::CallbackListener(const Private&, asio::any_io_executor executor,
-                                   Duration read_limit)
+                                   Duration read_limit, Duration connection_limit)
     : strand_(asio::make_strand(executor)),
       acceptor_(strand_),
       limit_timer_(strand_),
       step_timer_(strand_),
-      read_limit_(read_limit) {}
+      read_limit_(read_limit),
+      connection_limit_(connection_limit) {}
 
 Result<std::shared_ptr<CallbackListener>> CallbackListener::bind(asio::any_io_executor executor,
-                                                                 Duration read_limit) {
-  auto listener = std::make_shared<CallbackListener>(Private{}, std::move(executor), read_limit);
+                                                                 Duration read_limit,
+                                                                 Duration connection_limit) {
+  auto listener = std::make_shared<CallbackListener>(Private{}, std::move(executor), read_limit,
+                                                     connection_limit);
   const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
   std::error_code error;
   listener->acceptor_.open(endpoint.protocol(), error);
@@ -92,13 +97,14 @@ void CallbackListener::on_accept(const std::error_code& error, tcp::socket socke
     socket.close(ignored);
     return accept_next();
   }
-  current_ = std::make_shared<Connection>(std::move(socket));
+  current_ = std::make_shared<Connection>(std::move(socket), std::chrono::steady_clock::now() + connection_limit_);
   read_more(current_);
 }
 
-void CallbackListener::arm_step_limit(const ConnectionPtr& connection) {
+void CallbackListener::arm_step_limit(const ConnectionPtr& connection,
+                                      std::chrono::steady_clock::time_point until) {
   const std::uint64_t step = ++connection->step;
-  step_timer_.expires_after(read_limit_);
+  step_timer_.expires_at(until);
   step_timer_.async_wait(
       [self = shared_from_this(), connection, step](const std::error_code& error) {
         if (error || connection != self->current_ || connection->step != step) return;
@@ -109,7 +115,9 @@ void CallbackListener::arm_step_limit(const ConnectionPtr& connection) {
 }
 
 void CallbackListener::read_more(const ConnectionPtr& connection) {
-  arm_step_limit(connection);
+  // Each read within the read limit, and the request as a whole within the connection's limit,
+  // so that a client trickling bytes cannot hold the listener.
+  arm_step_limit(connection, std::min(std::chrono::steady_clock::now() + read_limit_, connection->read_until));
   connection->socket.async_read_some(
       asio::buffer(connection->chunk),
       asio::bind_executor(strand_, [self = shared_from_this(), connection](
@@ -151,7 +159,7 @@ void CallbackListener::answer(const ConnectionPtr& connection) {
   }
   connection->answer = callback_response(*page);
   // The answer is small enough for the socket buffer; the limit only guards a stuck peer.
-  arm_step_limit(connection);
+  arm_step_limit(connection, std::chrono::steady_clock::now() + read_limit_);
   asio::async_write(connection->socket, asio::buffer(connection->answer),
                     asio::bind_executor(strand_, [self = shared_from_this(), connection](
                                                      const std::error_code&, std::size_t) {

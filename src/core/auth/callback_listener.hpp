@@ -30,15 +30,19 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
  public:
   using Duration = std::chrono::steady_clock::duration;
   static constexpr Duration kReadLimit = std::chrono::seconds(5);
+  // Reading one request takes at most this from its accept, however the bytes trickle in: the
+  // connections are served one at a time, and the browser's own callback may wait behind one.
+  static constexpr Duration kConnectionLimit = std::chrono::seconds(5);
   static constexpr Duration kWaitLimit = std::chrono::seconds(600);
   static constexpr std::size_t kReadChunk = 1024;
   static constexpr std::size_t kHeadLimit = 16384;
   static constexpr int kBacklog = 128;
 
-  // Listens on 127.0.0.1 at a port the system picks. `read_limit` bounds each read of a request.
-  // Failure: the system's text.
+  // Listens on 127.0.0.1 at a port the system picks. `read_limit` bounds each read of a request,
+  // `connection_limit` the reading of the whole request. Failure: the system's text.
   static Result<std::shared_ptr<CallbackListener>> bind(asio::any_io_executor executor,
-                                                        Duration read_limit = kReadLimit);
+                                                        Duration read_limit = kReadLimit,
+                                                        Duration connection_limit = kConnectionLimit);
 
   std::uint16_t port() const { return port_; }
 
@@ -49,12 +53,15 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
            std::function<void(CallbackOutcome)> done);
 
   struct Private;  // lets make_shared reach the constructor
-  CallbackListener(const Private&, asio::any_io_executor executor, Duration read_limit);
+  CallbackListener(const Private&, asio::any_io_executor executor, Duration read_limit,
+                   Duration connection_limit);
 
  private:
   struct Connection {
-    explicit Connection(asio::ip::tcp::socket s) : socket(std::move(s)) {}
+    Connection(asio::ip::tcp::socket s, std::chrono::steady_clock::time_point until)
+        : socket(std::move(s)), read_until(until) {}
     asio::ip::tcp::socket socket;
+    std::chrono::steady_clock::time_point read_until;  // the whole request by then
     std::string head;
     std::array<char, kReadChunk> chunk{};
     std::string answer;
@@ -70,7 +77,7 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
   void on_read(const ConnectionPtr& connection, const std::error_code& error, std::size_t size);
   void answer(const ConnectionPtr& connection);
   void on_written(const ConnectionPtr& connection);
-  void arm_step_limit(const ConnectionPtr& connection);
+  void arm_step_limit(const ConnectionPtr& connection, std::chrono::steady_clock::time_point until);
   void close_connection();
   void finish(CallbackOutcome outcome);
 
@@ -79,6 +86,7 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
   asio::steady_timer limit_timer_;
   asio::steady_timer step_timer_;
   const Duration read_limit_;
+  const Duration connection_limit_;
   std::uint16_t port_ = 0;
 
   // Strand state.

@@ -41,6 +41,12 @@ std::optional<std::string> apply_capture_text_rule(std::string_view raw) {
   return out;
 }
 
+void make_text_valid(Capture& capture) {
+  for (std::optional<std::string>* field : {&capture.text, &capture.context, &capture.app}) {
+    if (*field && !utf8::is_valid(**field)) **field = utf8::make_valid(**field);
+  }
+}
+
 nlohmann::ordered_json capture_to_json(const Capture& capture) {
   const auto text_or_null = [](const std::optional<std::string>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();

@@ -32,6 +32,10 @@ struct Capture {
 // no text remains. Ill-formed UTF-8 is read with replacement characters.
 std::optional<std::string> apply_capture_text_rule(std::string_view raw);
 
+// Makes the text, context and application name well-formed UTF-8 (see utf8::make_valid): a
+// reader hands over what another application or a file name gave it.
+void make_text_valid(Capture& capture);
+
 // The form the pages read: text, context, app, permission, via (anchor is left out).
 nlohmann::ordered_json capture_to_json(const Capture& capture);
 

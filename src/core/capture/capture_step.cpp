@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +25,8 @@ void read_and_present(AppState& app, platform::ActivationToken token) {
   // long as the program, so a read that outlasts the wait may finish alone.
   StartedWork<Json> state([&app] { return state_snapshot(app, std::nullopt); });
   Capture capture = app.platform.selection.read_selection();
+  // Another application's text, or a file name, may be any bytes; from here on it is UTF-8.
+  make_text_valid(capture);
   // How it was read, never what.
   SKRIVO_TRACE("capture via %s, %zu bytes of text, %s context, %s app", std::string(via_name(capture.via)).c_str(),
                capture.text ? capture.text->size() : 0, capture.context ? "with" : "no",
@@ -31,7 +34,7 @@ void read_and_present(AppState& app, platform::ActivationToken token) {
   std::string answers;
   if (std::optional<Json> snapshot = state.take_within(kCardStateWait)) {
     (*snapshot)["capture"] = capture_to_json(capture);
-    answers = Json{{"state", std::move(*snapshot)}}.dump();
+    answers = Json{{"state", std::move(*snapshot)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   present_capture(app, std::move(capture), token, answers);
 }
@@ -41,7 +44,15 @@ void read_and_present(AppState& app, platform::ActivationToken token) {
 void capture_on_press(AppState& app, platform::ActivationToken token) {
   SKRIVO_TRACE("shortcut pressed");
   try {
-    std::thread([&app, token] { read_and_present(app, token); }).detach();
+    std::thread([&app, token] {
+      // Nothing above this thread could catch: a press that fails is lost, never the program.
+      try {
+        read_and_present(app, token);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "error while reading the selection: %s\n", error.what());
+        std::fflush(stderr);
+      }
+    }).detach();
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "error while reading the selection: %s\n", error.what());
     std::fflush(stderr);

@@ -1,5 +1,8 @@
 #include "commands/gate.hpp"
 
+#include <utility>
+#include <vector>
+
 namespace skrivo {
 namespace {
 
@@ -27,11 +30,34 @@ std::string_view type_words(ArgType type) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// True when arrays and objects nest deeper than `limit` levels, `value` itself the first. Walked
+// without recursion, so that no nesting can exhaust the stack.
+bool nested_deeper_than(const Json& value, std::size_t limit) {
+  std::vector<std::pair<const Json*, std::size_t>> open{{&value, 1}};
+  while (!open.empty()) {
+    const auto [current, depth] = open.back();
+    open.pop_back();
+    if (!current->is_structured()) continue;
+    if (depth > limit) return true;
+    for (const Json& child : *current) open.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 Status check_arguments(const CommandRule& command, const Json& args) {
   if (!args.is_object()) {
     return fail("the arguments of command " + quoted(command.name) + " must be a JSON object");
+  }
+  if (nested_deeper_than(args, kArgumentDepthLimit)) {
+    return fail("the arguments of command " + quoted(command.name) + " are nested more than " +
+                std::to_string(kArgumentDepthLimit) + " levels deep");
+  }
+  // Measured as the compact JSON text; the depth is known to be small by now.
+  if (args.dump(-1, ' ', false, Json::error_handler_t::replace).size() > kArgumentBytesLimit) {
+    return fail("the arguments of command " + quoted(command.name) + " are larger than " +
+                std::to_string(kArgumentBytesLimit) + " bytes");
   }
   for (const ArgumentRule& declared : command.args) {
     auto it = args.find(declared.name);

@@ -108,7 +108,8 @@ void PageBridge::receive(WindowLabel caller, std::string_view text, PageAnswer a
   Reply reply([post = post_, answer = std::move(answer)](CommandOutcome outcome) {
     post([answer, outcome = std::move(outcome)] {
       if (outcome) {
-        answer(true, outcome->dump());
+        // A result may carry outside text (a service's answer, a name): never a throw here.
+        answer(true, outcome->dump(-1, ' ', false, Json::error_handler_t::replace));
       } else {
         answer(false, outcome.error());
       }

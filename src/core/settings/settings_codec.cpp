@@ -138,7 +138,7 @@ std::string format_settings(const Settings& settings) {
     for (const PendingWord& word : settings.pending) pending.push_back(pending_word_to_json(word));
     out["pending"] = std::move(pending);
   }
-  return out.dump(2);
+  return out.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 std::optional<SettingsFileContent> parse_settings(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP client for the whole process: shared connections, a total time limit per request.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +10,11 @@
 #include "util/result.hpp"
 
 namespace skrivo::platform {
+
+// The most an answer's body may hold; a longer one is not read further and comes back as
+// incomplete. The service's largest answers (lists of notebooks and words, a lookup's cards) are
+// tens of kilobytes: this bounds what a faulty or hostile answer can make the program hold.
+inline constexpr std::size_t kHttpBodyLimit = 4u << 20;
 
 struct HttpRequest {
   std::string method;  // "GET" or "POST"

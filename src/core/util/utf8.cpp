@@ -68,6 +68,14 @@ std::vector<char32_t> decode(std::string_view bytes) {
   return out;
 }
 
+std::string make_valid(std::string_view bytes) {
+  if (is_valid(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (char32_t cp : decode(bytes)) append(out, cp);
+  return out;
+}
+
 void append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));

@@ -14,6 +14,11 @@ bool is_valid(std::string_view bytes);
 // Decodes to scalar values; each ill-formed sequence becomes U+FFFD.
 std::vector<char32_t> decode(std::string_view bytes);
 
+// The bytes as well-formed UTF-8: each byte of an ill-formed sequence becomes U+FFFD, as decode
+// reads it. For text from outside (file names, other applications), so that it can be carried in
+// JSON and shown.
+std::string make_valid(std::string_view bytes);
+
 // Encodes scalar values as UTF-8.
 std::string encode(const std::vector<char32_t>& code_points);
 void append(std::string& out, char32_t code_point);

@@ -12,9 +12,14 @@ namespace {
 
 constexpr long kTotalLimitMs = 30'000;
 
+// Keeps at most platform::kHttpBodyLimit bytes: taking less than given ends the transfer, and
+// the answer is then incomplete.
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<std::string*>(out);
+  const std::size_t bytes = size * count;
+  if (bytes > platform::kHttpBodyLimit - body->size()) return 0;
+  body->append(data, bytes);
+  return bytes;
 }
 
 struct ListDeleter {

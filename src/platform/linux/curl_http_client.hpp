@@ -1,6 +1,7 @@
 #pragma once
 // The process's one HTTP client on libcurl: a shared connection cache, the system's CA store,
-// a 30-second limit for each whole request. It never logs a body or a header.
+// a 30-second limit for each whole request and platform::kHttpBodyLimit for each answer's body.
+// It never logs a body or a header.
 
 #include <array>
 #include <memory>

@@ -92,8 +92,10 @@ int main(int argc, char** argv) {
 
   Desktop desktop;
   std::unique_ptr<SingleInstance> instance;
+  const auto socket_path = SingleInstance::default_socket_path();
+  if (!socket_path) stop("error while building Skrivo: " + socket_path.error());
   auto claimed = SingleInstance::claim(
-      SingleInstance::default_socket_path(), [&desktop] { desktop.wiring.controller.show_settings_window(); }, instance);
+      *socket_path, [&desktop] { desktop.wiring.controller.show_settings_window(); }, instance);
   if (!claimed) stop("error while building Skrivo: " + claimed.error());
   if (*claimed == SingleInstance::Outcome::handed_over) return 0;
 

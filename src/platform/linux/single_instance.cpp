@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
+
+#include "private_folder.hpp"
 
 namespace skrivo::linux_platform {
 namespace {
@@ -26,14 +29,18 @@ bool hand_over(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path SingleInstance::default_socket_path() {
+Result<std::filesystem::path> SingleInstance::default_socket_path() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     return std::filesystem::path(runtime) / "app.skrivo.desktop.instance";
   }
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) return fail("no temporary folder for the single-instance socket: " + error.message());
   // A folder only this user may enter, so nobody else can put a socket where ours belongs.
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("app.skrivo.desktop-" + std::to_string(::getuid()));
-  ::mkdir(folder.c_str(), 0700);
+  const std::filesystem::path folder = temp / ("app.skrivo.desktop-" + std::to_string(::getuid()));
+  if (Status ready = ensure_private_folder(folder); !ready) {
+    return fail("cannot keep the single-instance socket: " + ready.error() + " (or set XDG_RUNTIME_DIR)");
+  }
   return folder / "instance";
 }
 

@@ -25,8 +25,10 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // $XDG_RUNTIME_DIR/app.skrivo.desktop.instance, or a private folder in the temporary folder.
-  static std::filesystem::path default_socket_path();
+  // $XDG_RUNTIME_DIR/app.skrivo.desktop.instance, else "instance" in the folder
+  // app.skrivo.desktop-UID of the temporary folder, which must be this user's alone (mode 0700,
+  // made so when it is new); failure: a text that says what is wrong with it.
+  static Result<std::filesystem::path> default_socket_path();
 
  private:
   SingleInstance() = default;

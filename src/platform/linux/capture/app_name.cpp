@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "util/utf8.hpp"
+
 namespace skrivo::platform {
 namespace fs = std::filesystem;
 namespace {
@@ -213,18 +215,18 @@ std::optional<std::string> application_name(const WindowClass& window, const fs:
     return false;
   };
   for (const Entry& entry : entries) {
-    if (!entry.startup_wm_class.empty() && is_window(entry.startup_wm_class, false)) return entry.name;
+    if (!entry.startup_wm_class.empty() && is_window(entry.startup_wm_class, false)) return utf8::make_valid(entry.name);
   }
   for (const Entry& entry : entries) {
-    if (is_window(entry.id, true)) return entry.name;
+    if (is_window(entry.id, true)) return utf8::make_valid(entry.name);
   }
   const fs::path target = canonical_or_same(executable);
   for (const Entry& entry : entries) {
-    if (runs(entry, target)) return entry.name;
+    if (runs(entry, target)) return utf8::make_valid(entry.name);
   }
   const std::string stem = executable.filename().stem().string();
   if (stem.empty()) return std::nullopt;
-  return stem;
+  return utf8::make_valid(stem);
 }
 
 std::optional<std::string> application_name_of_process(int pid, const WindowClass& window) {

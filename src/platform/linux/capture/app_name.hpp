@@ -22,7 +22,8 @@ struct WindowClass {
 // first an entry whose StartupWMClass is the window's class or instance, then one whose file name
 // is (ignoring case), then one whose Exec (or TryExec) program is the executable — programs
 // started through a wrapper script match only by class. Else the executable's file name without
-// its extension; nothing for an empty path.
+// its extension; nothing for an empty path. Bytes that are not UTF-8, in a file name or an entry,
+// come out as U+FFFD.
 std::optional<std::string> application_name(const WindowClass& window, const std::filesystem::path& executable,
                                              const std::vector<std::filesystem::path>& folders);
 inline std::optional<std::string> application_name(const std::filesystem::path& executable,

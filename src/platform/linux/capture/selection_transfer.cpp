@@ -70,7 +70,7 @@ std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t help
   std::free(notify);
   if (refused) return std::nullopt;
 
-  std::optional<Property> first = get_property(c, helper, property, true);
+  std::optional<Property> first = get_property(c, helper, property, true, limit, deadline);
   xcb_flush(c);
   if (!first || first->type != incr) return first;
 
@@ -86,7 +86,7 @@ std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t help
     });
     if (change == nullptr) return std::nullopt;
     std::free(change);
-    std::optional<Property> piece = get_property(c, helper, property, true);
+    std::optional<Property> piece = get_property(c, helper, property, true, limit, deadline);
     xcb_flush(c);
     if (!piece) continue;
     if (piece->bytes.empty()) break;

@@ -17,6 +17,7 @@
 #include "app_name.hpp"
 #include "atspi_focus.hpp"
 #include "capture/selection_order.hpp"
+#include "capture/terminal_windows.hpp"
 #include "selection_transfer.hpp"
 #include "xcb_util.hpp"
 
@@ -120,10 +121,12 @@ void wait_for_keys_up(xcb_connection_t* c, Clock::duration limit) {
   }
 }
 
-// The application in front: its process, unless it is this program.
+// The application in front: its process, unless it is this program, and whether it is a
+// terminal.
 struct Front {
   std::optional<std::uint32_t> pid;
   std::optional<std::string> app;
+  bool terminal = false;
 };
 
 // WM_CLASS: the instance and the class, each ended by a NUL.
@@ -171,9 +174,12 @@ Holders front_and_primary_holder(xcb_connection_t* c, xcb_window_t root) {
   if (client) out.primary.client_process = client_pid(c, *client);
   if (owner != XCB_NONE) out.primary.window_process = window_pid(c, owner, properties[3], properties[4]);
   if (front == XCB_NONE) return out;
+  const WindowClass front_class = window_class(properties[2]);
+  out.front.terminal = is_terminal_window(WindowSystem::x11, front_class.instance) ||
+                       is_terminal_window(WindowSystem::x11, front_class.name);
   out.front.pid = window_pid(c, front, properties[0], properties[1]);
   if (out.front.pid && static_cast<pid_t>(*out.front.pid) != ::getpid()) {
-    out.front.app = application_name_of_process(static_cast<int>(*out.front.pid), window_class(properties[2]));
+    out.front.app = application_name_of_process(static_cast<int>(*out.front.pid), front_class);
   }
   return out;
 }
@@ -321,7 +327,8 @@ Capture X11SelectionReader::read_selection_over(const x11::Display& display) {
                               options_.primary_limit);
         }},
        {CaptureVia::clipboard, [&]() -> std::optional<std::string> {
-          if (!display) return std::nullopt;
+          // Ctrl+C in a terminal interrupts its job instead of copying.
+          if (!display || front.terminal) return std::nullopt;
           return read_through_copy(display, helper.get(), options_);
         }}});
 }

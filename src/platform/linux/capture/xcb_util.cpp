@@ -1,8 +1,11 @@
 #include "xcb_util.hpp"
 
 #include <poll.h>
+#include <xcb/xcbext.h>
 
 #include <X11/keysym.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -92,20 +95,42 @@ void intern_all(xcb_connection_t* c, std::initializer_list<std::string_view> nam
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A request for a property's value from `offset` (in 32-bit units), for at most `bytes` of it.
 xcb_get_property_cookie_t ask_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                       std::uint32_t offset) {
-  return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1u << 20);
+                                       std::uint32_t offset, std::size_t bytes) {
+  const auto units = static_cast<std::uint32_t>(std::min<std::size_t>((bytes + 3) / 4, 1u << 20));
+  return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units);
 }
 
-// The answer to a property request; what did not fit in it is asked for again.
+// The server's answer to a property request, or nothing when it does not come by the deadline.
+xcb_get_property_reply_t* property_reply(xcb_connection_t* c, xcb_get_property_cookie_t cookie,
+                                         Clock::time_point deadline) {
+  xcb_flush(c);
+  while (true) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(c, cookie.sequence, &reply, &error) != 0) {
+      std::free(error);
+      return static_cast<xcb_get_property_reply_t*>(reply);
+    }
+    if (!wait_readable(c, deadline)) {
+      xcb_discard_reply(c, cookie.sequence);
+      return nullptr;
+    }
+  }
+}
+
+// The answer to a property request, up to `limit` bytes; what did not fit in one answer is
+// asked for again.
 std::optional<Property> property_of(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                    xcb_get_property_cookie_t cookie) {
+                                    xcb_get_property_cookie_t cookie, std::size_t limit,
+                                    Clock::time_point deadline) {
   Property out;
   std::uint32_t offset = 0;  // in 32-bit units
   while (true) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
-    std::free(error);
+    xcb_get_property_reply_t* reply = property_reply(c, cookie, deadline);
     if (reply == nullptr) return std::nullopt;
     if (reply->type == XCB_NONE) {
       std::free(reply);
@@ -113,40 +138,47 @@ std::optional<Property> property_of(xcb_connection_t* c, xcb_window_t window, xc
     }
     out.type = reply->type;
     out.format = reply->format;
-    const int length = xcb_get_property_value_length(reply);
+    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
     const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
-    out.bytes.insert(out.bytes.end(), data, data + length);
+    const std::size_t kept = std::min(length, limit - out.bytes.size());
+    out.bytes.insert(out.bytes.end(), data, data + kept);
     const std::uint32_t after = reply->bytes_after;
     std::free(reply);
-    if (after == 0) break;
-    offset += static_cast<std::uint32_t>(length) / 4;
-    cookie = ask_property(c, window, property, offset);
+    if (after == 0 || out.bytes.size() >= limit) break;
+    offset += static_cast<std::uint32_t>(length / 4);
+    cookie = ask_property(c, window, property, offset, limit - out.bytes.size());
   }
+  // Whole values only: a cut never splits a 16- or 32-bit value.
+  const std::size_t unit = out.format >= 8 ? out.format / 8u : 1u;
+  out.bytes.resize(out.bytes.size() - out.bytes.size() % unit);
   return out;
 }
 
 }  // namespace
 
 std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                     bool remove) {
+                                     bool remove, std::size_t limit,
+                                     std::optional<Clock::time_point> deadline) {
   if (window == XCB_NONE || property == XCB_NONE) return std::nullopt;
-  std::optional<Property> out = property_of(c, window, property, ask_property(c, window, property, 0));
+  std::optional<Property> out = property_of(c, window, property, ask_property(c, window, property, 0, limit), limit,
+                                            deadline.value_or(Clock::now() + kPropertyWait));
   if (out && remove) xcb_delete_property(c, window, property);
   return out;
 }
 
 std::vector<std::optional<Property>> get_properties(xcb_connection_t* c, std::initializer_list<PropertyOf> wanted) {
+  const Clock::time_point deadline = Clock::now() + kPropertyWait;
   std::vector<std::optional<xcb_get_property_cookie_t>> asked;
   for (const PropertyOf& one : wanted) {
     asked.push_back(one.window == XCB_NONE || one.property == XCB_NONE
                         ? std::nullopt
-                        : std::optional(ask_property(c, one.window, one.property, 0)));
+                        : std::optional(ask_property(c, one.window, one.property, 0, kPropertyLimit)));
   }
   std::vector<std::optional<Property>> out;
   std::size_t i = 0;
   for (const PropertyOf& one : wanted) {
     const std::optional<xcb_get_property_cookie_t>& cookie = asked[i++];
-    out.push_back(cookie ? property_of(c, one.window, one.property, *cookie) : std::nullopt);
+    out.push_back(cookie ? property_of(c, one.window, one.property, *cookie, kPropertyLimit, deadline) : std::nullopt);
   }
   return out;
 }

@@ -42,14 +42,22 @@ struct Property {
   std::uint8_t format = 0;
   std::vector<std::uint8_t> bytes;
 };
-// Reads a whole property; nothing when the window or the property does not exist.
+// What a property read keeps unless told otherwise, and how long it waits for the server's
+// answers: any client can set a property of many megabytes on a window it does not own.
+inline constexpr std::size_t kPropertyLimit = 1u << 20;
+inline constexpr std::chrono::milliseconds kPropertyWait{1000};
+// Reads a property, at most `limit` bytes of it (whole values of its format), waiting for the
+// server's answers until the deadline (by default kPropertyWait from the call); nothing when the
+// window or the property does not exist or the answer does not come in time.
 std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                     bool remove = false);
+                                     bool remove = false, std::size_t limit = kPropertyLimit,
+                                     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 struct PropertyOf {
   xcb_window_t window = XCB_NONE;
   xcb_atom_t property = XCB_NONE;
 };
-// Several properties asked for together, in one round trip; each answer as get_property gives it.
+// Several properties asked for together, in one round trip; each answer as get_property gives it
+// with its defaults.
 std::vector<std::optional<Property>> get_properties(xcb_connection_t* c, std::initializer_list<PropertyOf> wanted);
 // The first 32-bit value of a property, as CARDINAL, WINDOW or any other 32-bit type.
 std::optional<std::uint32_t> first_u32(const std::optional<Property>& value);
