@@ -251,7 +251,10 @@ TEST_F(WindowsPagesEndToEnd, ANavigationThePageStartsElsewhereIsCancelled) {
     const Json cancelled = harness_->view("settings")->value("cancelled", Json::array());
     return cancelled.dump().find("example.com/elsewhere") != std::string::npos;
   }));
-  EXPECT_EQ(harness_->eval("settings", "location.href").get<std::string>(), "https://skrivo.localhost/settings.html");
+  // Still our page, as it was (asked again while the aborted navigation settles).
+  EXPECT_TRUE(harness_->wait_for("settings",
+                                 "location.href === 'https://skrivo.localhost/settings.html' && "
+                                 "document.body.innerText.includes('Sign out')"));
 }
 
 TEST_F(WindowsPagesEndToEnd, AMessageFromAnotherSourceIsDropped) {
