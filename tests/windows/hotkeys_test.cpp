@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "key_presses.hpp"
 #include "hotkey_keys.hpp"
 #include "windows_hotkeys.hpp"
 
@@ -118,23 +119,7 @@ TEST(WindowsHotkeys, APressReachesTheRegisteringThreadsMessageLoop) {
                                 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(window);
   SetForegroundWindow(window);
-  const WORD keys[] = {VK_CONTROL, VK_MENU, VK_SHIFT, VK_F8};
-  std::vector<INPUT> inputs;
-  for (const WORD key : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    inputs.push_back(input);
-  }
-  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = *it;
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    inputs.push_back(input);
-  }
-  ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
-            inputs.size());
+  ASSERT_EQ(windows_testing::press_keys({VK_CONTROL, VK_MENU, VK_SHIFT, VK_F8}), 8u);
   EXPECT_TRUE(windows_testing::ChildProcess::wait_for(
       nullptr, [&] { return presses > 0; }, 10'000));
   // Drain what is still queued: one press is one call.

@@ -9,6 +9,9 @@ const here = import.meta.dirname;
 export const distDir = resolve(process.env.SKRIVO_WEB_DIST ?? join(here, "..", "dist"));
 export const screenshotDir = resolve(process.env.SKRIVO_SCREENSHOTS ?? join(here, "..", "..", "build", "web-screenshots"));
 export const csp = readFileSync(join(here, "..", "csp.txt"), "utf8").trim();
+// Chromium on a machine with no network: no background traffic, no sandbox (run as root in CI).
+// Shared with the WebView2 stand-in's harness (tests/windows/webview2_standin/harness.mjs).
+const chromiumArgs: string[] = JSON.parse(readFileSync(join(here, "chromium-args.json"), "utf8"));
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -44,15 +47,7 @@ export async function launch(): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.SKRIVO_CHROMIUM || "/usr/bin/chromium",
     headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+    args: chromiumArgs,
   });
 }
 

@@ -18,6 +18,7 @@
 
 #include "devservice/testing/devservice_process.hpp"
 #include "harness_control.hpp"
+#include "key_presses.hpp"
 #include "program_process.hpp"
 #include "reader_fixture.hpp"
 #include "tray_icon.hpp"
@@ -35,24 +36,6 @@ constexpr const char* kWord = "lantern";
 constexpr const wchar_t* kSentence = L"The old lantern glowed softly on the table.";
 
 bool visible(HWND window) { return window && IsWindowVisible(window); }
-
-void press_keys(std::initializer_list<WORD> keys) {
-  std::vector<INPUT> inputs;
-  for (WORD key : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    inputs.push_back(input);
-  }
-  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = *key;
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    inputs.push_back(input);
-  }
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
 
 std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "key_presses.hpp"
 #include "program_process.hpp"
 #include "tray_icon.hpp"
 #include "tray_rules.hpp"
@@ -37,24 +38,6 @@ void click_icon(HWND tray, POINT at) {
 
 void choose(HWND tray, TrayMenuItem item) {
   PostMessageW(tray, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(item), 0), 0);
-}
-
-void press_keys(std::initializer_list<WORD> keys) {
-  std::vector<INPUT> inputs;
-  for (WORD key : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    inputs.push_back(input);
-  }
-  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = *key;
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    inputs.push_back(input);
-  }
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 // Started, with its tray window and (a first start, or no account) its settings window up.

@@ -5,7 +5,7 @@
 //   node tests/windows/webview2_standin/harness.mjs [--ready-file PATH] [--verbose]
 //
 // Once both ports listen, the two SKRIVO_WEBVIEW2_* lines go to the ready file (or to stdout).
-import { writeFileSync, renameSync } from "node:fs";
+import { readFileSync, renameSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
 import { createRequire } from "node:module";
 import { createServer as createTcpServer } from "node:net";
@@ -19,7 +19,8 @@ process.on("SIGINT", () => shutDown("SIGINT"));
 process.on("unhandledRejection", (error) => log(`unhandled: ${describe(error)}`));
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(join(resolve(here, "..", "..", ".."), "web", "package.json"))("playwright-core");
+const repo = resolve(here, "..", "..", "..");
+const { chromium } = createRequire(join(repo, "web", "package.json"))("playwright-core");
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -80,15 +81,8 @@ function browser() {
       handleSIGINT: false,
       handleSIGTERM: false,
       handleSIGHUP: false,
-      args: [
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-      ],
+      // The page tests' flags: Chromium on a machine with no network.
+      args: JSON.parse(readFileSync(join(repo, "web", "browser-tests", "chromium-args.json"), "utf8")),
     });
     browserStarting = starting;
     starting.then(
