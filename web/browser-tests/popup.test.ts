@@ -125,15 +125,21 @@ describe("card", () => {
   });
 
   it("says a word kept for later is saved on this computer, and closes as after an add", async () => {
-    const page = await openCard({ replies: { state: { ok: snapshot({ capture: { text: "hello" } }) }, lookup: { ok: card }, add_word: { ok: { queued: true } } } });
+    const page = await openCard(
+      { replies: { state: { ok: snapshot({ capture: { text: "hello" } }) }, lookup: { ok: card }, add_word: { ok: { queued: true } } } },
+      { clock: true },
+    );
     await page.locator(".meaning").first().waitFor();
+    // The page's own clock: the close is timed as the card times it, whatever the machine's load.
+    await page.clock.pauseAt(new Date(Date.now() + 60_000));
     await page.keyboard.press("Enter");
     await page.getByText("Saved on this computer. It goes to your notebook when you are back online.").waitFor();
-    const shown = Date.now();
     expect(await page.getByText("Added to your notebook").count()).toBe(0);
     expect(await page.locator(".row button").count()).toBe(0);
-    await h.waitCall("hide_popup");
-    expect(Date.now() - shown).toBeGreaterThanOrEqual(1400);
+    await page.clock.runFor(1550);
+    expect(await h.calls("hide_popup")).toHaveLength(0);
+    await page.clock.runFor(100);
+    expect(await h.calls("hide_popup")).toHaveLength(1);
   });
 
   it("drops a lookup that finishes after the card was redrawn", async () => {
