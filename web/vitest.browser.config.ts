@@ -9,5 +9,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 30000,
     hookTimeout: 60000,
+    // A page under a loaded machine may take longer than the 1 s default to get there.
+    expect: { poll: { timeout: 10000 } },
   },
 });

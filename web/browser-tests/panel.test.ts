@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { english, Harness, ID, persian, signedOut, snapshot, spanish, servePagesInBrowser, type FakeSetup } from "./harness";
 
 const served = servePagesInBrowser();
@@ -9,12 +9,21 @@ afterEach(async () => {
   await h.close();
 });
 
-const now = Date.now();
-const recent = [
-  { id: ID(11), headword: "serendipity", notebookId: english.id, userId: "U1", addedAt: now - 90_000 },
-  { id: ID(12), headword: "\u06a9\u062a\u0627\u0628", notebookId: persian.id, userId: "U1", addedAt: now - 25 * 3_600_000 },
-  { id: ID(13), headword: "\u4e2d\u6587", notebookId: "GONE", userId: "U1", addedAt: now - 5_000 },
-];
+// Times relative to each test's start, not to when this file was loaded: "just now" must still be
+// just now however long the suites before took.
+let now = Date.now();
+let recent: ReturnType<typeof recentWords> = [];
+function recentWords() {
+  return [
+    { id: ID(11), headword: "serendipity", notebookId: english.id, userId: "U1", addedAt: now - 90_000 },
+    { id: ID(12), headword: "\u06a9\u062a\u0627\u0628", notebookId: persian.id, userId: "U1", addedAt: now - 25 * 3_600_000 },
+    { id: ID(13), headword: "\u4e2d\u6587", notebookId: "GONE", userId: "U1", addedAt: now - 5_000 },
+  ];
+}
+beforeEach(() => {
+  now = Date.now();
+  recent = recentWords();
+});
 
 async function openPanel(setup: FakeSetup, options = {}) {
   h = new Harness(served.browser, served.origin);
