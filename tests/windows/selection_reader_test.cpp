@@ -201,30 +201,35 @@ void press_key(WORD key, bool down) {
 TEST(WindowsSelectionReader, CopyWaitsUntilTheShortcutsKeysAreLetGo) {
   ReaderFixture fixture(kWithVersion, L"select \"held keys\" keys");
   ASSERT_TRUE(fixture.in_front());
-  press_key(VK_CONTROL, true);
-  press_key(VK_SHIFT, true);
-  ASSERT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
-  const auto start = std::chrono::steady_clock::now();
-  bool held_until_let_go = false;
-  std::thread user([&held_until_let_go] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    held_until_let_go = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
-    press_key(VK_SHIFT, false);
-    press_key(VK_CONTROL, false);
-  });
   WindowsSelectionReaderOptions options;
   options.use_ui_automation = false;
+  // Wine now and then drops keys pressed with SendInput when it syncs with the X server's
+  // keyboard; the wait is then over before the keys are let go, and there is nothing to measure.
+  // Such a try is made again, with the keys pressed anew, rather than skipped.
+  bool measured = false;
+  for (int attempt = 0; attempt < 5 && !measured; ++attempt) {
+    press_key(VK_CONTROL, true);
+    press_key(VK_SHIFT, true);
+    ASSERT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    const auto start = std::chrono::steady_clock::now();
+    bool held_until_let_go = false;
+    std::thread user([&held_until_let_go] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      held_until_let_go = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+      press_key(VK_SHIFT, false);
+      press_key(VK_CONTROL, false);
+    });
+    const Capture capture = WindowsSelectionReader(options).read_selection();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    user.join();
 
-  const Capture capture = WindowsSelectionReader(options).read_selection();
-  const auto waited = std::chrono::steady_clock::now() - start;
-  user.join();
-
-  // Sent while Shift was down, the keys would have reached the edit as Ctrl+Shift+C.
-  EXPECT_EQ(capture.text, "keys");
-  // Wine now and then drops keys pressed with SendInput when it syncs with the X server's keyboard;
-  // the wait is then over before the keys are let go, and there is nothing to measure.
-  if (!held_until_let_go) GTEST_SKIP() << "Wine let go of the held keys by itself";
-  EXPECT_GE(waited, std::chrono::milliseconds(150));
+    // Sent while Shift was down, the keys would have reached the edit as Ctrl+Shift+C.
+    EXPECT_EQ(capture.text, "keys");
+    if (!held_until_let_go) continue;
+    measured = true;
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+  }
+  EXPECT_TRUE(measured) << "Wine let go of the held keys by itself in every try";
 }
 
 // A copy the user makes between the snapshot and the copy keys (here while the shortcut's Shift
