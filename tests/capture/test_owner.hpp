@@ -7,7 +7,9 @@
 #include <X11/keysym.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -35,6 +37,13 @@ class TestApp {
   XClient& client() { return client_; }
 
   void own_primary(const std::string& text) { own(XCB_ATOM_PRIMARY, text); }
+  void own_clipboard(const std::string& text) { own(clipboard_, text); }
+  // Runs once, on the application's own thread, when it is first asked for what its Ctrl+C put
+  // on the clipboard: between the copy and the answer to whoever reads it.
+  void when_asked_for_copy(std::function<void()> run) {
+    std::lock_guard<std::mutex> guard(lock_);
+    asked_for_copy_ = std::move(run);
+  }
   // What Ctrl+C in this window copies; empty: Ctrl+C does nothing.
   void copies(const std::string& text) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -82,6 +91,7 @@ class TestApp {
           {
             std::lock_guard<std::mutex> guard(lock_);
             texts_[clipboard_] = text;
+            copied_ = true;
           }
           xcb_set_selection_owner(c, window_, clipboard_, XCB_CURRENT_TIME);
           xcb_flush(c);
@@ -89,6 +99,12 @@ class TestApp {
       }
     } else if (type == XCB_SELECTION_REQUEST) {
       const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+      std::function<void()> meanwhile;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (request->selection == clipboard_ && copied_) std::swap(meanwhile, asked_for_copy_);
+      }
+      if (meanwhile) meanwhile();
       std::this_thread::sleep_for(answer_delay_.load());
       std::string text;
       bool known = false;
@@ -130,6 +146,8 @@ class TestApp {
   std::mutex lock_;
   std::map<xcb_atom_t, std::string> texts_;
   std::string copy_text_;
+  bool copied_ = false;
+  std::function<void()> asked_for_copy_;
   std::atomic<int> copies_seen_{0};
   std::atomic<std::chrono::milliseconds> answer_delay_{std::chrono::milliseconds(0)};
   std::atomic<bool> stop_{false};

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +184,89 @@ TEST(X11SelectionReader, SimulatedCopyPutsTheEarlierClipboardBackByteForByte) {
   ASSERT_TRUE(picture.has_value());
   EXPECT_EQ(picture->type, x11::intern(c, "image/png"));
   EXPECT_TRUE(picture->bytes == png);
+}
+
+// Reads what the clipboard holds as text. Made before the read under test: a window of a
+// connection opened after it could take the same id as that read's own window, and with it an
+// answer too late for that read.
+class ClipboardText {
+ public:
+  ClipboardText() : display_(x11::open_display("")), helper_(x11::create_helper_window(display_)) {}
+  std::optional<std::string> now() {
+    xcb_connection_t* c = display_.connection.get();
+    const auto text = x11::convert_selection(c, helper_, x11::intern(c, "CLIPBOARD"), x11::intern(c, "UTF8_STRING"),
+                                             std::chrono::steady_clock::now() + 2s);
+    if (!text) return std::nullopt;
+    return std::string(text->bytes.begin(), text->bytes.end());
+  }
+
+ private:
+  x11::Display display_;
+  xcb_window_t helper_;
+};
+
+std::vector<x11::SelectionTarget> text_target(XClient& client, const std::string& text) {
+  return {{"UTF8_STRING", client.atom("UTF8_STRING"), {}, 8, std::vector<std::uint8_t>(text.begin(), text.end())}};
+}
+
+// The user copies something else after the simulated copy and before the clipboard is put back:
+// the newer copy stays, with the earlier clipboard and with none.
+TEST(X11SelectionReader, ACopyMadeBeforeTheClipboardIsPutBackIsKept) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier clipboard" : "no earlier clipboard");
+    TestApp app(own_pid());
+    clear_selections(app.client());
+    app.client().activate(app.window());
+    app.copies("the copied word");
+    if (earlier) {
+      ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", text_target(app.client(), "earlier clipboard")));
+    }
+    ClipboardText clipboard;
+    XClient user;  // another application, where the user copies meanwhile
+    std::atomic<bool> newer_taken{false};
+    app.when_asked_for_copy([&] {
+      user.wait_for_the_clock_to_move();
+      newer_taken = x11::serve_selection("", "CLIPBOARD", text_target(user, "the newer copy"));
+    });
+
+    const Capture capture = X11SelectionReader(without_accessibility()).read_selection();
+    EXPECT_EQ(capture.text, "the copied word");
+    EXPECT_EQ(capture.via, CaptureVia::clipboard);
+    ASSERT_TRUE(newer_taken);
+    EXPECT_EQ(clipboard.now(), "the newer copy");
+  }
+}
+
+// A clipboard that cannot be saved whole, for its size or for the time its owner takes, could
+// not be put back: the copy keys are not sent and the clipboard is left as it is.
+TEST(X11SelectionReader, AClipboardThatCannotBeSavedWholeIsNeverReplaced) {
+  struct Case {
+    const char* why;
+    std::size_t bytes;
+    std::chrono::milliseconds answers_after;
+  };
+  for (const Case& c : {Case{"too large", 4096, 0ms}, Case{"too slow", 16, 300ms}}) {
+    SCOPED_TRACE(c.why);
+    TestApp front(own_pid());
+    TestApp holder(own_pid());  // where the user copied from
+    clear_selections(front.client());
+    front.client().activate(front.window());
+    front.copies("the copied word");
+    const std::string held(c.bytes, 'h');
+    holder.own_clipboard(held);
+    holder.answers_after(c.answers_after);
+    ClipboardText clipboard;
+
+    X11SelectionReaderOptions options = without_accessibility();
+    options.snapshot_bytes = 1024;
+    options.snapshot_limit = 100ms;
+    const Capture capture = X11SelectionReader(options).read_selection();
+    EXPECT_EQ(front.copies_seen(), 0);
+    EXPECT_FALSE(capture.text.has_value());
+    EXPECT_EQ(capture.via, CaptureVia::none);
+    holder.answers_after(0ms);
+    EXPECT_EQ(clipboard.now(), held);
+  }
 }
 
 // Ctrl+C in a terminal interrupts its job: a terminal in front never gets the simulated copy,

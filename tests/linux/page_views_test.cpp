@@ -1,10 +1,18 @@
 // The pages in the real web engine, behind the real command gate: what a page may not do, it
 // cannot do. Runs against a private Xvfb.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "commands/dispatcher.hpp"
@@ -12,6 +20,7 @@
 #include "desktop/page_bridge.hpp"
 #include "fakes/fake_platform.hpp"
 #include "gtk_window_system.hpp"
+#include "page_scheme.hpp"
 #include "runtime/task_runtime.hpp"
 #include "web_windows.hpp"
 #include "xvfb.hpp"
@@ -23,6 +32,57 @@ using namespace std::chrono_literals;
 using linux_platform::GtkWindowSystem;
 using linux_platform::WebWindows;
 using testing::FakePlatform;
+
+// The addresses the web engine asked any view's "decide-policy" about, seen as each question is
+// asked, before any handler answers it.
+class PolicyQuestions {
+ public:
+  explicit PolicyQuestions(GtkWidget* view)
+      : signal_(g_signal_lookup("decide-policy", G_OBJECT_TYPE(view))),
+        hook_(g_signal_add_emission_hook(signal_, 0, &PolicyQuestions::asked, this, nullptr)) {}
+  ~PolicyQuestions() { g_signal_remove_emission_hook(signal_, hook_); }
+  PolicyQuestions(const PolicyQuestions&) = delete;
+  PolicyQuestions& operator=(const PolicyQuestions&) = delete;
+
+  void forget() { addresses_.clear(); }
+  bool asked_about(const std::string& start) const {
+    return std::any_of(addresses_.begin(), addresses_.end(),
+                       [&](const std::string& address) { return address.starts_with(start); });
+  }
+
+ private:
+  static gboolean asked(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
+    auto* self = static_cast<PolicyQuestions*>(data);
+    GObject* decision = count >= 2 ? G_OBJECT(g_value_get_object(&values[1])) : nullptr;
+    if (decision && g_object_class_find_property(G_OBJECT_GET_CLASS(decision), "request")) {
+      GObject* request = nullptr;
+      g_object_get(decision, "request", &request, nullptr);
+      if (request) {
+        gchar* uri = nullptr;
+        g_object_get(request, "uri", &uri, nullptr);
+        if (uri) self->addresses_.emplace_back(uri);
+        g_free(uri);
+        g_object_unref(request);
+      }
+    }
+    return TRUE;  // stay for the next question
+  }
+
+  guint signal_;
+  gulong hook_;
+  std::vector<std::string> addresses_;
+};
+
+// Loads an address in a view the way the engine loads a link dropped on it, not as a page asks.
+void engine_loads(GtkWidget* view, const std::string& address) {
+  void* engine = dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(engine, nullptr) << "the page module has not loaded the engine";
+  using LoadUri = void (*)(GtkWidget*, const char*);
+  auto load = reinterpret_cast<LoadUri>(dlsym(engine, "webkit_web_view_load_uri"));
+  ASSERT_NE(load, nullptr);
+  load(view, address.c_str());
+  dlclose(engine);
+}
 
 struct ScriptResult {
   bool ok = false;
@@ -49,7 +109,10 @@ class PageViewsTest : public ::testing::Test {
                                            bridge->receive(label, text, std::move(answer));
                                          },
                                          [this](WindowLabel label) { controller->page_loaded(label); },
-                                         [this](WindowLabel label) { controller->page_reset(label); }});
+                                         [this](WindowLabel label) {
+                                           ++loads_started[static_cast<std::size_t>(label)];
+                                           controller->page_reset(label);
+                                         }});
     system = std::make_unique<GtkWindowSystem>(*windows);
     controller = std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
     bridge = std::make_unique<PageBridge>(
@@ -98,7 +161,10 @@ class PageViewsTest : public ::testing::Test {
     return answer.value.is_string() ? answer.value.get<std::string>() : answer.value.dump();
   }
 
+  GtkWidget* view(WindowLabel label) { return gtk_bin_get_child(GTK_BIN(windows->window(label))); }
+
   FakePlatform fake;
+  std::array<int, 3> loads_started{};
   TaskRuntime runtime{2};
   std::unique_ptr<AppState> app;
   std::unique_ptr<CommandDispatcher> dispatcher;
@@ -117,6 +183,83 @@ TEST_F(PageViewsTest, APageCannotCallACommandItsWindowLacks) {
   EXPECT_TRUE(fake.credentials.secret.has_value());  // nothing was signed out
   // The same call from its own window goes through.
   EXPECT_EQ(invoke(WindowLabel::settings, "get_settings").rfind("resolved {", 0), 0u);
+}
+
+TEST(PageAddress, OnlyTheAppHostOfOurSchemeIsOneOfOurPages) {
+  struct Case {
+    const char* address;
+    bool ours;
+  };
+  for (const Case& c : {Case{"skrivo://app/settings.html", true}, Case{"skrivo://app/assets/a.css?x=1#y", true},
+                        Case{"skrivo://app", true}, Case{"skrivo://app?x", true}, Case{"skrivo://app.example/", false},
+                        Case{"skrivo://application/", false}, Case{"skrivo://app:8080/", false},
+                        Case{"skrivo://app@other/", false}, Case{"skrivo://other/app/", false},
+                        Case{"file:///skrivo://app/", false}, Case{"about:blank", false}, Case{"", false},
+                        Case{"data:text/html,skrivo://app/", false}, Case{"http://app/", false}}) {
+    EXPECT_EQ(linux_platform::is_page_address(c.address), c.ours) << c.address;
+  }
+}
+
+// What a foreign page does in a window of ours: links dropped from another application, pages
+// that lead elsewhere. Nothing else ever loads, and no command is reached.
+TEST_F(PageViewsTest, NothingButOurPagesLoadsInAWindow) {
+  const WindowLabel label = WindowLabel::settings;
+  // A foreign page that signs the user out as soon as it runs.
+  const std::string sign_out =
+      "<script>window.webkit.messageHandlers.skrivo.postMessage({id: 1, command: 'disconnect', args: {}});"
+      "window.__SKRIVO__ && window.__SKRIVO__.invoke('disconnect');</script>";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("skrivo-foreign-" + std::to_string(::getpid()) + ".html");
+  std::ofstream(file) << sign_out;
+  struct Attempt {
+    const char* how;
+    std::string address;
+    bool by_engine;  // loaded as a dropped link is; otherwise the page goes there itself
+  };
+  const std::vector<Attempt> attempts{
+      {"a dropped file", "file://" + file.string(), true},
+      {"a dropped link", "http://127.0.0.1:65531/", true},
+      {"a page that leads to a data: page", "data:text/html," + sign_out, false},
+      {"a page that leads to a blank page", "about:blank", false},
+      {"a page that leads to another host of our scheme", "skrivo://app.example/settings.html", false},
+      {"a page that leads to the web", "http://127.0.0.1:65531/", false},
+      {"a link that opens a new window", "skrivo://app/settings.html?new", false},
+  };
+  PolicyQuestions questions(view(label));
+  for (const Attempt& attempt : attempts) {
+    SCOPED_TRACE(attempt.how);
+    const int started = loads_started[static_cast<std::size_t>(label)];
+    questions.forget();
+    if (attempt.by_engine) {
+      engine_loads(view(label), attempt.address);
+    } else if (attempt.address.ends_with("?new")) {
+      ASSERT_TRUE(run(label, "const a = document.createElement('a'); a.href = " + Json(attempt.address).dump() +
+                                 "; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); return true;")
+                      .ok);
+    } else {
+      ASSERT_TRUE(run(label, "location.href = " + Json(attempt.address).dump() + "; return true;").ok);
+    }
+    // Once the engine has asked and had its answer, and the page has answered after that, a
+    // navigation let through would have started.
+    const std::string asked = attempt.address.substr(0, attempt.address.find(','));
+    wait_until([&] { return questions.asked_about(asked); });
+    wait_until([&] {
+      gboolean loading = TRUE;
+      g_object_get(view(label), "is-loading", &loading, nullptr);
+      return run(label, "return 1;").ok && loading == FALSE;
+    });
+    EXPECT_EQ(loads_started[static_cast<std::size_t>(label)], started);
+    const ScriptResult where = run(label, "return [location.href, !!window.__SKRIVO__];");
+    EXPECT_EQ(where.value, Json({"skrivo://app/settings.html", true}));
+  }
+  // Pages cannot open windows at all.
+  EXPECT_EQ(run(label, "return window.open('skrivo://app/panel.html') === null && window.open('about:blank') === null;").value,
+            true);
+  EXPECT_TRUE(fake.credentials.secret.has_value());  // nothing was signed out
+  EXPECT_EQ(invoke(label, "get_settings").rfind("resolved {", 0), 0u);  // and our page still is heard
+  // Nothing can be dropped on a view: no drag target is left for the toolkit to deliver to.
+  for (WindowLabel each : kAllWindows) EXPECT_EQ(gtk_drag_dest_get_target_list(view(each)), nullptr) << window_name(each);
+  std::filesystem::remove(file);
 }
 
 TEST_F(PageViewsTest, OnlyPathsInThePageTableAreAnswered) {

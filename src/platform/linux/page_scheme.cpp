@@ -1,5 +1,7 @@
 #include "page_scheme.hpp"
 
+#include <webkit2/webkit2.h>
+
 #include <string>
 
 #include "pages/page_answer.hpp"

@@ -1,6 +1,8 @@
 // The page module: WebKitGTK views in one shared web process, one content manager per window so
 // that a call's window is known from the handler it arrives on, pages served from the built-in
-// table. Which page has loaded is told to the shell, which holds events until then.
+// table. Which page has loaded is told to the shell, which holds events until then. Nothing but
+// our pages is ever shown: other addresses, new windows and dropped links are refused, and only
+// our pages get the bridge and are heard.
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
@@ -90,6 +92,8 @@ class WebKitPageViews final : public PageViews {
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer slot);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer slot);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                     gpointer owner);
@@ -105,9 +109,12 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   Slot& slot = slots_[index_of(label)];
   if (slot.view) return {};
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // Should anything else ever load in the view, it does not get the bridge.
+  const std::string our_pages = std::string(kPageOrigin) + "/*";
+  const char* const allowed[] = {our_pages.c_str(), nullptr};
   g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(hooks_.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
   webkit_user_content_manager_add_script(content, script);
   g_signal_connect(content, "script-message-with-reply-received::skrivo", G_CALLBACK(&on_message),
                    &slot);
@@ -153,6 +160,9 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   }
   GdkRGBA transparent = {0, 0, 0, 0};
   if (label != WindowLabel::settings) webkit_web_view_set_background_color(slot.view, &transparent);
+  g_signal_connect(slot.view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
+  // A link or file dropped on a window would load in it: the views take no drops at all.
+  gtk_drag_dest_unset(GTK_WIDGET(slot.view));
   g_signal_connect(slot.view, "load-changed", G_CALLBACK(&on_load_changed), &slot);
   g_signal_connect(slot.view, "web-process-terminated", G_CALLBACK(&on_process_terminated), this);
   g_signal_connect(slot.view, "destroy", G_CALLBACK(&on_view_destroyed), &slot);
@@ -204,6 +214,13 @@ void WebKitPageViews::run_script(WindowLabel label, const std::string& body, Pag
 gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
+  // The handler is there for any document of the view: only our pages are heard.
+  const char* address = slot.view ? webkit_web_view_get_uri(slot.view) : nullptr;
+  if (!address || !is_page_address(address)) {
+    if (tracing()) g_printerr("message from a page not ours refused\n");
+    webkit_script_message_reply_return_error_message(reply, "refused");
+    return TRUE;
+  }
   auto pending =
       std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
                                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
@@ -211,6 +228,22 @@ gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value,
   slot.owner->hooks_.message(slot.label, text ? text : "", [pending](bool ok, const std::string& answer) {
     give_answer(*pending, ok, answer);
   });
+  return TRUE;
+}
+
+gboolean WebKitPageViews::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);  // no page opens a window
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (address && is_page_address(address)) return FALSE;
+  if (tracing()) g_printerr("navigation away from our pages refused\n");
+  webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 

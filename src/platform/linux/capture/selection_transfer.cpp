@@ -243,7 +243,7 @@ class Owner {
 }  // namespace
 
 bool serve_selection(const std::string& display_name, const std::string& selection,
-                     std::vector<SelectionTarget> targets) {
+                     std::vector<SelectionTarget> targets, xcb_timestamp_t time) {
   Display display = open_display(display_name);
   if (!display) return false;
   xcb_connection_t* c = display.connection.get();
@@ -256,7 +256,7 @@ bool serve_selection(const std::string& display_name, const std::string& selecti
     if (atom == XCB_NONE || type == XCB_NONE) continue;
     saved.push_back(SavedTarget{atom, type, target.format, std::move(target.bytes)});
   }
-  xcb_set_selection_owner(c, window, selection_atom, XCB_CURRENT_TIME);
+  xcb_set_selection_owner(c, window, selection_atom, time);
   xcb_get_selection_owner_reply_t* owner =
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_atom), nullptr);
   const bool owned = owner != nullptr && owner->owner == window;

@@ -44,8 +44,9 @@ std::string atom_name(xcb_connection_t* c, xcb_atom_t atom);
 
 // Takes the selection on a new connection and answers requests for the saved targets (and
 // TARGETS and TIMESTAMP) from a detached thread until another client takes the selection.
-// Ownership is taken before this returns; false when it could not be.
+// Ownership is taken as of `time` before this returns; false when it could not be, as when
+// another client took the selection after `time`.
 bool serve_selection(const std::string& display_name, const std::string& selection,
-                     std::vector<SelectionTarget> targets);
+                     std::vector<SelectionTarget> targets, xcb_timestamp_t time = XCB_CURRENT_TIME);
 
 }  // namespace skrivo::platform::x11

@@ -28,7 +28,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kKeysPoll = 15ms;
-constexpr std::size_t kSnapshotBytes = 32u << 20;
 
 // The process behind a window: its _NET_WM_PID, else its client leader's. The window's own two
 // properties come as read, asked for along with others.
@@ -84,13 +83,19 @@ bool is_meta_target(const std::string& name) {
 
 struct Snapshot {
   bool had_owner = false;
+  // Every target the owner gives was saved, within the limits: what the user had can be put back.
+  bool whole = false;
   std::vector<x11::SelectionTarget> targets;
 };
 
-Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard, Clock::duration limit) {
+Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard, Clock::duration limit,
+                        std::size_t bytes_limit) {
   Snapshot out;
   out.had_owner = selection_owner(c, clipboard) != XCB_NONE;
-  if (!out.had_owner) return out;
+  if (!out.had_owner) {
+    out.whole = true;
+    return out;
+  }
   const Clock::time_point deadline = Clock::now() + limit;
   std::optional<x11::Property> list = x11::convert_selection(c, helper, clipboard, x11::intern(c, "TARGETS"), deadline);
   if (!list || list->format != 32) return out;
@@ -100,11 +105,18 @@ Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t cli
     std::memcpy(&target, list->bytes.data() + i, 4);
     const std::string name = x11::atom_name(c, target);
     if (name.empty() || is_meta_target(name)) continue;
-    std::optional<x11::Property> data = x11::convert_selection(c, helper, clipboard, target, deadline);
-    if (!data || total + data->bytes.size() > kSnapshotBytes) continue;
+    // One byte over the room left tells a target that does not fit from one that just does.
+    const std::size_t room = bytes_limit - total;
+    std::optional<x11::Property> data = x11::convert_selection(c, helper, clipboard, target, deadline, room + 1);
+    if (!data) {
+      if (Clock::now() >= deadline) return out;
+      continue;  // a target its owner lists but will not give cannot be put back either
+    }
+    if (data->bytes.size() > room) return out;
     total += data->bytes.size();
     out.targets.push_back(x11::SelectionTarget{name, data->type, {}, data->format, std::move(data->bytes)});
   }
+  out.whole = !out.targets.empty();
   return out;
 }
 
@@ -192,9 +204,10 @@ std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper
   return x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, Clock::now() + limit);
 }
 
-// Presses Ctrl+C for the application in front and waits for the clipboard to change hands.
-bool simulate_copy(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard, std::uint8_t owner_changed,
-                   Clock::duration limit) {
+// Presses Ctrl+C for the application in front and waits for the clipboard to change hands. The
+// time the application took the clipboard, as the server recorded it; nothing if it did not.
+std::optional<xcb_timestamp_t> simulate_copy(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard,
+                                             std::uint8_t owner_changed, Clock::duration limit) {
   xcb_xfixes_select_selection_input(c, helper, clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
   // Drop what arrived before: only a change after the keys counts.
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -203,7 +216,7 @@ bool simulate_copy(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboar
   const x11::Keymap keymap(c);
   const xcb_keycode_t control = keymap.keycode(XK_Control_L);
   const xcb_keycode_t letter_c = keymap.keycode(XK_c);
-  if (control == 0 || letter_c == 0) return false;
+  if (control == 0 || letter_c == 0) return std::nullopt;
   for (const auto& [type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, letter_c},
                                    std::pair{XCB_KEY_RELEASE, letter_c}, std::pair{XCB_KEY_RELEASE, control}}) {
     xcb_test_fake_input(c, static_cast<std::uint8_t>(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -213,29 +226,33 @@ bool simulate_copy(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboar
   const Clock::time_point deadline = Clock::now() + limit;
   while (true) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-      bool copied = false;
+      std::optional<xcb_timestamp_t> copied;
       if ((event->response_type & 0x7f) == owner_changed) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-        copied = notify->selection == clipboard && notify->owner != XCB_NONE;
+        if (notify->selection == clipboard && notify->owner != XCB_NONE) copied = notify->selection_timestamp;
       }
       std::free(event);
-      if (copied) return true;
+      if (copied) return copied;
     }
-    if (!x11::wait_readable(c, deadline)) return false;
+    if (!x11::wait_readable(c, deadline)) return std::nullopt;
   }
 }
 
-// Puts the user's clipboard back as it was before the simulated copy.
-void restore_clipboard(xcb_connection_t* c, xcb_atom_t clipboard, const std::string& display_name, Snapshot saved) {
-  if (saved.had_owner && !saved.targets.empty()) {
-    x11::serve_selection(display_name, "CLIPBOARD", std::move(saved.targets));
-  } else if (!saved.had_owner) {
-    xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
+// Puts the user's clipboard back as it was before the simulated copy. The server takes the
+// clipboard back only from the copy made at `copied_at`: ownership asked for with a time earlier
+// than the current owner's is ignored, so a copy the user made since is kept.
+void restore_clipboard(xcb_connection_t* c, xcb_atom_t clipboard, const std::string& display_name, Snapshot saved,
+                       xcb_timestamp_t copied_at) {
+  if (saved.had_owner) {
+    x11::serve_selection(display_name, "CLIPBOARD", std::move(saved.targets), copied_at);
+  } else {
+    xcb_set_selection_owner(c, XCB_NONE, clipboard, copied_at);
     xcb_flush(c);
   }
 }
 
-// A simulated Ctrl+C, read from the clipboard, which is then put back as it was.
+// A simulated Ctrl+C, read from the clipboard, which is then put back as it was. Without a whole
+// snapshot the copy is not tried: it would replace what the user had for good.
 std::optional<std::string> read_through_copy(const x11::Display& display, xcb_window_t helper,
                                              const X11SelectionReaderOptions& options) {
   xcb_connection_t* c = display.connection.get();
@@ -245,11 +262,14 @@ std::optional<std::string> read_through_copy(const x11::Display& display, xcb_wi
   std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
   const auto owner_changed = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
 
-  Snapshot saved = save_clipboard(c, helper, clipboard, options.snapshot_limit);
+  Snapshot saved = save_clipboard(c, helper, clipboard, options.snapshot_limit, options.snapshot_bytes);
+  if (!saved.whole) return std::nullopt;
   wait_for_keys_up(c, options.keys_limit);
-  if (!simulate_copy(c, helper, clipboard, owner_changed, options.copy_limit)) return std::nullopt;  // untouched
+  const std::optional<xcb_timestamp_t> copied_at =
+      simulate_copy(c, helper, clipboard, owner_changed, options.copy_limit);
+  if (!copied_at) return std::nullopt;  // untouched
   std::optional<std::string> raw = x11::read_selection_text(c, helper, clipboard, Clock::now() + options.primary_limit);
-  restore_clipboard(c, clipboard, options.display_name, std::move(saved));
+  restore_clipboard(c, clipboard, options.display_name, std::move(saved), *copied_at);
   return raw;
 }
 

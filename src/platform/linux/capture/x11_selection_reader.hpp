@@ -2,6 +2,7 @@
 // The selection reader on X11, run on the capture thread of one shortcut press.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -26,12 +27,15 @@ struct X11SelectionReaderOptions {
   std::chrono::milliseconds keys_limit{500};     // wait for the keys to be let go
   std::chrono::milliseconds copy_limit{400};     // wait for the copy to reach the clipboard
   std::chrono::milliseconds snapshot_limit{800}; // saving the clipboard, all targets together
+  std::size_t snapshot_bytes = 32u << 20;        // the most of the clipboard that is saved
 };
 
 // Names the application in front, then reads the selection through the accessibility bus, the
 // PRIMARY selection of that application, or a simulated Ctrl+C after which the clipboard is put
-// back. One connection to the server is kept from one read to the next, so a press does not pay
-// for connecting; a read that overlaps another opens one of its own, so the two do not meet.
+// back. The copy is not tried when the clipboard cannot be saved whole, and the clipboard is put
+// back only if nobody copied anything since the simulated copy. One connection to the server is
+// kept from one read to the next, so a press does not pay for connecting; a read that overlaps
+// another opens one of its own, so the two do not meet.
 class X11SelectionReader final : public SelectionReader {
  public:
   explicit X11SelectionReader(X11SelectionReaderOptions options = {});
