@@ -95,6 +95,28 @@ TEST(WinHttpClient, ARedirectIsTheAnswerAndIsNotFollowed) {
   }
 }
 
+// An answer's body is read up to the limit the whole program keeps, and marked cut beyond it.
+TEST(WinHttpClient, AnAnswerLargerThanTheBodyLimitIsNotReadWhole) {
+  for (const std::size_t size : {platform::kHttpBodyLimit, platform::kHttpBodyLimit + 1}) {
+    SCOPED_TRACE(size);
+    LoopbackHttpServer server([size](LoopbackHttpServer::Socket& socket, const std::atomic<bool>&) {
+      LoopbackHttpServer::send(socket, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) +
+                                           "\r\nConnection: close\r\n\r\n" + std::string(size, 'x'));
+    });
+    auto client = WinHttpClient::create();
+    ASSERT_TRUE(client) << client.error();
+    auto answer = (*client)->send({"GET", server.url("/big"), {}, std::nullopt});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->status, 200);
+    const bool within = size <= platform::kHttpBodyLimit;
+    EXPECT_EQ(answer->body_complete, within);
+    if (within) {
+      EXPECT_EQ(answer->body.size(), size);
+    }
+    EXPECT_LE(answer->body.size(), platform::kHttpBodyLimit);
+  }
+}
+
 // WinHTTP's receive time-out counts per packet, so an answer that sends a byte every 100 ms
 // never trips it; the client still ends the request at its total limit, in the head as in the
 // body.

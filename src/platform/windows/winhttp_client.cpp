@@ -205,6 +205,12 @@ struct Exchange {
       }
       if (got == 0) break;
       const std::lock_guard lock(mutex);
+      // No answer may make the program hold more than the limit: the rest is left unread.
+      if (got > platform::kHttpBodyLimit - partial->body.size()) {
+        partial->body.append(buffer, platform::kHttpBodyLimit - partial->body.size());
+        complete = false;
+        break;
+      }
       partial->body.append(buffer, got);
     }
     const std::lock_guard lock(mutex);
