@@ -283,9 +283,13 @@ describe("buildWordPayload", () => {
     expect(payload).toEqual({ headword: "w", source: "ai" });
   });
 
-  it("cuts the memo to 500 units", () => {
-    const payload = buildWordPayload("w", { sentence: "", app: "A".repeat(80) }, null);
-    expect(payload.memo).toBe("Seen in " + "A".repeat(80));
+  // The application's name is cut to 80 units before it goes into the memo, so the memo's own
+  // 500-unit limit is a guard that no name reaches: what a test can show is the name's cut.
+  it("puts the application's name into the memo whole up to 80 units, and cut after", () => {
+    expect(buildWordPayload("w", { sentence: "", app: "A".repeat(80) }, null).memo).toBe("Seen in " + "A".repeat(80));
+    expect(buildWordPayload("w", { sentence: "", app: "A".repeat(600) }, null).memo).toBe("Seen in " + "A".repeat(80));
+    // A pair of surrogates across the cut is left out whole, never split.
+    expect(buildWordPayload("w", { sentence: "", app: "A".repeat(79) + "\u{1F600}" }, null).memo).toBe("Seen in " + "A".repeat(79));
   });
 });
 
