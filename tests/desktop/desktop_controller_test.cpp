@@ -79,6 +79,11 @@ TEST_P(CardPlacementTest, TheCardOpensBesideThePointerAndStaysInsideTheWorkArea)
   EXPECT_GE(r.y, work.y);
   EXPECT_LE(r.y + r.height, work.y + work.height);
   EXPECT_LE(r.x + r.width, work.x + work.width);
+  // Beside the pointer: its left edge a gap right of it, or, where that would pass the work
+  // area's right edge, its right edge a gap left of it.
+  const bool right_of_pointer = std::abs(r.x - (c.pointer.x + kCardGap * s)) < 1e-9;
+  const bool left_of_pointer = std::abs(r.x + r.width - (c.pointer.x - kCardGap * s)) < 1e-9;
+  EXPECT_TRUE(right_of_pointer || left_of_pointer) << "x " << r.x << " for a pointer at " << c.pointer.x;
   if (c.above) {
     // Its bottom edge keeps its gap above the pointer whatever height the page reported.
     if (r.height == wanted) {
