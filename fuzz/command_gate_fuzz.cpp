@@ -19,10 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!command.granted_to(window) || !args.is_object()) std::abort();
     for (const skrivo::ArgumentRule& declared : command.args) {
       auto it = args.find(declared.name);
-      if (it == args.end()) {
-        if (declared.type != skrivo::ArgType::string_or_null) std::abort();
-        continue;
-      }
+      // Every declared argument must be given, even one that may be null.
+      if (it == args.end()) std::abort();
       const bool ok = (declared.type == skrivo::ArgType::string && it->is_string()) ||
                       (declared.type == skrivo::ArgType::boolean && it->is_boolean()) ||
                       (declared.type == skrivo::ArgType::number && it->is_number()) ||
