@@ -210,7 +210,7 @@ TEST(CallbackListener, ATricklingClientHoldsTheListenerNoLongerThanTheConnection
       std::this_thread::sleep_for(250ms);
     }
   });
-  std::this_thread::sleep_for(100ms);  // the trickler is the one being read
+  // Connections are accepted in the order they were made: the trickler's is read first.
   Client real(attempt.port());
   real.send(callback_head("state=" + std::string(kState) + "&code=real"));
 

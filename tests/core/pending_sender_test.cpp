@@ -80,6 +80,9 @@ class PendingWords : public testing::CommandFixture {
 
   std::vector<PendingWord> pending() { return app().settings.snapshot().pending; }
 
+  // Everything the calls so far set going has run: what has not happened by now never will.
+  void settle() { ASSERT_TRUE(runtime().wait_idle(10s)); }
+
   std::atomic<bool> online{true};
   bool keep_waits = false;
   std::mutex mutex;
@@ -206,12 +209,12 @@ TEST_F(PendingWords, BacksOffLongerAfterEachUnreachableTryAndStopsWithTheQueue) 
 
   online = true;
   ASSERT_TRUE(eventually([&] { return pending().empty(); }));
-  std::this_thread::sleep_for(50ms);
+  settle();
   const std::size_t settled = waits_copy().size();
   const std::size_t posts = word_posts().size();
   // Nothing waits: no timer is set, and a successful call sends nothing more.
   EXPECT_TRUE(call(WindowLabel::popup, "state"));
-  std::this_thread::sleep_for(50ms);
+  settle();
   EXPECT_EQ(waits_copy().size(), settled);
   EXPECT_EQ(word_posts().size(), posts);
 }
@@ -220,7 +223,7 @@ TEST_F(PendingWords, NoTimerRunsWhenAnAddSucceeds) {
   serve([](const auto&) { return answer(201, R"([{"id":"01HZX3V4Q8K2M5N7P9R1S3TW01"}])"); });
   EXPECT_EQ(*call(WindowLabel::popup, "add_word", add_args("run")), "01HZX3V4Q8K2M5N7P9R1S3TW01");
   EXPECT_TRUE(call(WindowLabel::popup, "state"));
-  std::this_thread::sleep_for(30ms);
+  settle();
   EXPECT_TRUE(waits_copy().empty());
   EXPECT_EQ(fake.system.files.at(testing::kPath).find("pending"), std::string::npos);
 }
@@ -242,7 +245,7 @@ TEST_F(PendingWords, OnlyTheSignedInAccountsWordsAreSent) {
   serve([](const auto&) { return answer(201, R"([{"id":"01HZX3V4Q8K2M5N7P9R1S3TW03"}])"); });
   ASSERT_TRUE(call(WindowLabel::panel, "recent"));
   ASSERT_TRUE(eventually([&] { return pending().size() == 1; }));
-  std::this_thread::sleep_for(30ms);
+  settle();
   EXPECT_EQ(pending()[0].user_id, "u2");
   ASSERT_EQ(word_posts().size(), 1u);
   EXPECT_EQ(header(word_posts()[0], "Idempotency-Key"), "k-u1");
@@ -291,7 +294,7 @@ TEST_F(PendingWords, ASignedOutAnswerKeepsTheWordAndSetsNoTimer) {
   };
   ASSERT_TRUE(call(WindowLabel::panel, "recent"));
   ASSERT_TRUE(eventually([&] { return fake.http.count("/auth/refresh") >= 1; }));
-  std::this_thread::sleep_for(30ms);
+  settle();
   EXPECT_EQ(pending().size(), 1u);
   EXPECT_TRUE(word_posts().empty());
   EXPECT_TRUE(waits_copy().empty());

@@ -10,7 +10,29 @@ TaskRuntime::TaskRuntime(std::size_t threads) : pool_(threads) {}
 
 TaskRuntime::~TaskRuntime() { join(); }
 
-void TaskRuntime::post(std::function<void()> work) { asio::post(pool_, std::move(work)); }
+void TaskRuntime::post(std::function<void()> work) { asio::post(pool_, counted(std::move(work))); }
+
+std::function<void()> TaskRuntime::counted(std::function<void()> work) {
+  {
+    std::lock_guard lock(idle_mutex_);
+    ++outstanding_;
+  }
+  return [this, work = std::move(work)] {
+    struct Done {
+      TaskRuntime* runtime;
+      ~Done() {
+        std::lock_guard lock(runtime->idle_mutex_);
+        if (--runtime->outstanding_ == 0) runtime->idle_.notify_all();
+      }
+    } done{this};
+    if (work) work();
+  };
+}
+
+bool TaskRuntime::wait_idle(Duration limit) {
+  std::unique_lock lock(idle_mutex_);
+  return idle_.wait_for(lock, limit, [this] { return outstanding_ == 0; });
+}
 
 TaskRuntime::Duration TaskRuntime::adjusted(Duration delay) {
   std::lock_guard lock(hook_mutex_);
@@ -19,7 +41,7 @@ TaskRuntime::Duration TaskRuntime::adjusted(Duration delay) {
 
 void TaskRuntime::after(Duration delay, std::function<void()> work) {
   auto timer = std::make_shared<asio::steady_timer>(pool_.get_executor(), adjusted(delay));
-  timer->async_wait([timer, work = std::move(work)](const std::error_code&) { work(); });
+  timer->async_wait([timer, work = counted(std::move(work))](const std::error_code&) { work(); });
 }
 
 void TaskRuntime::background_after(Duration delay, std::function<void()> work) {
@@ -28,9 +50,11 @@ void TaskRuntime::background_after(Duration delay, std::function<void()> work) {
   if (joining_) return;
   std::erase_if(background_, [](const std::weak_ptr<asio::steady_timer>& held) { return held.expired(); });
   background_.push_back(timer);
-  // The timer is only ever cancelled under this lock, after its wait has begun.
-  timer->async_wait([timer, work = std::move(work)](const std::error_code& error) {
+  // The timer is only ever cancelled under this lock, after its wait has begun. A wait called
+  // off ends its count all the same.
+  timer->async_wait([timer, work = std::move(work), done = counted(nullptr)](const std::error_code& error) {
     if (!error) work();
+    done();
   });
 }
 

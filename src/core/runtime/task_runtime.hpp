@@ -6,6 +6,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,9 +34,14 @@ class TaskRuntime {
 
   // Tests: sees every requested delay and chooses the one actually waited.
   void set_delay_hook(std::function<Duration(Duration)> hook);
+  // Tests: waits until no posted work and no timer is outstanding (work that posts more work
+  // counts until that has run too); false when `limit` passed first.
+  bool wait_idle(Duration limit);
 
  private:
   Duration adjusted(Duration delay);
+  // Counts `work` as outstanding until it has run (or its timer was called off).
+  std::function<void()> counted(std::function<void()> work);
 
   asio::thread_pool pool_;
   std::mutex hook_mutex_;
@@ -43,6 +49,9 @@ class TaskRuntime {
   std::mutex background_mutex_;
   bool joining_ = false;
   std::vector<std::weak_ptr<asio::steady_timer>> background_;
+  std::mutex idle_mutex_;
+  std::condition_variable idle_;
+  std::size_t outstanding_ = 0;
 };
 
 }  // namespace skrivo
