@@ -29,6 +29,7 @@ PROGRAM = os.path.join(BUILD, "src/platform/linux/skrivo")
 SERVICE = os.path.join(BUILD, "devservice/devservice")
 FIXTURE = os.path.join(BUILD, "tests/e2e/fixture-reader")
 SHOTS = os.path.join(BUILD, "e2e-screenshots")
+SIGN_OUT = (560, 100)  # the account's Sign out button, from the settings window's corner
 
 
 def wait_for(what, predicate, timeout=10.0, interval=0.05):
@@ -231,6 +232,19 @@ class Desktop:
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
                               text=True, timeout=10).stdout
 
+    def keyring_sessions(self):
+        """The sessions in the keyring, read as any other program of the user's could."""
+        found = subprocess.run(["secret-tool", "search", "--all", "service", "app.skrivo.desktop"], env=self.env,
+                               capture_output=True, text=True, timeout=20)
+        lines = (found.stdout + found.stderr).splitlines()
+        return [json.loads(line.split(" = ", 1)[1]) for line in lines if line.startswith("secret = ")]
+
+    def capture_of_last_press(self):
+        """How the program read the selection at its last shortcut press, from its trace."""
+        with open(os.path.join(self.root, "program.log")) as log:
+            found = re.findall(r"capture via (\S+),", log.read().split("shortcut pressed")[-1])
+        return found[0] if found else None
+
     def settings_file(self):
         path = os.path.join(self.env["XDG_CONFIG_HOME"], "app.skrivo.desktop", "settings.json")
         with open(path, encoding="utf-8") as file:
@@ -256,7 +270,15 @@ class Program:
         wait_for("the tray icon", self.desktop.tray_icon, timeout=20)
         # The web engine starts once the icon is up; each page reports its load in the trace.
         wait_for("the three pages", lambda: len(self.loaded_pages()) == 3, timeout=30)
-        time.sleep(1.0)  # the pages ask for their first state and draw it
+        for window in ("popup", "panel", "settings"):  # each asks for its first state to draw it
+            self.wait_for_command("state", window)
+
+    def wait_for_command(self, command, window, timeout=15):
+        def seen():
+            with open(self.log_path) as log:
+                log.seek(self.log_start)
+                return f"command {command} from {window}\n" in log.read()
+        wait_for(f"{command} from the {window} page", seen, timeout=timeout)
 
     def loaded_pages(self):
         with open(self.log_path) as log:
@@ -333,6 +355,11 @@ def first_start_connect_and_restart(desktop):
     exchange = json.loads(desktop.requests("POST", "/auth/desktop/token")[0]["body"])
     assert exchange["device"] == {"platform": "desktop", "deviceId": settings["deviceId"],
                                   "deviceName": "Linux", "appVersion": "0.1.1"}
+    # The session goes to the keyring, and nowhere else on disk.
+    sessions = wait_for("the session in the keyring", desktop.keyring_sessions, timeout=10)
+    assert len(sessions) == 1 and sessions[0]["user"]["email"], sessions
+    token = sessions[0]["refreshToken"]
+    assert token and token not in json.dumps(desktop.settings_file()), "the refresh token is in the settings file"
     time.sleep(1.0)
     desktop.screenshot("settings-connected")
 
@@ -452,11 +479,23 @@ def shortcut_through_simulated_copy(desktop):
     assert restored == "what the user had", restored
 
 
+def shortcut_through_accessibility_alone(desktop):
+    # Neither PRIMARY nor a copy gives the word: the accessibility bus must, at the first press.
+    fixture(desktop, "--select", "alone", "--no-primary", "--no-copy")
+    press_shortcut_and_wait_for_card(desktop)
+    via = wait_for("the capture in the trace", desktop.capture_of_last_press)
+    assert via == "accessibility", via
+    word = add_from_card(desktop, "alone")
+    assert word["headword"] == "alone", word
+    wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+
+
 def password_field_reads_nothing(desktop):
     desktop.set_clipboard("kept safe")
     reader = fixture(desktop, "--password")
     press_shortcut_and_wait_for_card(desktop)
-    time.sleep(1.5)
+    via = wait_for("the capture in the trace", desktop.capture_of_last_press)
+    assert via == "none", via
     assert not desktop.requests("POST", "/ai/cards"), "nothing is looked up for a password field"
     desktop.screenshot("card-password")
     assert desktop.clipboard() == "kept safe"
@@ -556,6 +595,31 @@ def quit_ends_with_zero(desktop, program):
     assert program.quit_from_tray() == 0
 
 
+def sign_out_clears_the_keyring(desktop):
+    program = Program(desktop)
+    program.wait_ready()
+    assert desktop.settings_window() is None, "the session from the keyring was not taken up"
+    x, y = wait_for("the tray icon", desktop.tray_icon)
+    desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
+    time.sleep(0.6)
+    desktop.run("xdotool", "key", "--delay", "50", "Down", "Down", "Return")
+    window = wait_for("the settings window", desktop.settings_window)
+    time.sleep(0.8)  # the page draws the account it is told of as the window shows
+    # Sign out, then the same button once more to confirm.
+    for _ in range(2):
+        desktop.run("xdotool", "mousemove", str(window["x"] + SIGN_OUT[0]), str(window["y"] + SIGN_OUT[1]),
+                    "click", "1")
+        time.sleep(0.5)
+    wait_for("the session to leave the keyring", lambda: not desktop.keyring_sessions(), timeout=10)
+    desktop.screenshot("settings-signed-out-again")
+    assert program.quit_from_tray() == 0
+
+    program = Program(desktop)
+    program.wait_ready()
+    wait_for("the settings window of a signed-out start", desktop.settings_window)
+    assert program.quit_from_tray() == 0
+
+
 def shortcut_held_by_another_program(desktop):
     holder = desktop.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "hold_keys.py"), "l", "k"],
                            stdout=subprocess.PIPE, text=True)
@@ -639,6 +703,7 @@ def main():
             case("card near the bottom opens above the pointer", card_near_the_bottom_opens_above_the_pointer)
             case("a word in a browser", a_word_in_a_browser)
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
+            case("shortcut through accessibility alone", shortcut_through_accessibility_alone)
             case("password field reads nothing", password_field_reads_nothing)
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
             case("Open Skrivo from the tray menu", open_skrivo_from_the_tray_menu)
@@ -647,6 +712,7 @@ def main():
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             started.clear()  # ended on purpose
+            case("sign out clears the keyring", sign_out_clears_the_keyring)
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
         else:

@@ -3,6 +3,7 @@
 //
 //   fixture-reader --select WORD              the paragraph, WORD selected (accessible, PRIMARY)
 //   fixture-reader --select WORD --no-primary  the same, but the selection never becomes PRIMARY
+//   fixture-reader ... --no-copy               the copy keystroke copies nothing
 //   fixture-reader --password                  a password field with its text selected
 //
 // Start it with NO_AT_BRIDGE=1 to take away the accessibility bridge. It prints "ready" once the
@@ -24,6 +25,7 @@ struct Options {
   std::string select;
   bool no_primary = false;
   bool password = false;
+  bool no_copy = false;
 };
 
 gboolean announce_ready(gpointer) {
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) options.select = argv[++i];
     if (std::strcmp(argv[i], "--no-primary") == 0) options.no_primary = true;
     if (std::strcmp(argv[i], "--password") == 0) options.password = true;
+    if (std::strcmp(argv[i], "--no-copy") == 0) options.no_copy = true;
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -69,6 +72,11 @@ int main(int argc, char** argv) {
     if (options.no_primary) {
       gtk_text_buffer_remove_selection_clipboard(buffer,
                                                  gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
+    }
+    if (options.no_copy) {
+      g_signal_connect(view, "copy-clipboard",
+                       G_CALLBACK(+[](GtkWidget* widget, gpointer) { g_signal_stop_emission_by_name(widget, "copy-clipboard"); }),
+                       nullptr);
     }
     gtk_widget_grab_focus(view);
     if (!options.select.empty()) {

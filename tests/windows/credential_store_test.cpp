@@ -1,6 +1,8 @@
 // The session in the real Credential Manager: the entry's exact form, the round trip, and
 // entries that cannot be a session, which count as none and are removed.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 // windows.h first: wincred.h builds on its types.
 // clang-format off
 #include <windows.h>
@@ -9,7 +11,6 @@
 
 #include "account/user.hpp"
 #include "credential_manager_store.hpp"
-#include "session_blob.hpp"
 
 namespace skrivo::windows_platform {
 namespace {
@@ -69,12 +70,18 @@ TEST_F(CredentialManager, WritesReadsAndDeletesTheSessionEntry) {
   const std::vector<std::uint8_t> blob(credential->CredentialBlob,
                                        credential->CredentialBlob + credential->CredentialBlobSize);
   CredFree(credential);
-  // The JSON as UTF-16 little-endian, no terminator, no byte-order mark.
-  auto expected = encode_session_blob(saved_json());
-  ASSERT_TRUE(expected);
-  EXPECT_EQ(blob, *expected);
+  // The JSON as UTF-16 little-endian, no terminator, no byte-order mark: what another reader of
+  // the entry finds, written out here rather than by the store's own encoder.
+  const std::u16string json =
+      u"{\"refreshToken\":\"refresh-\u00e9\",\"user\":{\"id\":\"u1\",\"email\":\"ana@example.com\","
+      u"\"displayName\":\"Ana \u2713\"}}";
+  EXPECT_EQ(blob, utf16le(json));
+  ASSERT_GE(blob.size(), 2u);
   EXPECT_EQ(blob[0], '{');
   EXPECT_EQ(blob[1], 0);
+  const std::vector<std::uint8_t> e_acute = {0xE9, 0x00}, check_mark = {0x13, 0x27};
+  EXPECT_NE(std::search(blob.begin(), blob.end(), e_acute.begin(), e_acute.end()), blob.end());
+  EXPECT_NE(std::search(blob.begin(), blob.end(), check_mark.begin(), check_mark.end()), blob.end());
 
   EXPECT_EQ(store.load(), saved_json());
   store.clear();

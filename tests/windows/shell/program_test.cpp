@@ -8,6 +8,8 @@
 #include <shellapi.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,36 @@ void click_icon(HWND tray, POINT at) {
 
 void choose(HWND tray, TrayMenuItem item) {
   PostMessageW(tray, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(item), 0), 0);
+}
+
+// The tray menu as the system shows it for a right click on the icon (version 4: WM_CONTEXTMENU,
+// the point in wParam); its labels, top to bottom, once it is up. Nothing when no menu came.
+std::optional<std::vector<std::wstring>> open_tray_menu(HWND tray, POINT at) {
+  PostMessageW(tray, kTrayNotification, MAKEWPARAM(at.x, at.y), MAKELPARAM(WM_CONTEXTMENU, 1));
+  // #32768 is the system's class of popup menus; one that closed may linger hidden.
+  const auto shown_menu = [] {
+    HWND found = nullptr;
+    while ((found = FindWindowExW(nullptr, found, L"#32768", nullptr)) != nullptr) {
+      if (visible(found)) return found;
+    }
+    return found;
+  };
+  HWND shown = nullptr;
+  if (!ProgramProcess::until([&] { return (shown = shown_menu()) != nullptr; })) return std::nullopt;
+  const auto menu = reinterpret_cast<HMENU>(SendMessageW(shown, MN_GETHMENU, 0, 0));
+  std::vector<std::wstring> labels;
+  for (int index = 0; index < GetMenuItemCount(menu); ++index) {
+    wchar_t label[64] = {};
+    GetMenuStringW(menu, static_cast<UINT>(index), label, 64, MF_BYPOSITION);
+    labels.emplace_back(label);
+  }
+  return labels;
+}
+
+// Chooses from the open menu with the keyboard, as a user would: `downs` times Down, then Enter.
+void choose_with_keys(int downs) {
+  for (int i = 0; i < downs; ++i) press_keys({VK_DOWN});
+  press_keys({VK_RETURN});
 }
 
 // Started, with its tray window and (a first start, or no account) its settings window up.
@@ -101,8 +133,12 @@ TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
   click_icon(program.tray, pointer);
   ASSERT_TRUE(ProgramProcess::until([&] { return !visible(program.panel); }));
 
-  // The menu's Settings… shows the settings window again.
-  choose(program.tray, TrayMenuItem::settings);
+  // The menu a right click opens, chosen from with the keys: Settings… shows the settings window
+  // again.
+  const auto labels = open_tray_menu(program.tray, pointer);
+  ASSERT_TRUE(labels) << "no menu opened";
+  EXPECT_EQ(*labels, (std::vector<std::wstring>{L"Open Skrivo", L"Settings\u2026", L"", L"Quit Skrivo"}));
+  choose_with_keys(2);
   ASSERT_TRUE(ProgramProcess::until([&] { return visible(program.settings); }));
 
   // The shortcut (Wine delivers hot keys only while one of its windows is in front) opens the
@@ -129,7 +165,8 @@ TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
 
   // Quit Skrivo ends the program with 0, and takes its icon out of the tray (though the program
   // ends with std::_Exit, where no destructor runs).
-  choose(program.tray, TrayMenuItem::quit);
+  ASSERT_TRUE(open_tray_menu(program.tray, pointer)) << "no menu opened";
+  choose_with_keys(3);  // the separator is passed over
   EXPECT_EQ(program.process.wait(), 0u);
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &known)) << "a dead icon stays in the tray";
 }
