@@ -54,6 +54,8 @@ struct X11Hotkeys::Impl {
   // Owned by the thread.
   std::set<Combination> grabbed;
   std::set<xcb_keycode_t> held;
+  // The server reports a held key's repeats as presses alone.
+  bool detectable_repeat = false;
 
   std::array<std::uint16_t, 4> lock_variants() const {
     return {0, XCB_MOD_MASK_LOCK, num_lock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | num_lock)};
@@ -156,9 +158,10 @@ struct X11Hotkeys::Impl {
     } else if (type == XCB_KEY_RELEASE) {
       const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
       // Without detectable auto-repeat the server sends a release and a press of the same time
-      // for each repeat: such a pair is no release.
+      // for each repeat: such a pair is no release. With it, such a pair is two real presses
+      // (made quickly enough to share a millisecond), and both count.
       xcb_connection_t* c = display.connection.get();
-      if (xcb_generic_event_t* next = xcb_poll_for_event(c)) {
+      if (xcb_generic_event_t* next = detectable_repeat ? nullptr : xcb_poll_for_event(c)) {
         const auto* again = reinterpret_cast<const xcb_key_press_event_t*>(next);
         const bool repeat = (next->response_type & 0x7f) == XCB_KEY_PRESS &&
                             again->detail == release->detail && again->time == release->time;
@@ -223,11 +226,14 @@ X11Hotkeys::X11Hotkeys(PressHandler on_press, std::string display_name) : impl_(
       c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
   if (xkb != nullptr) {
     if (xkb->supported != 0) {
-      std::free(xcb_xkb_per_client_flags_reply(
+      xcb_xkb_per_client_flags_reply_t* flags = xcb_xkb_per_client_flags_reply(
           c,
           xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                    XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-          nullptr));
+          nullptr);
+      impl_->detectable_repeat =
+          flags != nullptr && (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT) != 0;
+      std::free(flags);
     }
     std::free(xkb);
   }
