@@ -2,13 +2,20 @@
 
 #include <dlfcn.h>
 
+#include "page_module_location.hpp"
+
 namespace skrivo::linux_platform {
 
-std::filesystem::path page_views_module_beside_program() {
+std::filesystem::path page_views_module_of_program() {
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  return program.parent_path() / "libskrivo-page-views.so";
+  const auto candidates = page_module_candidates(program, SKRIVO_MULTIARCH);
+  for (const auto& candidate : candidates) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  // None there: the last place is the one a load failure should name.
+  return candidates.empty() ? std::filesystem::path() : candidates.back();
 }
 
 Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module,

@@ -1,5 +1,6 @@
 #pragma once
-// Loads the page module from a fixed path beside the program, never through a search path.
+// Loads the page module from a path found from the program's own location, never through a
+// search path.
 
 #include <filesystem>
 #include <memory>
@@ -8,8 +9,8 @@
 
 namespace skrivo::linux_platform {
 
-// The module beside the running program.
-std::filesystem::path page_views_module_beside_program();
+// The module of the running program: beside it, or where its package installs it.
+std::filesystem::path page_views_module_of_program();
 
 // Loads the module (once per process; it is never unloaded) and makes the page views.
 Result<std::unique_ptr<PageViews>> load_page_views(const std::filesystem::path& module,

@@ -27,7 +27,7 @@ inline constexpr const char* kPostFunction =
 
 class WebWindows {
  public:
-  explicit WebWindows(std::filesystem::path page_module = page_views_module_beside_program());
+  explicit WebWindows(std::filesystem::path page_module = page_views_module_of_program());
   ~WebWindows();
   WebWindows(const WebWindows&) = delete;
   WebWindows& operator=(const WebWindows&) = delete;
