@@ -29,7 +29,9 @@ PROGRAM = os.path.join(BUILD, "src/platform/linux/skrivo")
 SERVICE = os.path.join(BUILD, "devservice/devservice")
 FIXTURE = os.path.join(BUILD, "tests/e2e/fixture-reader")
 SHOTS = os.path.join(BUILD, "e2e-screenshots")
-SIGN_OUT = (560, 100)  # the account's Sign out button, from the settings window's corner
+# The account's Sign out button and the one that confirms it, from the settings window's corner.
+SIGN_OUT = (433, 155)
+CONFIRM_SIGN_OUT = (347, 155)
 
 
 def wait_for(what, predicate, timeout=10.0, interval=0.05):
@@ -43,7 +45,7 @@ def wait_for(what, predicate, timeout=10.0, interval=0.05):
 
 
 class Desktop:
-    def __init__(self):
+    def __init__(self, tray_host=True):
         self.root = tempfile.mkdtemp(prefix="skrivo-e2e-")
         self.processes = []
         self.fixtures = []
@@ -69,10 +71,11 @@ class Desktop:
         self.spawn(["openbox"])
         wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True).stdout)
-        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                    "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
-                    "--transparent", "false"])
-        wait_for("the tray host", lambda: self.trayer_windows(), timeout=15)
+        if tray_host:
+            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                        "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+                        "--transparent", "false"])
+            wait_for("the tray host", lambda: self.trayer_windows(), timeout=15)
         self._start_service()
         os.makedirs(SHOTS, exist_ok=True)
 
@@ -232,6 +235,12 @@ class Desktop:
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
                               text=True, timeout=10).stdout
 
+    def tray_menu_shown(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^skrivo$"], env=self.env,
+                               capture_output=True, text=True, timeout=10).stdout.split()
+        return any("_NET_WM_WINDOW_TYPE_POPUP_MENU" in self.run("xprop", "-id", window, "_NET_WM_WINDOW_TYPE", check=False)
+                   for window in found)
+
     def keyring_sessions(self):
         """The sessions in the keyring, read as any other program of the user's could."""
         found = subprocess.run(["secret-tool", "search", "--all", "service", "app.skrivo.desktop"], env=self.env,
@@ -288,9 +297,32 @@ class Program:
     def quit_from_tray(self):
         x, y = wait_for("the tray icon", self.desktop.tray_icon)
         self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
-        time.sleep(0.6)
+        wait_for("the tray menu", self.desktop.tray_menu_shown)
         self.desktop.run("xdotool", "key", "--delay", "0", "Up", "Return")
         return self.process.wait(timeout=15)
+
+
+def on_accessibility_bus(desktop, pid):
+    """True once the process's accessible application is on the accessibility bus and has
+    answered a question there, as the program's reader will ask it."""
+    def call(*argv):
+        return subprocess.run(["gdbus", "call", *argv], env=desktop.env, capture_output=True, text=True,
+                              timeout=10).stdout
+    found = re.search(r"'([^']+)'", call("--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                                         "--method", "org.a11y.Bus.GetAddress"))
+    if not found:
+        return False
+    bus = ("--address", found.group(1))
+    children = call(*bus, "--dest", "org.a11y.atspi.Registry", "--object-path", "/org/a11y/atspi/accessible/root",
+                    "--method", "org.a11y.atspi.Accessible.GetChildren")
+    for name in re.findall(r"\('(:[0-9.]+)'", children):
+        owner = call(*bus, "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                     "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+        if re.search(rf"\buint32 {pid}\b", owner):
+            return "fixture-reader" in call(*bus, "--dest", name, "--object-path", "/org/a11y/atspi/accessible/root",
+                                            "--method", "org.freedesktop.DBus.Properties.Get",
+                                            "org.a11y.atspi.Accessible", "Name")
+    return False
 
 
 def fixture(desktop, *args, accessible=True):
@@ -308,7 +340,8 @@ def fixture(desktop, *args, accessible=True):
     window = wait_for("the fixture window", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
     desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
     desktop.run("xdotool", "mousemove", str(window["x"] + 300), str(window["y"] + 100))
-    time.sleep(0.3)
+    if accessible:
+        wait_for("the reader on the accessibility bus", lambda: on_accessibility_bus(desktop, process.pid), timeout=20)
     return process
 
 
@@ -520,7 +553,7 @@ def tray_clicks_toggle_the_panel(desktop):
 def open_skrivo_from_the_tray_menu(desktop):
     x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
-    time.sleep(0.6)
+    wait_for("the tray menu", desktop.tray_menu_shown)
     desktop.run("xdotool", "key", "--delay", "50", "Down", "Return")
 
     def opened():
@@ -601,15 +634,14 @@ def sign_out_clears_the_keyring(desktop):
     assert desktop.settings_window() is None, "the session from the keyring was not taken up"
     x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
-    time.sleep(0.6)
+    wait_for("the tray menu", desktop.tray_menu_shown)
     desktop.run("xdotool", "key", "--delay", "50", "Down", "Down", "Return")
     window = wait_for("the settings window", desktop.settings_window)
     time.sleep(0.8)  # the page draws the account it is told of as the window shows
-    # Sign out, then the same button once more to confirm.
-    for _ in range(2):
-        desktop.run("xdotool", "mousemove", str(window["x"] + SIGN_OUT[0]), str(window["y"] + SIGN_OUT[1]),
-                    "click", "1")
-        time.sleep(0.5)
+    desktop.run("xdotool", "mousemove", str(window["x"] + SIGN_OUT[0]), str(window["y"] + SIGN_OUT[1]), "click", "1")
+    time.sleep(0.5)  # the row asks for a confirmation
+    desktop.run("xdotool", "mousemove", str(window["x"] + CONFIRM_SIGN_OUT[0]),
+                str(window["y"] + CONFIRM_SIGN_OUT[1]), "click", "1")
     wait_for("the session to leave the keyring", lambda: not desktop.keyring_sessions(), timeout=10)
     desktop.screenshot("settings-signed-out-again")
     assert program.quit_from_tray() == 0
@@ -629,7 +661,7 @@ def shortcut_held_by_another_program(desktop):
     # Settings from the tray menu, then record a combination the other program holds.
     x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
-    time.sleep(0.6)
+    wait_for("the tray menu", desktop.tray_menu_shown)
     desktop.run("xdotool", "key", "--delay", "50", "Down", "Down", "Return")
     window = wait_for("the settings window", desktop.settings_window)
     time.sleep(0.8)
@@ -712,11 +744,11 @@ def main():
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             started.clear()  # ended on purpose
-            case("sign out clears the keyring", sign_out_clears_the_keyring)
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
+            case("sign out clears the keyring", sign_out_clears_the_keyring)  # the last: it ends the session
         else:
-            failed += 15
+            failed += 17
     finally:
         log = os.path.join(desktop.root, "program.log")
         if failed and os.path.exists(log):
