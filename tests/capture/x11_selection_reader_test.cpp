@@ -92,17 +92,19 @@ TEST(X11SelectionReader, AnAnswerTooLateForOneReadIsNotTakenByTheNext) {
   TestApp next(own_pid());
   clear_selections(slow.client());
   X11SelectionReaderOptions options = without_accessibility();
-  options.primary_limit = 200ms;
+  // The times leave the next application's answer 300 ms within the limit, so that a loaded
+  // machine does not make it late too.
+  options.primary_limit = 600ms;
   options.copy_limit = 20ms;
   X11SelectionReader reader(options);
 
   slow.client().activate(slow.window());
   slow.own_primary("late");
-  slow.answers_after(300ms);
+  slow.answers_after(800ms);
   EXPECT_FALSE(reader.read_selection().text.has_value());
   // The slow application answers while the next read still waits for the one now in front.
   next.own_primary("current");
-  next.answers_after(150ms);
+  next.answers_after(300ms);
   next.client().activate(next.window());
   EXPECT_EQ(reader.read_selection().text, "current");
 }
