@@ -10,9 +10,10 @@ namespace {
 
 TEST(TrayMenu, EachEntryRunsWhatItsLabelSays) {
   std::vector<std::string> ran;
-  const platform::TrayActions actions{[&] { ran.push_back("in tray"); }, [&] { ran.push_back("left click"); },
-                                      [&] { ran.push_back("web app"); }, [&] { ran.push_back("settings"); },
-                                      [&] { ran.push_back("quit"); }};
+  const platform::TrayActions actions{
+      [&] { ran.push_back("in tray"); }, [&] { ran.push_back("left click"); },
+      [&] { ran.push_back("web app"); }, [&] { ran.push_back("settings"); },
+      [&] { ran.push_back("quit"); }};
   const struct {
     std::string_view label;
     const char* runs;  // nothing for the separator
@@ -32,7 +33,8 @@ TEST(TrayMenu, EachEntryRunsWhatItsLabelSays) {
     EXPECT_GT(entry.id, 0) << "0 is the menu itself";
     ran.clear();
     if (entry.command) run_tray_command(actions, *entry.command);
-    EXPECT_EQ(ran, expected[index].runs ? std::vector<std::string>{expected[index].runs} : std::vector<std::string>{})
+    EXPECT_EQ(ran, expected[index].runs ? std::vector<std::string>{expected[index].runs}
+                                        : std::vector<std::string>{})
         << entry.label;
   }
   EXPECT_EQ(tray_menu_entry(0), nullptr);
@@ -41,7 +43,8 @@ TEST(TrayMenu, EachEntryRunsWhatItsLabelSays) {
 
 TEST(TrayMenu, AnUnsetActionIsSkipped) {
   const platform::TrayActions none{};
-  for (TrayCommand command : {TrayCommand::open_web_app, TrayCommand::open_settings, TrayCommand::quit}) {
+  for (TrayCommand command :
+       {TrayCommand::open_web_app, TrayCommand::open_settings, TrayCommand::quit}) {
     run_tray_command(none, command);
   }
 }

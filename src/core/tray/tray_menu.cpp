@@ -14,7 +14,9 @@ constexpr std::array<TrayMenuEntry, 4> kMenu = {{
 
 }  // namespace
 
-std::span<const TrayMenuEntry> tray_menu() { return kMenu; }
+std::span<const TrayMenuEntry> tray_menu() {
+  return kMenu;
+}
 
 const TrayMenuEntry* tray_menu_entry(int id) {
   for (const TrayMenuEntry& entry : kMenu) {

@@ -13,8 +13,8 @@ namespace skrivo {
 enum class TrayCommand { open_web_app, open_settings, quit };
 
 struct TrayMenuEntry {
-  int id = 0;              // 1 up, in menu order; 0 stands for the menu itself
-  std::string_view label;  // empty for the separator
+  int id = 0;                          // 1 up, in menu order; 0 stands for the menu itself
+  std::string_view label;              // empty for the separator
   std::optional<TrayCommand> command;  // none for the separator
 
   bool separator() const { return !command; }

@@ -17,12 +17,12 @@
 #include "gio_opener.hpp"
 #include "gtk_window_system.hpp"
 #include "linux_system.hpp"
+#include "linux_tray.hpp"
 #include "main_thread.hpp"
 #include "runtime/task_runtime.hpp"
 #include "secret_credential_store.hpp"
 #include "single_instance.hpp"
 #include "trace.hpp"
-#include "tray_icon.hpp"
 #include "web_windows.hpp"
 
 namespace {
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   SKRIVO_TRACE("platform services made");
 
   platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.wiring.controller, reader};
-  if (auto started = desktop.wiring.start(config, services, &TrayIcon::create, runtime); !started) {
+  if (auto started = desktop.wiring.start(config, services, &LinuxTray::create, runtime); !started) {
     stop("Failed to setup app: " + started.error());
   }
 

@@ -5,6 +5,7 @@
 #include "trace.hpp"
 #include "tray/embedded_tray_icon.hpp"
 #include "tray/icon_file.hpp"
+#include "tray/tray_menu.hpp"
 
 // The status icon is GTK 3's only way to an XEmbed tray; its calls are marked deprecated.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -29,14 +30,15 @@ GdkPixbuf* decode_png(std::span<const std::uint8_t> bytes) {
   return pixbuf;
 }
 
-GtkWidget* menu_item(GtkWidget* menu, const char* label, std::function<void()>* action) {
-  GtkWidget* item = gtk_menu_item_new_with_label(label);
-  g_signal_connect_swapped(item, "activate", G_CALLBACK(+[](gpointer data) {
-                             (*static_cast<std::function<void()>*>(data))();
-                           }),
-                           action);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-  return item;
+// The decoded frame nearest `size` pixels wide, scaled to exactly that when it is not.
+GdkPixbuf* frame_at(std::span<const std::uint8_t> file, std::span<const IconFrame> frames, int size) {
+  auto chosen = choose_icon_frame(frames, static_cast<std::uint32_t>(size));
+  if (!chosen) return nullptr;
+  GdkPixbuf* pixbuf = decode_png(icon_frame_bytes(file, frames[*chosen]));
+  if (!pixbuf || (gdk_pixbuf_get_width(pixbuf) == size && gdk_pixbuf_get_height(pixbuf) == size)) return pixbuf;
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, size, size, GDK_INTERP_HYPER);
+  g_object_unref(pixbuf);
+  return scaled;
 }
 
 // When the tray host embeds the icon, it maps the icon's window itself, and GDK then thaws
@@ -57,7 +59,50 @@ void drop_embed_critical() {
 
 }  // namespace
 
-Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
+GtkWidget* make_tray_menu(const TrayActions& actions) {
+  GtkWidget* menu = gtk_menu_new();
+  g_object_ref_sink(menu);
+  for (const TrayMenuEntry& entry : tray_menu()) {
+    if (entry.separator()) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+      continue;
+    }
+    GtkWidget* item = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
+    g_object_set_data(G_OBJECT(item), "skrivo-command", GINT_TO_POINTER(static_cast<int>(*entry.command)));
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
+                       const int command = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(activated), "skrivo-command"));
+                       run_tray_command(*static_cast<const TrayActions*>(data), static_cast<TrayCommand>(command));
+                     }),
+                     const_cast<TrayActions*>(&actions));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_widget_show_all(menu);
+  return menu;
+}
+
+Result<std::vector<IconPixmap>> status_notifier_pixmaps() {
+  const auto file = embedded_tray_icon();
+  auto frames = parse_icon_directory(file);
+  if (!frames) return fail(frames.error());
+  std::vector<IconPixmap> pixmaps;
+  for (int size : kStatusNotifierIconSizes) {
+    GdkPixbuf* pixbuf = frame_at(file, *frames, size);
+    if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
+      if (pixbuf) g_object_unref(pixbuf);
+      return fail("tray.ico: no readable PNG frame for " + std::to_string(size) + " pixels");
+    }
+    const RgbaPixels pixels{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
+                            gdk_pixbuf_get_rowstride(pixbuf), gdk_pixbuf_get_n_channels(pixbuf),
+                            {gdk_pixbuf_read_pixels(pixbuf), gdk_pixbuf_get_byte_length(pixbuf)}};
+    auto pixmap = argb32_from_rgba(pixels);
+    g_object_unref(pixbuf);
+    if (!pixmap) return fail(pixmap.error());
+    pixmaps.push_back(std::move(*pixmap));
+  }
+  return pixmaps;
+}
+
+Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
   drop_embed_critical();
   std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(actions)));
   tray->icon_ = gtk_status_icon_new();
@@ -66,13 +111,7 @@ Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
   gtk_status_icon_set_title(tray->icon_, "Skrivo");
   gtk_status_icon_set_name(tray->icon_, "app.skrivo.desktop");
 
-  tray->menu_ = gtk_menu_new();
-  g_object_ref_sink(tray->menu_);
-  menu_item(tray->menu_, "Open Skrivo", &tray->actions_.open_web_app);
-  menu_item(tray->menu_, "Settings\u2026", &tray->actions_.open_settings);
-  gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), gtk_separator_menu_item_new());
-  menu_item(tray->menu_, "Quit Skrivo", &tray->actions_.quit);
-  gtk_widget_show_all(tray->menu_);
+  tray->menu_ = make_tray_menu(tray->actions_);
 
   TrayIcon* self = tray.get();
   g_signal_connect(tray->icon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer data) {
@@ -98,8 +137,10 @@ Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
                    }),
                    self);
   gtk_status_icon_set_visible(tray->icon_, TRUE);
-  return std::unique_ptr<platform::Tray>(std::move(tray));
+  return tray;
 }
+
+void TrayIcon::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible); }
 
 TrayIcon::~TrayIcon() {
   if (menu_) g_object_unref(menu_);

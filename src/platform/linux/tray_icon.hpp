@@ -1,5 +1,6 @@
 #pragma once
-// The icon in the system tray (an XEmbed status icon), its tooltip and its menu.
+// The icon in an XEmbed system tray (a GTK status icon), its tooltip and its menu, and the same
+// icon's frames as a status notifier host takes them.
 
 #include <gtk/gtk.h>
 
@@ -7,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/geometry.hpp"
+#include "icon_pixmap.hpp"
 #include "system/tray.hpp"
 #include "util/result.hpp"
 
@@ -16,16 +19,25 @@ namespace skrivo::linux_platform {
 
 using platform::TrayActions;
 
+// The tray menu as a GTK menu, its entries running `actions`, which must outlive it. The caller
+// owns the returned reference.
+GtkWidget* make_tray_menu(const TrayActions& actions);
+
+// The icon at each of kStatusNotifierIconSizes, made from the frames the XEmbed icon uses.
+Result<std::vector<IconPixmap>> status_notifier_pixmaps();
+
 class TrayIcon final : public platform::Tray {
  public:
-  // Fails with the reader's text when the icon file has no usable frame.
-  static Result<std::unique_ptr<platform::Tray>> create(TrayActions actions);
+  // Shows the icon at once. Fails with the reader's text when the icon file has no usable frame.
+  static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
   ~TrayIcon() override;
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   // The icon's rectangle in physical pixels, once the tray host has embedded it.
   std::optional<Rect> rectangle() const override;
+  // Hidden, the icon leaves the tray; shown again, a host embeds it anew.
+  void set_visible(bool visible);
 
  private:
   explicit TrayIcon(TrayActions actions) : actions_(std::move(actions)) {}
