@@ -1,5 +1,5 @@
-# The two entry points of the project (see README.md).
-.PHONY: run test bootstrap
+# The two entry points of the project (see README.md), and the Debian package.
+.PHONY: run test package bootstrap
 
 bootstrap:
 	@scripts/bootstrap
@@ -9,3 +9,7 @@ run: bootstrap
 
 test: bootstrap
 	@scripts/test
+
+# A release package with SKRIVO_API_ORIGIN=https://… SKRIVO_APP_ORIGIN=https://…
+package: bootstrap
+	@scripts/package
