@@ -9,6 +9,15 @@ export default defineConfig({
   resolve: {
     alias: { "@fonts": resolve(here, "node_modules/@fontsource-variable") },
   },
+  // `make run PAGES=dev`: the program fetches the pages from here and serves them as its own
+  // (skrivo://app/), so the hot-reload socket must be named in full: the pages' origin is not this
+  // server's. The port is fixed in the program and in its development policy.
+  server: {
+    host: "127.0.0.1",
+    port: 1420,
+    strictPort: true,
+    hmr: { protocol: "ws", host: "127.0.0.1", port: 1420, clientPort: 1420 },
+  },
   build: {
     target: "es2022",
     outDir: "dist",

@@ -9,19 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/page_response.hpp"
 #include "pages/pages.hpp"
 
 namespace skrivo::pages {
-
-// The host of the pages' origin (skrivo://app on Linux).
-inline constexpr std::string_view kPageHost = "app";
-
-struct PageResponse {
-  int status = 404;
-  std::string reason = "Not Found";
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;  // in this order
-};
 
 using PageLookup = std::function<std::optional<PageFile>(std::string_view path)>;
 

@@ -180,7 +180,7 @@ TEST_F(Service, AnswersOfSuccessAreReadAsJson) {
   body = "not json";
   EXPECT_EQ(client.request("GET", "/x", std::nullopt, false).error(), ViewError::error);
   fake.http.handler = [](const auto&) -> Result<platform::HttpResponse> {
-    return platform::HttpResponse{200, R"({"part)", false};
+    return platform::HttpResponse{200, R"({"part)", false, {}};
   };
   EXPECT_EQ(client.request("GET", "/x", std::nullopt, false).error(), ViewError::error);
 }

@@ -48,7 +48,7 @@ class ScriptedHttp final : public platform::HttpClient {
 };
 
 inline Result<platform::HttpResponse> answer(int status, std::string body = "") {
-  return platform::HttpResponse{status, std::move(body), true};
+  return platform::HttpResponse{status, std::move(body), true, {}};
 }
 
 inline std::string header(const platform::HttpRequest& request, std::string_view name) {

@@ -53,6 +53,7 @@ TEST(CurlHttpClient, AnAnswerLargerThanTheBodyLimitIsNotReadWhole) {
     auto answer = (*client)->send({"GET", server.url(), {}, std::nullopt});
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->content_type, "application/json");
     const bool within = size <= platform::kHttpBodyLimit;
     EXPECT_EQ(answer->body_complete, within);
     if (within) {

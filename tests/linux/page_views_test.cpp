@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +19,9 @@
 
 #include "app/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "curl_http_client.hpp"
 #include "desktop/desktop_controller.hpp"
+#include "desktop/dev_pages.hpp"
 #include "desktop/page_bridge.hpp"
 #include "fakes/fake_platform.hpp"
 #include "gtk_window_system.hpp"
@@ -93,7 +98,13 @@ class PageViewsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display"; }
 
-  PageViewsTest() {
+  PageViewsTest() : PageViewsTest(nullptr, "", 10s) {}
+
+  // The pages from a development server through `page_server` rather than the table, with
+  // `before_pages` run ahead of each page's own scripts; every wait may take `patience`.
+  PageViewsTest(std::shared_ptr<platform::HttpClient> page_server, const std::string& before_pages,
+                std::chrono::seconds patience)
+      : patience_(patience) {
     fake.hotkeys.hold(kDefaultShortcut);
     fake.credentials.secret = format_saved_session({"r", User{"u1", "u1@example.com", "U"}});
     app = std::make_unique<AppState>(
@@ -104,7 +115,7 @@ class PageViewsTest : public ::testing::Test {
     windows = std::make_unique<WebWindows>(SKRIVO_PAGE_MODULE);
     windows->connect(platform::WindowEvents{[](WindowLabel) {},
                                             [this](WindowLabel label) { controller->close_requested(label); }},
-                     platform::PageHooks{bridge_script("linux", linux_platform::kPostFunction),
+                     platform::PageHooks{bridge_script("linux", linux_platform::kPostFunction) + before_pages,
                                          [this](WindowLabel label, const std::string& text, PageAnswer answer) {
                                            bridge->receive(label, text, std::move(answer));
                                          },
@@ -113,6 +124,7 @@ class PageViewsTest : public ::testing::Test {
                                            ++loads_started[static_cast<std::size_t>(label)];
                                            controller->page_reset(label);
                                          }});
+    if (page_server) windows->take_pages_from(std::move(page_server));
     system = std::make_unique<GtkWindowSystem>(*windows);
     controller = std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
     bridge = std::make_unique<PageBridge>(
@@ -131,10 +143,10 @@ class PageViewsTest : public ::testing::Test {
     }
   }
 
-  // Spins the main loop (and the fake shell's queue) until `done` or ten seconds pass.
+  // Spins the main loop (and the fake shell's queue) until `done` or the patience runs out.
   template <class Done>
   void wait_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + patience_;
     while (!done()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "timed out";
       fake.shell.run_posted();
@@ -163,6 +175,7 @@ class PageViewsTest : public ::testing::Test {
 
   GtkWidget* view(WindowLabel label) { return gtk_bin_get_child(GTK_BIN(windows->window(label))); }
 
+  std::chrono::seconds patience_;
   FakePlatform fake;
   std::array<int, 3> loads_started{};
   TaskRuntime runtime{2};
@@ -349,6 +362,119 @@ TEST_F(PageViewsTest, AnswersThatComeWithAnEventServeItsListenersOnce) {
   const std::string later = invoke(WindowLabel::popup, "state");
   EXPECT_EQ(later.rfind("resolved {", 0), 0u) << later;
   EXPECT_EQ(later.find("early"), std::string::npos) << later;
+}
+
+// Vite's development server on its fixed port, as `make run PAGES=dev` starts it; one that
+// already answers there (a running `make run PAGES=dev`) is used as it is.
+class ViteServer {
+ public:
+  ViteServer() { start(); }
+  ~ViteServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ViteServer(const ViteServer&) = delete;
+  ViteServer& operator=(const ViteServer&) = delete;
+
+ private:
+  void start() {
+    auto made = linux_platform::CurlHttpClient::create(pages::kDevServerTimeLimit);
+    ASSERT_TRUE(made) << made.error();
+    probe_ = std::move(*made);
+    if (answers()) return;
+    const char* argv[] = {SKRIVO_NODE, "node_modules/vite/bin/vite.js", "--host", "127.0.0.1", "--port", "1420",
+                          "--strictPort", "--logLevel", "warn", nullptr};
+    g_autoptr(GError) error = nullptr;
+    // The server ends with this process, however that ends.
+    const GSpawnChildSetupFunc end_with_us = [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); };
+    ASSERT_TRUE(g_spawn_async(SKRIVO_WEB_DIR, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                              end_with_us, nullptr, &pid_, &error))
+        << error->message;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!answers()) {
+      int status = 0;
+      ASSERT_NE(::waitpid(pid_, &status, WNOHANG), pid_) << "Vite ended before it answered (is port 1420 taken?)";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Vite did not answer on " << pages::kDevServerOrigin;
+      g_usleep(100'000);
+    }
+  }
+
+  bool answers() {
+    auto answer = probe_->send({"GET", std::string(pages::kDevServerOrigin) + "/popup.html", {}, std::nullopt});
+    return answer && answer->status == 200;
+  }
+
+  std::unique_ptr<platform::HttpClient> probe_;
+  GPid pid_ = 0;
+};
+
+// Every socket a page opens, kept where a test can see it, ahead of the page's own scripts.
+constexpr const char* kKeepSockets = R"JS(;
+(() => {
+  const Native = window.WebSocket;
+  window.__sockets = [];
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      window.__sockets.push(this);
+    }
+  };
+})();
+)JS";
+
+// The pages from Vite's development server: the same pages at the same addresses, behind the same
+// bridge and gate, with Vite's client, its injected styles and its hot-reload socket working.
+class DevServerPages : public PageViewsTest {
+ protected:
+  static void SetUpTestSuite() {
+    PageViewsTest::SetUpTestSuite();
+    server_ = std::make_unique<ViteServer>();
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+
+  // The first transforms of a server that has just started take a while.
+  DevServerPages() : PageViewsTest(page_client(), kKeepSockets, 60s) {}
+
+  static std::shared_ptr<platform::HttpClient> page_client() {
+    auto made = linux_platform::CurlHttpClient::create(pages::kDevServerTimeLimit);
+    return made ? std::shared_ptr<platform::HttpClient>(std::move(*made)) : nullptr;
+  }
+
+  static inline std::unique_ptr<ViteServer> server_;
+};
+
+TEST_F(DevServerPages, EveryPageComesFromTheServerWithItsStylesAndTheHotReloadSocket) {
+  for (WindowLabel label : kAllWindows) {
+    SCOPED_TRACE(window_name(label));
+    // Vite adds its client to the page it serves; the table's pages have none.
+    EXPECT_EQ(run(label, "return [location.href, !!document.querySelector('script[src=\"/@vite/client\"]')];").value,
+              Json({"skrivo://app/" + std::string(window_name(label)) + ".html", true}));
+    // The page's styles arrive as <style> elements, which the policy lets apply.
+    EXPECT_EQ(run(label, R"JS(
+      const styles = [...document.querySelectorAll("style[data-vite-dev-id]")];
+      return styles.length > 0 && styles.every((style) => style.sheet && style.sheet.cssRules.length > 0);
+    )JS").value, true);
+    wait_until([&] {
+      return run(label, R"JS(
+        return window.__sockets.some((s) => s.url.startsWith("ws://127.0.0.1:1420/") && s.readyState === WebSocket.OPEN);
+      )JS").value == true;
+    });
+  }
+}
+
+TEST_F(DevServerPages, TheBridgeAndItsChecksAreThoseOfTheBuiltInPages) {
+  EXPECT_EQ(invoke(WindowLabel::popup, "disconnect"),
+            "rejected command \"disconnect\" is not allowed from the \"popup\" window");
+  EXPECT_EQ(invoke(WindowLabel::settings, "get_settings").rfind("resolved {", 0), 0u);
+  // An inline script stays refused: only styles were loosened.
+  auto result = run(WindowLabel::settings, R"JS(
+    const script = document.createElement("script");
+    script.textContent = "window.__injected = true";
+    document.body.append(script);
+    return window.__injected === true;
+  )JS");
+  EXPECT_EQ(result.value, false);
 }
 
 }  // namespace

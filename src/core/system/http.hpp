@@ -28,6 +28,8 @@ struct HttpResponse {
   std::string body;
   // False when the status arrived but the body could not be read whole (time limit, reset).
   bool body_complete = true;
+  // The answer's Content-Type as sent, empty when there was none.
+  std::string content_type;
 };
 
 class HttpClient {

@@ -10,8 +10,6 @@
 namespace skrivo::linux_platform {
 namespace {
 
-constexpr long kTotalLimitMs = 30'000;
-
 // Keeps at most platform::kHttpBodyLimit bytes: taking less than given ends the transfer, and
 // the answer is then incomplete.
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
@@ -28,10 +26,10 @@ struct ListDeleter {
 
 }  // namespace
 
-Result<std::unique_ptr<CurlHttpClient>> CurlHttpClient::create() {
+Result<std::unique_ptr<CurlHttpClient>> CurlHttpClient::create(std::chrono::milliseconds total_limit) {
   static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (global != CURLE_OK) return fail(curl_easy_strerror(global));
-  std::unique_ptr<CurlHttpClient> client(new CurlHttpClient());
+  std::unique_ptr<CurlHttpClient> client(new CurlHttpClient(total_limit));
   CURLSH* share = curl_share_init();
   if (!share) return fail("curl_share_init failed");
   client->share_ = share;
@@ -100,7 +98,7 @@ Result<platform::HttpResponse> CurlHttpClient::send(const platform::HttpRequest&
   curl_easy_setopt(handle, CURLOPT_SHARE, static_cast<CURLSH*>(share_));
   curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kTotalLimitMs);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(total_limit_.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect);
@@ -118,7 +116,9 @@ Result<platform::HttpResponse> CurlHttpClient::send(const platform::HttpRequest&
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (result != CURLE_OK && status == 0) return fail(curl_easy_strerror(result));
-  return platform::HttpResponse{static_cast<int>(status), std::move(body), result == CURLE_OK};
+  const char* type = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+  return platform::HttpResponse{static_cast<int>(status), std::move(body), result == CURLE_OK, type ? type : ""};
 }
 
 }  // namespace skrivo::linux_platform

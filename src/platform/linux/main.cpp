@@ -14,6 +14,7 @@
 #include "capture/x11_selection_reader.hpp"
 #include "curl_http_client.hpp"
 #include "desktop/desktop_wiring.hpp"
+#include "desktop/dev_pages.hpp"
 #include "gio_opener.hpp"
 #include "gtk_window_system.hpp"
 #include "linux_system.hpp"
@@ -110,6 +111,11 @@ int main(int argc, char** argv) {
   GioOpener opener(engine_settings);
   auto http = CurlHttpClient::create();
   if (!http) stop("error while building Skrivo: HTTP client");
+  if (pages::pages_from_dev_server(config.development_build, std::getenv("SKRIVO_PAGES"))) {
+    auto page_server = CurlHttpClient::create(pages::kDevServerTimeLimit);
+    if (!page_server) stop("error while building Skrivo: HTTP client");
+    desktop.windows.take_pages_from(std::move(*page_server));
+  }
   TaskRuntime runtime;
   platform::X11SelectionReaderOptions reader_options;
   reader_options.read_accessible = [](int pid) {

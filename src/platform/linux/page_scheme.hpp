@@ -1,8 +1,12 @@
 #pragma once
-// Answers the pages' requests on the skrivo:// scheme from the page table built into the program,
-// and tells the pages' addresses from every other.
+// Answers the pages' requests on the skrivo:// scheme from the page table built into the program
+// (or, in a development build, from Vite's server), and tells the pages' addresses from every
+// other.
 
+#include <memory>
 #include <string_view>
+
+#include "system/http.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -20,7 +24,8 @@ constexpr bool is_page_address(std::string_view address) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-// Registers the scheme on `context`; nothing outside the table is answered with content.
-void register_page_scheme(WebKitWebContext* context);
+// Registers the scheme on `context`; nothing outside the table is answered with content. Given a
+// client, the pages come from the development server through it instead (desktop/dev_pages.hpp).
+void register_page_scheme(WebKitWebContext* context, std::shared_ptr<platform::HttpClient> page_server = nullptr);
 
 }  // namespace skrivo::linux_platform

@@ -5,13 +5,22 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "platform/page_views.hpp"
+#include "system/http.hpp"
 
 namespace skrivo::linux_platform {
 
 using platform::PageAnswer;
-using PageViewsHooks = platform::PageHooks;
 using PageViews = platform::PageViews<GtkWidget*>;
+
+// What the module is given: the hooks every page engine gets, and where the pages come from.
+struct PageViewsHooks : platform::PageHooks {
+  // Vite's development server through this client (desktop/dev_pages.hpp); none: the page table.
+  // The module keeps it as long as a request of its own runs.
+  std::shared_ptr<platform::HttpClient> page_server;
+};
 
 // The module's one entry point, looked up by name.
 inline constexpr const char* kPageViewsEntry = "skrivo_create_page_views";

@@ -27,9 +27,13 @@ WebWindows::~WebWindows() {
   }
 }
 
-void WebWindows::connect(platform::WindowEvents events, PageViewsHooks hooks) {
+void WebWindows::connect(platform::WindowEvents events, platform::PageHooks hooks) {
   events_ = std::move(events);
-  hooks_ = std::move(hooks);
+  static_cast<platform::PageHooks&>(hooks_) = std::move(hooks);
+}
+
+void WebWindows::take_pages_from(std::shared_ptr<platform::HttpClient> server) {
+  hooks_.page_server = std::move(server);
 }
 
 Status WebWindows::create(WindowLabel label, const platform::WindowLook& look) {

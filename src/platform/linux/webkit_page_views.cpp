@@ -1,8 +1,8 @@
 // The page module: WebKitGTK views in one shared web process, one content manager per window so
 // that a call's window is known from the handler it arrives on, pages served from the built-in
-// table. Which page has loaded is told to the shell, which holds events until then. Nothing but
-// our pages is ever shown: other addresses, new windows and dropped links are refused, and only
-// our pages get the bridge and are heard.
+// table (or Vite's server in a development build). Which page has loaded is told to the shell,
+// which holds events until then. Nothing but our pages is ever shown: other addresses, new
+// windows and dropped links are refused, and only our pages get the bridge and are heard.
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
@@ -69,7 +69,7 @@ class WebKitPageViews final : public PageViews {
     // Nothing the pages do is written under the user's home.
     context_ = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_page_scheme(context_);
+    register_page_scheme(context_, hooks_.page_server);
     for (WindowLabel label : kAllWindows) {
       slots_[index_of(label)].owner = this;
       slots_[index_of(label)].label = label;
