@@ -91,6 +91,7 @@ TEST(WinHttpClient, ARedirectIsTheAnswerAndIsNotFollowed) {
     EXPECT_EQ(answer->status, status);
     const std::vector<std::string> heads = server.heads();
     ASSERT_EQ(heads.size(), 1u) << status << ": the redirect was followed with\n" << heads.back();
+    EXPECT_EQ(answer->content_type, "");  // none was sent
     EXPECT_TRUE(heads[0].starts_with("GET /start ")) << heads[0];
   }
 }
@@ -100,7 +101,8 @@ TEST(WinHttpClient, AnAnswerLargerThanTheBodyLimitIsNotReadWhole) {
   for (const std::size_t size : {platform::kHttpBodyLimit, platform::kHttpBodyLimit + 1}) {
     SCOPED_TRACE(size);
     LoopbackHttpServer server([size](LoopbackHttpServer::Socket& socket, const std::atomic<bool>&) {
-      LoopbackHttpServer::send(socket, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) +
+      LoopbackHttpServer::send(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\nContent-Length: " +
+                                           std::to_string(size) +
                                            "\r\nConnection: close\r\n\r\n" + std::string(size, 'x'));
     });
     auto client = WinHttpClient::create();
@@ -108,6 +110,7 @@ TEST(WinHttpClient, AnAnswerLargerThanTheBodyLimitIsNotReadWhole) {
     auto answer = (*client)->send({"GET", server.url("/big"), {}, std::nullopt});
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->content_type, "text/javascript");
     const bool within = size <= platform::kHttpBodyLimit;
     EXPECT_EQ(answer->body_complete, within);
     if (within) {

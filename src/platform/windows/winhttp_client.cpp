@@ -187,11 +187,29 @@ struct Exchange {
         })) {
       return fail(system_text(error));
     }
+    // Vite's answers have types their paths cannot tell (a style sheet served as a module).
+    std::wstring type;
+    if (!call([&](HINTERNET h) {
+          DWORD size = 0;
+          WinHttpQueryHeaders(h, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                              &size, WINHTTP_NO_HEADER_INDEX);
+          if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return TRUE;  // none sent
+          type.resize(size / sizeof(wchar_t));
+          if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX, type.data(), &size,
+                                   WINHTTP_NO_HEADER_INDEX)) {
+            size = 0;
+          }
+          type.resize(size / sizeof(wchar_t));
+          return TRUE;
+        })) {
+      return failure();
+    }
 
     {
       const std::lock_guard lock(mutex);
       partial.emplace();
       partial->status = static_cast<int>(status);
+      if (auto text = to_utf8(type)) partial->content_type = std::move(*text);
     }
     char buffer[16384];
     bool complete = true;

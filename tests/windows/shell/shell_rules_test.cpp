@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "desktop/dev_pages.hpp"
+#include "fakes/scripted_http.hpp"
 #include "page_address.hpp"
 #include "pages/pages.hpp"
 #include "page_recovery.hpp"
@@ -57,6 +59,43 @@ TEST(PageAddress, TableFilesAnsweredWithTheirHeadersOthers404) {
     EXPECT_EQ(other.status, 404) << address;
     EXPECT_TRUE(other.body.empty()) << address;
     EXPECT_EQ(header_block(other), "") << address;
+  }
+}
+
+// In a development build asked for it, the same addresses go to Vite's server, query and all;
+// nothing else reaches it.
+TEST(PageAddress, TheDevelopmentServerIsAskedForAddressesUnderTheOriginOnly) {
+  struct Case {
+    const char* address;
+    const char* fetched;  // nothing: a 404 without asking
+  } cases[] = {
+      {"https://skrivo.localhost/popup.html", "http://127.0.0.1:1420/popup.html"},
+      {"https://skrivo.localhost/src/popup/popup.css?import&t=17#x", "http://127.0.0.1:1420/src/popup/popup.css?import&t=17"},
+      {"https://skrivo.localhost", "http://127.0.0.1:1420/"},
+      {"https://skrivo.localhost//evil.example/", nullptr},
+      {"https://skrivo.localhost:1420/popup.html", nullptr},
+      {"https://skrivo.localhost.example/popup.html", nullptr},
+      {"http://127.0.0.1:1420/popup.html", nullptr},
+      {"ws://127.0.0.1:1420/", nullptr},
+  };
+  for (const Case& c : cases) {
+    testing::ScriptedHttp server;
+    server.handler = [](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
+      return platform::HttpResponse{200, "export {}", true, "text/javascript"};
+    };
+    const pages::PageResponse page = answer_dev_page_address(c.address, server, "P");
+    const auto asked = server.requests();
+    if (!c.fetched) {
+      EXPECT_TRUE(asked.empty()) << c.address;
+      EXPECT_EQ(page.status, 404) << c.address;
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1u) << c.address;
+    EXPECT_EQ(asked[0].url, c.fetched);
+    EXPECT_EQ(page.body, "export {}");
+    EXPECT_EQ(header_block(page),
+              "Content-Type: text/javascript\r\nContent-Security-Policy: P\r\n"
+              "X-Content-Type-Options: nosniff\r\nCache-Control: no-store");
   }
 }
 

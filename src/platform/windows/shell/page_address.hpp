@@ -8,6 +8,7 @@
 
 #include "app/window_label.hpp"
 #include "pages/page_answer.hpp"
+#include "system/http.hpp"
 
 namespace skrivo::windows_platform {
 
@@ -25,6 +26,15 @@ std::optional<std::string> page_path_of(std::string_view address);
 // pages' origin, 404 for everything else.
 pages::PageResponse answer_page_address(std::string_view address, const pages::PageLookup& find,
                                         std::string_view policy);
+
+// The path and query of an address under the pages' origin, without its fragment; nothing for any
+// other address, as page_path_of.
+std::optional<std::string> page_path_and_query_of(std::string_view address);
+
+// The same answer from Vite's development server through `server` (development builds; see
+// desktop/dev_pages.hpp): nothing outside the pages' origin reaches the server.
+pages::PageResponse answer_dev_page_address(std::string_view address, platform::HttpClient& server,
+                                            std::string_view policy);
 
 // The headers as WebView2 takes them: "Name: value" lines joined by CR LF.
 std::string header_block(const pages::PageResponse& response);

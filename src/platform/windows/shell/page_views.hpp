@@ -10,6 +10,7 @@
 
 #include "pages/page_answer.hpp"
 #include "platform/page_views.hpp"
+#include "system/http.hpp"
 
 namespace skrivo::windows_platform {
 
@@ -23,6 +24,9 @@ struct PageViewsHooks : platform::PageHooks {
   std::string policy;  // the pages' security policy
   // Whether the pages may open the engine's developer tools (development builds only).
   bool dev_tools = false;
+  // Vite's development server through this client instead of `find_page` (development builds
+  // asked for it; `policy` is then the server's, see desktop/dev_pages.hpp).
+  std::shared_ptr<platform::HttpClient> page_server;
 };
 
 // Makes the page views once the windows' message loop runs; a failure is the text to tell.

@@ -8,6 +8,7 @@
 #include "credential_manager_store.hpp"
 #include "failure_notice.hpp"
 #include "desktop/desktop_wiring.hpp"
+#include "desktop/dev_pages.hpp"
 #include "run_key_login_item.hpp"
 #include "runtime/task_runtime.hpp"
 #include "shell_opener.hpp"
@@ -35,12 +36,13 @@ namespace {
 
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
-  Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy, bool dev_tools)
+  Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy, bool dev_tools,
+          std::shared_ptr<platform::HttpClient> page_server)
       : windows(std::move(make_views)),
         wiring(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {
     windows.connect(wiring.window_events(),
                     PageViewsHooks{wiring.page_hooks(bridge_script("windows", kWebViewPostFunction)), find_page,
-                                   std::move(policy), dev_tools});
+                                   std::move(policy), dev_tools, std::move(page_server)});
   }
 
   Win32Windows windows;
@@ -54,8 +56,16 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   SKRIVO_TRACE("start");
   const BuildConfig config = build_config();
 
+  std::shared_ptr<platform::HttpClient> page_server;
+  if (pages::pages_from_dev_server(config.development_build, std::getenv("SKRIVO_PAGES"))) {
+    auto made = WinHttpClient::create(pages::kDevServerTimeLimit);
+    if (!made) stop("error while building Skrivo: HTTP client");
+    page_server = std::move(*made);
+    policy = pages::dev_server_policy(policy);
+  }
   // The engine's developer tools only in a development build.
-  Desktop desktop(std::move(make_views), find_page, std::move(policy), config.development_build);
+  Desktop desktop(std::move(make_views), find_page, std::move(policy), config.development_build,
+                  std::move(page_server));
   if (!desktop.windows.ready()) stop("error while building Skrivo: no message window");
 
   std::unique_ptr<SingleInstance> instance;

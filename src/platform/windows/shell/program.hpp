@@ -11,7 +11,8 @@ namespace skrivo::windows_platform {
 
 // Runs until the user quits; answers the exit code. A second start hands over and answers 0.
 // Start-up failures end the process with their message on the standard error stream. The pages
-// are answered from `find_page` under `policy`.
+// are answered from `find_page` under `policy`, or from Vite's development server when a
+// development build is asked for it (SKRIVO_PAGES=dev).
 int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy,
                 platform::SelectionReader& reader);
 

@@ -381,7 +381,12 @@ class WebView2PageViews final : public PageViews {
     if (FAILED(args->get_Request(request.put())) || !request) return;
     LPWSTR uri = nullptr;
     request->get_Uri(&uri);
-    const pages::PageResponse answer = answer_page_address(take_text(uri), hooks_.find_page, hooks_.policy);
+    const std::string address = take_text(uri);
+    // From the development server the fetch holds this thread; on loopback, for a development
+    // build only, that is a few milliseconds a file.
+    const pages::PageResponse answer = hooks_.page_server
+                                           ? answer_dev_page_address(address, *hooks_.page_server, hooks_.policy)
+                                           : answer_page_address(address, hooks_.find_page, hooks_.policy);
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                         static_cast<UINT>(answer.body.size()));
     Held<ICoreWebView2WebResourceResponse> response;
