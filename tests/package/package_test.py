@@ -74,10 +74,11 @@ class Root:
         self.empty = self.contents()
 
     def dpkg(self, *args):
-        # No maintainer script runs: the package has none, and the root has no shell to run one.
-        return subprocess.run(["dpkg", f"--root={self.path}", "--log=/dev/null", "--force-not-root",
-                               "--force-depends", "--force-script-chrootless", *args],
-                              capture_output=True, text=True, check=True).stdout
+        # The root holds no other package, so nothing the package depends on is installed there.
+        done = subprocess.run(["dpkg", f"--root={self.path}", "--log=/dev/null", "--force-not-root",
+                               "--force-depends", *args], capture_output=True, text=True)
+        assert done.returncode == 0, f"dpkg {' '.join(args)} failed: {done.stderr}"
+        return done.stdout
 
     def contents(self):
         found = set()
@@ -97,8 +98,8 @@ class Session:
     def __init__(self, parent):
         self.processes = []
         home = os.path.join(parent, "home")
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY")}
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("SKRIVO_")
+                    and k not in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY")}
         self.env.update({
             "HOME": home,
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
