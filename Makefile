@@ -4,6 +4,7 @@
 bootstrap:
 	@scripts/bootstrap
 
+# make run PAGES=dev: the pages from Vite's development server (see scripts/run).
 run: bootstrap
 	@scripts/run
 

@@ -23,8 +23,8 @@ TEST(DevPages, OnlyADevelopmentBuildAskedForDevTakesThem) {
     bool wanted;
   };
   for (const Case& c : {Case{true, "dev", true}, Case{true, nullptr, false}, Case{true, "", false},
-                        Case{true, "DEV", false}, Case{true, "dev ", false}, Case{true, "embedded", false},
-                        Case{false, "dev", false}}) {
+                        Case{true, "DEV", false}, Case{true, "dev ", false},
+                        Case{true, "embedded", false}, Case{false, "dev", false}}) {
     EXPECT_EQ(pages_from_dev_server(c.development_build, c.setting), c.wanted)
         << c.development_build << " " << (c.setting ? c.setting : "(unset)");
   }
@@ -37,11 +37,14 @@ TEST(DevPages, ThePolicyGainsTheSocketAndInlineStylesOnly) {
   };
   for (const Case& c : {
            Case{"default-src 'self'; style-src 'self'; connect-src 'none'",
-                "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src ws://127.0.0.1:1420"},
+                "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src "
+                "ws://127.0.0.1:1420"},
            // Missing, they start from what default-src allowed them.
-           Case{"default-src 'self'", "default-src 'self'; connect-src 'self' ws://127.0.0.1:1420; style-src 'self' "
-                                      "'unsafe-inline'"},
-           Case{"script-src 'self'", "script-src 'self'; connect-src ws://127.0.0.1:1420; style-src 'unsafe-inline'"},
+           Case{"default-src 'self'",
+                "default-src 'self'; connect-src 'self' ws://127.0.0.1:1420; style-src 'self' "
+                "'unsafe-inline'"},
+           Case{"script-src 'self'",
+                "script-src 'self'; connect-src ws://127.0.0.1:1420; style-src 'unsafe-inline'"},
            Case{" connect-src https://api.example ;style-src 'none';",
                 "connect-src https://api.example ws://127.0.0.1:1420; style-src 'unsafe-inline'"},
        }) {
@@ -85,7 +88,8 @@ TEST(DevPages, OnlyOurHostAndAPathOfTheServerAreFetched) {
   };
   for (const Case& c : {
            Case{"app", "/popup.html", "http://127.0.0.1:1420/popup.html"},
-           Case{"app", "/src/popup/popup.css?import&t=1712", "http://127.0.0.1:1420/src/popup/popup.css?import&t=1712"},
+           Case{"app", "/src/popup/popup.css?import&t=1712",
+                "http://127.0.0.1:1420/src/popup/popup.css?import&t=1712"},
            Case{"app", "/@vite/client", "http://127.0.0.1:1420/@vite/client"},
            Case{"app", "/@fs/work/a%20b.woff2", "http://127.0.0.1:1420/@fs/work/a%20b.woff2"},
            Case{"evil", "/popup.html", nullptr},
@@ -138,15 +142,23 @@ TEST(DevPages, TheServersAnswerComesBackWithItsTypeAndThePolicy) {
     const char* body_starts;
   };
   const std::vector<Case> cases{
-      {"a file", platform::HttpResponse{200, "export {}", true, "text/javascript"}, 200, served, "export {}"},
+      {"a file", platform::HttpResponse{200, "export {}", true, "text/javascript"}, 200, served,
+       "export {}"},
       {"no such file", platform::HttpResponse{404, "Not found", true, "text/plain"}, 404, {}, ""},
-      {"a failed transform", platform::HttpResponse{500, "SyntaxError", true, "text/plain"}, 404, {}, ""},
+      {"a failed transform",
+       platform::HttpResponse{500, "SyntaxError", true, "text/plain"},
+       404,
+       {},
+       ""},
       {"a redirect", platform::HttpResponse{302, "", true, ""}, 404, {}, ""},
       {"no server", fail("Couldn't connect to server"), 502, told,
-       "the pages' development server at http://127.0.0.1:1420 does not answer: start it with make run PAGES=dev"},
-      {"a cut answer", platform::HttpResponse{200, "export", false, "text/javascript"}, 502, told, "the development"},
+       "the pages' development server at http://127.0.0.1:1420 does not answer: start it with make "
+       "run PAGES=dev"},
+      {"a cut answer", platform::HttpResponse{200, "export", false, "text/javascript"}, 502, told,
+       "the development"},
       {"no type", platform::HttpResponse{200, "x", true, ""}, 502, told, "the development"},
-      {"a type with a line break", platform::HttpResponse{200, "x", true, "text/html\r\nSet-Cookie: a=b"}, 502, told,
+      {"a type with a line break",
+       platform::HttpResponse{200, "x", true, "text/html\r\nSet-Cookie: a=b"}, 502, told,
        "the development"},
   };
   for (const Case& c : cases) {

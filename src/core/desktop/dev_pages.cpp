@@ -33,8 +33,10 @@ std::vector<Directive> directives_of(std::string_view policy) {
     policy = end == std::string_view::npos ? std::string_view() : policy.substr(end + 1);
     if (one.empty()) continue;
     const auto space = one.find(' ');
-    directives.push_back({std::string(one.substr(0, space)),
-                          std::string(space == std::string_view::npos ? std::string_view() : trimmed(one.substr(space)))});
+    directives.push_back(
+        {std::string(one.substr(0, space)),
+         std::string(space == std::string_view::npos ? std::string_view()
+                                                     : trimmed(one.substr(space)))});
   }
   return directives;
 }
@@ -48,7 +50,8 @@ void allow(std::vector<Directive>& directives, std::string_view name, std::strin
   auto found = std::find_if(directives.begin(), directives.end(), named(name));
   if (found == directives.end()) {
     const auto fallback = std::find_if(directives.begin(), directives.end(), named("default-src"));
-    directives.push_back({std::string(name), fallback == directives.end() ? std::string() : fallback->sources});
+    directives.push_back(
+        {std::string(name), fallback == directives.end() ? std::string() : fallback->sources});
     found = directives.end() - 1;
   }
   if (found->sources == "'none'") found->sources.clear();
@@ -110,11 +113,13 @@ PageResponse answer_dev_server_request(std::string_view host, std::string_view p
                             " does not answer: start it with make run PAGES=dev";
     // Every file of every page would say it again.
     static std::atomic<bool> told{false};
-    if (!told.exchange(true)) std::fprintf(stderr, "%s (%s)\n", why.c_str(), answer.error().c_str());
+    if (!told.exchange(true))
+      std::fprintf(stderr, "%s (%s)\n", why.c_str(), answer.error().c_str());
     return bad_gateway(why, policy);
   }
   if (answer->status != 200) return response;
-  if (!answer->body_complete) return bad_gateway("the development server's answer was cut short", policy);
+  if (!answer->body_complete)
+    return bad_gateway("the development server's answer was cut short", policy);
   if (!is_usable_type(answer->content_type)) {
     return bad_gateway("the development server's answer has no usable Content-Type", policy);
   }
