@@ -51,7 +51,8 @@ class Desktop:
         self.fixtures = []
         home = os.path.join(self.root, "home")
         self.env = dict(os.environ)
-        for key in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SKRIVO_API_ORIGIN", "SKRIVO_APP_ORIGIN"):
+        for key in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SKRIVO_API_ORIGIN", "SKRIVO_APP_ORIGIN",
+                    "SKRIVO_PAGES"):
             self.env.pop(key, None)
         self.env.update({
             "HOME": home,
