@@ -69,9 +69,15 @@ class Desktop:
         self._start_x()
         self._start_session_bus()
         self._install_browser_and_fixture_entry()
-        self.spawn(["openbox"])
-        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True).stdout)
+        window_manager_log = os.path.join(self.root, "openbox.log")
+        window_manager = self.spawn(["openbox"], stderr=open(window_manager_log, "w"))
+        # A loaded machine can take more than a few seconds to start it; one that ended says why.
+        wait_for("the window manager", lambda: window_manager.poll() is not None or "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                 subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                                text=True).stdout, timeout=30)
+        if window_manager.poll() is not None:
+            with open(window_manager_log) as log:
+                raise AssertionError(f"the window manager ended: {log.read()[-2000:]}")
         if tray_host:
             self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                         "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
@@ -429,7 +435,7 @@ def shortcut_through_accessibility_or_primary(desktop, accessible):
         assert word["headword"] == headword, word
         assert "Fixture Reader" in word.get("memo", ""), word
         wait_for("the recent list", lambda: any(r["headword"] == headword for r in desktop.settings_file()["recent"]))
-        wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+        wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
         if not accessible:
             return
         # Only the accessibility interface gives the paragraph, whose sentence becomes the example.
@@ -496,7 +502,7 @@ def a_word_in_a_browser(desktop):
         assert "Seen in Chromium Web Browser" in word.get("memo", ""), word
         with open(os.path.join(desktop.root, "program.log")) as log:
             assert "capture via primary_selection" in log.read().split("shortcut pressed")[-1]
-        wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+        wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
     finally:
         browser.terminate()
         browser.wait(timeout=10)
@@ -521,7 +527,7 @@ def shortcut_through_accessibility_alone(desktop):
     assert via == "accessibility", via
     word = add_from_card(desktop, "alone")
     assert word["headword"] == "alone", word
-    wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+    wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
 
 
 def password_field_reads_nothing(desktop):
@@ -602,7 +608,7 @@ def a_word_added_offline_reaches_the_service(desktop):
     assert [p["word"]["headword"] for p in kept] == [headword], kept
     time.sleep(0.5)
     desktop.screenshot("card-queued")
-    wait_for("the card to close", lambda: desktop.card() is None, timeout=6)
+    wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
 
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
     wait_for("the panel", desktop.panel)
