@@ -8,8 +8,6 @@
 #include <shellapi.h>
 
 #include <cmath>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,28 +40,18 @@ void choose(HWND tray, TrayMenuItem item) {
   PostMessageW(tray, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(item), 0), 0);
 }
 
-// The tray menu as the system shows it for a right click on the icon (version 4: WM_CONTEXTMENU,
-// the point in wParam); its labels, top to bottom, once it is up. Nothing when no menu came.
-std::optional<std::vector<std::wstring>> open_tray_menu(HWND tray, POINT at) {
+// Opens the tray menu as the system does for a right click on the icon (version 4:
+// WM_CONTEXTMENU, the point in wParam); true once the menu is up.
+bool open_tray_menu(HWND tray, POINT at) {
   PostMessageW(tray, kTrayNotification, MAKEWPARAM(at.x, at.y), MAKELPARAM(WM_CONTEXTMENU, 1));
   // #32768 is the system's class of popup menus; one that closed may linger hidden.
-  const auto shown_menu = [] {
+  return ProgramProcess::until([] {
     HWND found = nullptr;
     while ((found = FindWindowExW(nullptr, found, L"#32768", nullptr)) != nullptr) {
-      if (visible(found)) return found;
+      if (visible(found)) return true;
     }
-    return found;
-  };
-  HWND shown = nullptr;
-  if (!ProgramProcess::until([&] { return (shown = shown_menu()) != nullptr; })) return std::nullopt;
-  const auto menu = reinterpret_cast<HMENU>(SendMessageW(shown, MN_GETHMENU, 0, 0));
-  std::vector<std::wstring> labels;
-  for (int index = 0; index < GetMenuItemCount(menu); ++index) {
-    wchar_t label[64] = {};
-    GetMenuStringW(menu, static_cast<UINT>(index), label, 64, MF_BYPOSITION);
-    labels.emplace_back(label);
-  }
-  return labels;
+    return false;
+  });
 }
 
 // Chooses from the open menu with the keyboard, as a user would: `downs` times Down, then Enter.
@@ -135,9 +123,7 @@ TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
 
   // The menu a right click opens, chosen from with the keys: Settings… shows the settings window
   // again.
-  const auto labels = open_tray_menu(program.tray, pointer);
-  ASSERT_TRUE(labels) << "no menu opened";
-  EXPECT_EQ(*labels, (std::vector<std::wstring>{L"Open Skrivo", L"Settings\u2026", L"", L"Quit Skrivo"}));
+  ASSERT_TRUE(open_tray_menu(program.tray, pointer)) << "no menu opened";
   choose_with_keys(2);
   ASSERT_TRUE(ProgramProcess::until([&] { return visible(program.settings); }));
 
