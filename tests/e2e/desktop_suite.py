@@ -703,6 +703,17 @@ def panel_beside_the_icon_at_scale_2(desktop):
     assert program.quit_from_tray() == 0
 
 
+def close_and_report(desktop, passed, failed):
+    """Ends a suite: the program's last log lines when a case failed, the desktop closed, the counts."""
+    log = os.path.join(desktop.root, "program.log")
+    if failed and os.path.exists(log):
+        print("---- program log ----")
+        print(open(log).read()[-4000:])
+    desktop.close()
+    print(f"e2e: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def main():
     desktop = Desktop()
     passed = failed = 0
@@ -757,13 +768,8 @@ def main():
         else:
             failed += 17
     finally:
-        log = os.path.join(desktop.root, "program.log")
-        if failed and os.path.exists(log):
-            print("---- program log ----")
-            print(open(log).read()[-4000:])
-        desktop.close()
-    print(f"e2e: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+        code = close_and_report(desktop, passed, failed)
+    return code
 
 
 if __name__ == "__main__":

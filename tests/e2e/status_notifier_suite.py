@@ -325,13 +325,8 @@ def main():
             program.process.wait(timeout=10)
         case("a watcher that comes after the start", a_watcher_after_the_start)
     finally:
-        log = os.path.join(desktop.root, "program.log")
-        if failed and os.path.exists(log):
-            print("---- program log ----")
-            print(open(log).read()[-4000:])
-        desktop.close()
-    print(f"e2e: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+        code = desktop_suite.close_and_report(desktop, passed, failed)
+    return code
 
 
 if __name__ == "__main__":
