@@ -163,11 +163,13 @@ TEST_F(WindowsPagesEndToEnd, TheShortcutOverASelectedWordOpensTheCardInFront) {
     return visible(card);
   })) << trace();
   // The card's page had its state (asked at the press, it comes with "popup:open" and the
-  // page's `state` call is answered from it) and told its height before the card was revealed.
+  // page's `state` call is answered from it) and told its height. Which comes first, the height
+  // or the reveal, depends on the machine: a page slower than the card's grace is revealed
+  // by the grace's timer and fitted after.
   ASSERT_TRUE(ProgramProcess::until([&] {
     const std::string since = trace().substr(trace_before);
-    const std::size_t fitted = since.find("command fit_popup from popup");
-    return fitted != std::string::npos && since.find("card shown", fitted) != std::string::npos;
+    return since.find("command fit_popup from popup") != std::string::npos &&
+           since.find("card shown") != std::string::npos;
   })) << trace();
   bool opened_with_state = false;
   for (const Json& post : harness_->view("popup")->value("posts", Json::array())) {
