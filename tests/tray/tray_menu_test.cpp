@@ -32,7 +32,10 @@ TEST(TrayMenu, EachEntryRunsWhatItsLabelSays) {
     EXPECT_EQ(tray_menu_entry(entry.id), &entry) << "ids are unique: " << entry.id;
     EXPECT_GT(entry.id, 0) << "0 is the menu itself";
     ran.clear();
-    if (entry.command) run_tray_command(actions, *entry.command);
+    if (entry.command) {
+      EXPECT_EQ(tray_menu_id(*entry.command), entry.id) << entry.label;
+      run_tray_command(actions, *entry.command);
+    }
     EXPECT_EQ(ran, expected[index].runs ? std::vector<std::string>{expected[index].runs}
                                         : std::vector<std::string>{})
         << entry.label;

@@ -25,6 +25,13 @@ const TrayMenuEntry* tray_menu_entry(int id) {
   return nullptr;
 }
 
+int tray_menu_id(TrayCommand command) {
+  for (const TrayMenuEntry& entry : kMenu) {
+    if (entry.command == command) return entry.id;
+  }
+  return 0;
+}
+
 void run_tray_command(const platform::TrayActions& actions, TrayCommand command) {
   const std::function<void()>* action = nullptr;
   switch (command) {

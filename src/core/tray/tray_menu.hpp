@@ -26,6 +26,9 @@ std::span<const TrayMenuEntry> tray_menu();
 // The entry with this id; nothing for the menu itself or an id that names no entry.
 const TrayMenuEntry* tray_menu_entry(int id);
 
+// The id of the entry that runs this command.
+int tray_menu_id(TrayCommand command);
+
 // Does what the menu entry does today, through the tray's actions.
 void run_tray_command(const platform::TrayActions& actions, TrayCommand command);
 

@@ -22,6 +22,7 @@
 #include "program_process.hpp"
 #include "reader_fixture.hpp"
 #include "tray_icon.hpp"
+#include "tray/tray_menu.hpp"
 #include "tray_rules.hpp"
 
 namespace skrivo::windows_testing {
@@ -30,7 +31,6 @@ namespace {
 using Json = nlohmann::json;
 using windows_platform::kTrayNotification;
 using windows_platform::kTrayWindowClass;
-using windows_platform::TrayMenuItem;
 
 constexpr const char* kWord = "lantern";
 constexpr const wchar_t* kSentence = L"The old lantern glowed softly on the table.";
@@ -85,7 +85,7 @@ class WindowsPagesEndToEnd : public ::testing::Test {
   static void TearDownTestSuite() {
     if (program_ && program_->started() && !program_->wait(0)) {
       if (HWND tray = program_->find_window(kTrayWindowClass)) {
-        PostMessageW(tray, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(TrayMenuItem::quit), 0), 0);
+        PostMessageW(tray, WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
       }
       program_->wait(10'000);
     }
@@ -276,7 +276,7 @@ TEST_F(WindowsPagesEndToEnd, F12OpensTheDevToolsOfADevelopmentBuild) {
 }
 
 TEST_F(WindowsPagesEndToEnd, QuitEndsTheProgram) {
-  PostMessageW(window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(TrayMenuItem::quit), 0), 0);
+  PostMessageW(window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
   EXPECT_EQ(program_->wait(), 0u) << trace();
 }
 

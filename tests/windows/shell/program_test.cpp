@@ -14,6 +14,7 @@
 #include "key_presses.hpp"
 #include "program_process.hpp"
 #include "tray_icon.hpp"
+#include "tray/tray_menu.hpp"
 #include "tray_rules.hpp"
 
 namespace skrivo::windows_testing {
@@ -21,7 +22,6 @@ namespace {
 
 using windows_platform::kTrayNotification;
 using windows_platform::kTrayWindowClass;
-using windows_platform::TrayMenuItem;
 
 bool visible(HWND window) { return window && IsWindowVisible(window); }
 
@@ -36,8 +36,8 @@ void click_icon(HWND tray, POINT at) {
   PostMessageW(tray, kTrayNotification, MAKEWPARAM(at.x, at.y), MAKELPARAM(WM_LBUTTONUP, 1));
 }
 
-void choose(HWND tray, TrayMenuItem item) {
-  PostMessageW(tray, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(item), 0), 0);
+void choose(HWND tray, TrayCommand command) {
+  PostMessageW(tray, WM_COMMAND, MAKEWPARAM(tray_menu_id(command), 0), 0);
 }
 
 // Opens the tray menu as the system does for a right click on the icon (version 4:
@@ -169,7 +169,7 @@ TEST(ShellProgram, ASecondStartHandsOverAndEnds) {
   EXPECT_TRUE(ProgramProcess::until([&] { return visible(first.settings); }));
   EXPECT_EQ(second.find_window(kTrayWindowClass), nullptr);
 
-  choose(first.tray, TrayMenuItem::quit);
+  choose(first.tray, TrayCommand::quit);
   EXPECT_EQ(first.process.wait(), 0u);
 }
 

@@ -180,7 +180,7 @@ TEST(TrayFrame, SmallIconWidthPerScalePicksTheFrame) {
   EXPECT_FALSE(tray_frame_for_small_icon({}, 16));
 }
 
-TEST(TrayRules, NotificationsAndMenu) {
+TEST(TrayRules, NotificationsAndTooltip) {
   EXPECT_EQ(tray_event_of(WM_LBUTTONUP), TrayEvent::left_click);
   EXPECT_EQ(tray_event_of(NIN_KEYSELECT), TrayEvent::left_click);
   EXPECT_EQ(tray_event_of(WM_CONTEXTMENU), TrayEvent::menu);
@@ -190,15 +190,6 @@ TEST(TrayRules, NotificationsAndMenu) {
                          static_cast<unsigned>(WM_MOUSEMOVE), static_cast<unsigned>(NIN_POPUPOPEN)}) {
     EXPECT_EQ(tray_event_of(other), TrayEvent::none) << other;
   }
-  ASSERT_EQ(kTrayMenu.size(), 4u);
-  EXPECT_EQ(kTrayMenu[0].label, u"Open Skrivo");
-  EXPECT_EQ(kTrayMenu[1].label, u"Settings\u2026");
-  EXPECT_EQ(kTrayMenu[2].id, 0u);
-  EXPECT_EQ(kTrayMenu[3].label, u"Quit Skrivo");
-  EXPECT_EQ(tray_menu_item(kTrayMenu[1].id), TrayMenuItem::settings);
-  EXPECT_EQ(tray_menu_item(kTrayMenu[3].id), TrayMenuItem::quit);
-  EXPECT_EQ(tray_menu_item(0), std::nullopt);
-  EXPECT_EQ(tray_menu_item(99), std::nullopt);
   EXPECT_EQ(kTrayTooltip, u"Skrivo");
 }
 

@@ -11,6 +11,7 @@
 
 #include "message_window.hpp"
 #include "tray/embedded_tray_icon.hpp"
+#include "tray/tray_menu.hpp"
 #include "tray_rules.hpp"
 #include "wide_text.hpp"
 
@@ -93,13 +94,14 @@ Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
 
   tray->menu_ = CreatePopupMenu();
   if (!tray->menu_) return fail("cannot make the tray menu: " + last_error_text());
-  for (const TrayMenuEntry& entry : kTrayMenu) {
-    if (entry.id == 0) {
+  for (const TrayMenuEntry& entry : tray_menu()) {
+    if (entry.separator()) {
       AppendMenuW(tray->menu_, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    const std::wstring label(entry.label.begin(), entry.label.end());
-    if (!AppendMenuW(tray->menu_, MF_STRING, entry.id, label.c_str())) {
+    auto label = to_wide(entry.label);
+    if (!label) return fail("cannot make the tray menu: " + label.error());
+    if (!AppendMenuW(tray->menu_, MF_STRING, static_cast<UINT_PTR>(entry.id), label->c_str())) {
       return fail("cannot make the tray menu: " + last_error_text());
     }
   }
@@ -192,13 +194,8 @@ void TrayIcon::show_menu(POINT at) {
 }
 
 void TrayIcon::choose(unsigned id) {
-  const std::optional<TrayMenuItem> item = tray_menu_item(id);
-  if (!item) return;
-  switch (*item) {
-    case TrayMenuItem::open: actions_.open_web_app(); break;
-    case TrayMenuItem::settings: actions_.open_settings(); break;
-    case TrayMenuItem::quit: actions_.quit(); break;
-  }
+  const TrayMenuEntry* entry = tray_menu_entry(static_cast<int>(id));
+  if (entry && entry->command) run_tray_command(actions_, *entry->command);
 }
 
 LRESULT CALLBACK TrayIcon::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

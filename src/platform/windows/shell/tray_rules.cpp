@@ -28,11 +28,4 @@ TrayEvent tray_event_of(unsigned mouse_message) {
   }
 }
 
-std::optional<TrayMenuItem> tray_menu_item(unsigned id) {
-  for (const TrayMenuEntry& entry : kTrayMenu) {
-    if (entry.id != 0 && entry.id == id) return static_cast<TrayMenuItem>(id);
-  }
-  return std::nullopt;
-}
-
 }  // namespace skrivo::windows_platform
