@@ -8,14 +8,7 @@ PageResponse answer_page_request(std::string_view host, std::string_view path, c
   if (host != kPageHost) return response;
   std::optional<PageFile> file = find(path);
   if (!file) return response;
-  response.status = 200;
-  response.reason = "OK";
-  response.headers = {{"Content-Type", std::string(file->content_type)},
-                      {"Content-Security-Policy", std::string(policy)},
-                      {"X-Content-Type-Options", "nosniff"},
-                      {"Cache-Control", "no-store"}};
-  response.body = std::move(file->bytes);
-  return response;
+  return page_response(200, "OK", std::string(file->content_type), std::move(file->bytes), policy);
 }
 
 }  // namespace skrivo::pages

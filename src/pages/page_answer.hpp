@@ -16,8 +16,7 @@ namespace skrivo::pages {
 
 using PageLookup = std::function<std::optional<PageFile>(std::string_view path)>;
 
-// A file of the set with its type, the security policy and nosniff (the engine then trusts only
-// these headers), and never cached; anything else, another host included, is a bare 404.
+// A file of the set (see page_response()); anything else, another host included, is a bare 404.
 PageResponse answer_page_request(std::string_view host, std::string_view path, const PageLookup& find,
                                  std::string_view policy);
 

@@ -65,15 +65,7 @@ bool is_usable_type(std::string_view type) {
 }
 
 PageResponse bad_gateway(std::string why, std::string_view policy) {
-  PageResponse response;
-  response.status = 502;
-  response.reason = "Bad Gateway";
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
-                      {"Content-Security-Policy", std::string(policy)},
-                      {"X-Content-Type-Options", "nosniff"},
-                      {"Cache-Control", "no-store"}};
-  response.body = std::move(why);
-  return response;
+  return page_response(502, "Bad Gateway", "text/plain; charset=utf-8", std::move(why), policy);
 }
 
 }  // namespace
@@ -123,14 +115,7 @@ PageResponse answer_dev_server_request(std::string_view host, std::string_view p
   if (!is_usable_type(answer->content_type)) {
     return bad_gateway("the development server's answer has no usable Content-Type", policy);
   }
-  response.status = 200;
-  response.reason = "OK";
-  response.headers = {{"Content-Type", std::move(answer->content_type)},
-                      {"Content-Security-Policy", std::string(policy)},
-                      {"X-Content-Type-Options", "nosniff"},
-                      {"Cache-Control", "no-store"}};
-  response.body = std::move(answer->body);
-  return response;
+  return page_response(200, "OK", std::move(answer->content_type), std::move(answer->body), policy);
 }
 
 }  // namespace skrivo::pages

@@ -1,6 +1,7 @@
 #pragma once
 // The tray's menu as data. Every way of showing it (a GTK menu on the XEmbed icon, the menu a
-// status notifier host draws) is made from this one list, so the entries stay alike.
+// status notifier host draws, the Win32 popup menu) is made from this one list, so the entries
+// stay alike.
 
 #include <optional>
 #include <span>
