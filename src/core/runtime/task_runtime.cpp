@@ -13,16 +13,17 @@ TaskRuntime::~TaskRuntime() { join(); }
 void TaskRuntime::post(std::function<void()> work) { asio::post(pool_, counted(std::move(work))); }
 
 std::function<void()> TaskRuntime::counted(std::function<void()> work) {
-  {
-    std::lock_guard lock(idle_mutex_);
-    ++outstanding_;
-  }
+  // Only a waiter of wait_idle needs the lock, so the count itself is lock-free; the last one
+  // out takes the lock to notify, so that a waiter between its check and its wait still hears.
+  outstanding_.fetch_add(1, std::memory_order_relaxed);
   return [this, work = std::move(work)] {
     struct Done {
       TaskRuntime* runtime;
       ~Done() {
-        std::lock_guard lock(runtime->idle_mutex_);
-        if (--runtime->outstanding_ == 0) runtime->idle_.notify_all();
+        if (runtime->outstanding_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+          std::lock_guard lock(runtime->idle_mutex_);
+          runtime->idle_.notify_all();
+        }
       }
     } done{this};
     if (work) work();
@@ -31,7 +32,7 @@ std::function<void()> TaskRuntime::counted(std::function<void()> work) {
 
 bool TaskRuntime::wait_idle(Duration limit) {
   std::unique_lock lock(idle_mutex_);
-  return idle_.wait_for(lock, limit, [this] { return outstanding_ == 0; });
+  return idle_.wait_for(lock, limit, [this] { return outstanding_.load(std::memory_order_acquire) == 0; });
 }
 
 TaskRuntime::Duration TaskRuntime::adjusted(Duration delay) {

@@ -5,6 +5,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -51,7 +52,7 @@ class TaskRuntime {
   std::vector<std::weak_ptr<asio::steady_timer>> background_;
   std::mutex idle_mutex_;
   std::condition_variable idle_;
-  std::size_t outstanding_ = 0;
+  std::atomic<std::size_t> outstanding_{0};
 };
 
 }  // namespace skrivo
