@@ -703,46 +703,63 @@ def panel_beside_the_icon_at_scale_2(desktop):
     assert program.quit_from_tray() == 0
 
 
-def close_and_report(desktop, passed, failed):
-    """Ends a suite: the program's last log lines when a case failed, the desktop closed, the counts."""
-    log = os.path.join(desktop.root, "program.log")
-    if failed and os.path.exists(log):
-        print("---- program log ----")
-        print(open(log).read()[-4000:])
-    desktop.close()
-    print(f"e2e: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+class Cases:
+    """Runs a suite's cases one after the other: each is reported ok or FAILED (with its traceback
+    and a screenshot) and the suite goes on. `always` runs whatever ONLY names, as the later cases
+    need what it leaves; `after_failure` is called after each failed case."""
 
+    def __init__(self, desktop, screenshot_prefix, always=(), after_failure=None):
+        self.desktop = desktop
+        self.screenshot_prefix = screenshot_prefix
+        self.always = always
+        self.after_failure = after_failure
+        self.passed = self.failed = 0
 
-def main():
-    desktop = Desktop()
-    passed = failed = 0
-    started = []  # the program of the first case, once it runs
-    told_end = False
-
-    def case(name, function, *args):
-        nonlocal passed, failed, told_end
-        if ONLY and function is not first_start_connect_and_restart and not any(part in name for part in ONLY):
+    def run(self, name, function, *args):
+        if ONLY and function not in self.always and not any(part in name for part in ONLY):
             return None
         try:
-            result = function(desktop, *args)
+            result = function(self.desktop, *args)
             print(f"ok {name}", flush=True)
-            passed += 1
+            self.passed += 1
             return result
         except Exception:  # a failed case is reported and the suite goes on
             print(f"FAILED {name}", flush=True)
             traceback.print_exc()
-            desktop.screenshot("failed-" + name)
-            failed += 1
-            # Later cases fail alike once the program has gone: say so once, with its last words.
-            ended = [p for p in started if p.process.poll() is not None]
-            if ended and not told_end:
-                told_end = True
-                print(f"---- the program has ended (exit code {ended[0].process.returncode}); its log then ----")
-                with open(ended[0].log_path) as log:
-                    print(log.read()[-3000:])
+            self.desktop.screenshot(self.screenshot_prefix + name)
+            self.failed += 1
+            if self.after_failure:
+                self.after_failure()
             return None
 
+    def close(self):
+        """Ends the suite: the program's last log lines when a case failed, the desktop closed, the counts."""
+        log = os.path.join(self.desktop.root, "program.log")
+        if self.failed and os.path.exists(log):
+            print("---- program log ----")
+            print(open(log).read()[-4000:])
+        self.desktop.close()
+        print(f"e2e: {self.passed} passed, {self.failed} failed")
+        return 1 if self.failed else 0
+
+
+def main():
+    desktop = Desktop()
+    started = []  # the program of the first case, once it runs
+    told_end = False
+
+    def tell_if_ended():
+        # Later cases fail alike once the program has gone: say so once, with its last words.
+        nonlocal told_end
+        ended = [p for p in started if p.process.poll() is not None]
+        if ended and not told_end:
+            told_end = True
+            print(f"---- the program has ended (exit code {ended[0].process.returncode}); its log then ----")
+            with open(ended[0].log_path) as log:
+                print(log.read()[-3000:])
+
+    cases = Cases(desktop, "failed-", always=(first_start_connect_and_restart,), after_failure=tell_if_ended)
+    case = cases.run
     try:
         program = case("first start, connect, restart", first_start_connect_and_restart)
         if program:
@@ -766,9 +783,9 @@ def main():
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
             case("sign out clears the keyring", sign_out_clears_the_keyring)  # the last: it ends the session
         else:
-            failed += 17
+            cases.failed += 17
     finally:
-        code = close_and_report(desktop, passed, failed)
+        code = cases.close()
     return code
 
 

@@ -13,7 +13,6 @@ import os
 import subprocess
 import sys
 import time
-import traceback
 
 try:
     from gi.repository import Gio, GLib
@@ -24,9 +23,8 @@ except ImportError:  # a Python of its own comes first on the path; Debian's has
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_suite  # noqa: E402  (reads BUILD_DIR from the command line as this suite does)
-from desktop_suite import Desktop, Program, wait_for  # noqa: E402
+from desktop_suite import Cases, Desktop, Program, wait_for  # noqa: E402
 
-ONLY = sys.argv[2:]
 WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_watcher.py")
 ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../icons/tray.ico")
 ITEM = "org.kde.StatusNotifierItem"
@@ -293,39 +291,23 @@ def a_watcher_after_the_start(desktop, bus):
 def main():
     desktop = Desktop(tray_host=False)
     bus = Bus(desktop)
-    passed = failed = 0
-
-    def case(name, function, *args):
-        nonlocal passed, failed
-        if ONLY and not any(part in name for part in ONLY):
-            return None
-        try:
-            result = function(desktop, bus, *args)
-            print(f"ok {name}", flush=True)
-            passed += 1
-            return result
-        except Exception:  # a failed case is reported and the suite goes on
-            print(f"FAILED {name}", flush=True)
-            traceback.print_exc()
-            desktop.screenshot("failed-sni-" + name)
-            failed += 1
-            return None
-
+    cases = Cases(desktop, "failed-sni-")
     try:
         Watcher(desktop)
         program = Program(desktop)
-        case("the item registers with the watcher", registers_with_the_watcher, program)
-        case("Activate toggles the panel beside the point", activate_toggles_the_panel_beside_the_point, program)
-        case("Open Skrivo from the menu", open_skrivo_from_the_menu, program)
-        case("Settings from the menu", settings_from_the_menu, program)
-        case("the watcher goes and comes back", the_watcher_goes_and_comes_back, program)
-        case("Quit Skrivo from the menu", quit_from_the_menu, program)
+        cases.run("the item registers with the watcher", registers_with_the_watcher, bus, program)
+        cases.run("Activate toggles the panel beside the point", activate_toggles_the_panel_beside_the_point, bus,
+                  program)
+        cases.run("Open Skrivo from the menu", open_skrivo_from_the_menu, bus, program)
+        cases.run("Settings from the menu", settings_from_the_menu, bus, program)
+        cases.run("the watcher goes and comes back", the_watcher_goes_and_comes_back, bus, program)
+        cases.run("Quit Skrivo from the menu", quit_from_the_menu, bus, program)
         if program.process.poll() is None:
             program.process.terminate()
             program.process.wait(timeout=10)
-        case("a watcher that comes after the start", a_watcher_after_the_start)
+        cases.run("a watcher that comes after the start", a_watcher_after_the_start, bus)
     finally:
-        code = desktop_suite.close_and_report(desktop, passed, failed)
+        code = cases.close()
     return code
 
 
