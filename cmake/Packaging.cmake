@@ -26,15 +26,23 @@ endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/icons/skrivo.svg"
   DESTINATION share/icons/hicolor/scalable/apps RENAME "${skrivo_package_id}.svg")
 
-# Debian wants the changelog compressed, without a timestamp inside, so that rebuilds match.
-set(changelog_gz "${CMAKE_BINARY_DIR}/package-doc/changelog.gz")
-add_custom_command(OUTPUT "${changelog_gz}"
-  COMMAND "${CMAKE_COMMAND}" -E copy "${skrivo_package_sources}/changelog" "${CMAKE_BINARY_DIR}/package-doc/changelog"
-  COMMAND gzip -9nf "${CMAKE_BINARY_DIR}/package-doc/changelog"
-  DEPENDS "${skrivo_package_sources}/changelog"
-  VERBATIM)
-add_custom_target(skrivo_package_changelog ALL DEPENDS "${changelog_gz}")
+# Debian wants the changelog and the manual page compressed, without a timestamp inside, so that
+# rebuilds match.
+function(skrivo_compressed_doc name out_var)
+  set(copy "${CMAKE_BINARY_DIR}/package-doc/${name}")
+  add_custom_command(OUTPUT "${copy}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${skrivo_package_sources}/${name}" "${copy}"
+    COMMAND gzip -9nf "${copy}"
+    DEPENDS "${skrivo_package_sources}/${name}"
+    VERBATIM)
+  string(REPLACE "." "_" target "skrivo_package_${name}")
+  add_custom_target("${target}" ALL DEPENDS "${copy}.gz")
+  set(${out_var} "${copy}.gz" PARENT_SCOPE)
+endfunction()
+skrivo_compressed_doc(changelog changelog_gz)
+skrivo_compressed_doc(skrivo.1 manual_gz)
 install(FILES "${skrivo_package_sources}/copyright" "${changelog_gz}" DESTINATION share/doc/skrivo)
+install(FILES "${manual_gz}" DESTINATION share/man/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME skrivo)

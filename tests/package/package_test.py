@@ -26,6 +26,7 @@ MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], check=
 PROGRAM = "/usr/bin/skrivo"
 MODULE = f"/usr/lib/{MULTIARCH}/skrivo/libskrivo-page-views.so"
 DESKTOP_ENTRY = "/usr/share/applications/app.skrivo.desktop.desktop"
+MANUAL = "/usr/share/man/man1/skrivo.1.gz"
 
 
 def say(text):
@@ -191,7 +192,7 @@ def main():
         root = Root(scratch)
         root.dpkg("-i", deb)
         installed = set(root.dpkg("-L", "skrivo").split())
-        for path in (PROGRAM, MODULE, DESKTOP_ENTRY):
+        for path in (PROGRAM, MODULE, DESKTOP_ENTRY, MANUAL):
             assert path in installed, f"{path} is not in the package: {sorted(installed)}"
         assert not os.path.exists(root.file("/usr/bin/libskrivo-page-views.so"))
         say(f"installed into {root.path}")
