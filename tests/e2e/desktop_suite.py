@@ -242,6 +242,13 @@ class Desktop:
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
                               text=True, timeout=10).stdout
 
+    def web_app_opened(self):
+        """Whether the stand-in browser was asked for the web app's address."""
+        if not os.path.exists(self.browser_log):
+            return False
+        with open(self.browser_log) as log:
+            return self.origin + "/" in log.read().splitlines()
+
     def tray_menu_shown(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^skrivo$"], env=self.env,
                                capture_output=True, text=True, timeout=10).stdout.split()
@@ -562,13 +569,7 @@ def open_skrivo_from_the_tray_menu(desktop):
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
     wait_for("the tray menu", desktop.tray_menu_shown)
     desktop.run("xdotool", "key", "--delay", "50", "Down", "Return")
-
-    def opened():
-        if not os.path.exists(desktop.browser_log):
-            return False
-        with open(desktop.browser_log) as log:
-            return desktop.origin + "/" in log.read().splitlines()
-    wait_for("the web app in the browser", opened)
+    wait_for("the web app in the browser", desktop.web_app_opened)
     # The engine settings the program made for itself stay with it.
     with open(desktop.browser_log[:-len(".log")] + ".env") as env:
         assert env.read().splitlines()[-1] == "", "the browser inherited the program's engine settings"

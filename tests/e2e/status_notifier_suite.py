@@ -226,13 +226,7 @@ def activate_toggles_the_panel_beside_the_point(desktop, bus, program):
 def open_skrivo_from_the_menu(desktop, bus, program):
     item = wait_for("the item", bus.items)[-1]
     click_menu(bus, item, "Open Skrivo")
-
-    def opened():
-        if not os.path.exists(desktop.browser_log):
-            return False
-        with open(desktop.browser_log) as log:
-            return desktop.origin + "/" in log.read().splitlines()
-    wait_for("the web app in the browser", opened)
+    wait_for("the web app in the browser", desktop.web_app_opened)
 
 
 def settings_from_the_menu(desktop, bus, program):
