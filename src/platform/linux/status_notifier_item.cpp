@@ -114,14 +114,16 @@ GVariant* empty_pixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
+GVariant* menu_value_variant(const MenuValue& value) {
+  return std::holds_alternative<bool>(value) ? g_variant_new_boolean(std::get<bool>(value))
+                                             : g_variant_new_string(std::get<std::string>(value).c_str());
+}
+
 GVariant* properties_variant(const std::vector<MenuProperty>& properties) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
   for (const MenuProperty& property : properties) {
-    GVariant* value = std::holds_alternative<bool>(property.value)
-                          ? g_variant_new_boolean(std::get<bool>(property.value))
-                          : g_variant_new_string(std::get<std::string>(property.value).c_str());
-    g_variant_builder_add(&builder, "{sv}", property.name.c_str(), value);
+    g_variant_builder_add(&builder, "{sv}", property.name.c_str(), menu_value_variant(property.value));
   }
   return g_variant_builder_end(&builder);
 }
@@ -424,10 +426,7 @@ void StatusNotifierItem::menu_method(const gchar* method, GVariant* parameters,
     g_variant_get(parameters, "(i&s)", &id, &property);
     const auto value = menu_property(id, property);
     if (!value) return invalid_args(invocation, "no such menu item or property");
-    GVariant* variant = std::holds_alternative<bool>(*value)
-                            ? g_variant_new_boolean(std::get<bool>(*value))
-                            : g_variant_new_string(std::get<std::string>(*value).c_str());
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", variant));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", menu_value_variant(*value)));
   } else if (name == "Event") {
     gint32 id = 0;
     const gchar* event = nullptr;
