@@ -319,6 +319,31 @@ TEST(X11SelectionReader, AnAnswerInOnePropertyIsCutToTheLimit) {
   EXPECT_EQ(read->type, type);
   ASSERT_EQ(read->bytes.size(), kLimit);
   EXPECT_TRUE(std::equal(read->bytes.begin(), read->bytes.end(), data.begin()));
+  EXPECT_TRUE(read->cut);
+}
+
+// An answer in pieces past the limit: the pieces beyond it are still taken from the owner, none
+// of their bytes kept, until the empty piece that ends the transfer; the value is marked cut.
+TEST(X11SelectionReader, AnAnswerInPiecesIsCutToTheLimitAndSaysSo) {
+  XClient client;
+  std::vector<std::uint8_t> data(900 * 1024);  // four pieces
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 5 + 3);
+  const xcb_atom_t type = client.atom("application/octet-stream");
+  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"application/octet-stream", type, {}, 8, data}}));
+
+  x11::Display display = x11::open_display("");
+  const xcb_window_t helper = x11::create_helper_window(display);
+  xcb_connection_t* c = display.connection.get();
+  for (const std::size_t limit : {std::size_t{300 * 1024}, data.size() - 1, data.size()}) {
+    SCOPED_TRACE(limit);
+    const auto read = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"), type,
+                                             std::chrono::steady_clock::now() + 5s, limit);
+    ASSERT_TRUE(read.has_value()) << "the transfer did not end";
+    EXPECT_EQ(read->type, type);
+    ASSERT_EQ(read->bytes.size(), limit);
+    EXPECT_TRUE(std::equal(read->bytes.begin(), read->bytes.end(), data.begin()));
+    EXPECT_EQ(read->cut, limit < data.size());
+  }
 }
 
 TEST(X11SelectionReader, NamesTheApplicationInFrontByItsDesktopEntry) {

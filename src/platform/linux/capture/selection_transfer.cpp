@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "selection_assembly.hpp"
+
 namespace skrivo::platform::x11 {
 namespace {
 
@@ -70,14 +72,14 @@ std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t help
   std::free(notify);
   if (refused) return std::nullopt;
 
+  // The first answer is the value, or announces pieces: each arrives as a new value of the
+  // property, and reading it (deleting the property) asks for the next.
+  SelectionAssembly value(limit, incr);
   std::optional<Property> first = get_property(c, helper, property, true, limit, deadline);
   xcb_flush(c);
-  if (!first || first->type != incr) return first;
-
-  // Incremental: each piece arrives as a new value of the property; an empty piece ends it.
-  Property whole;
-  bool typed = false;
-  while (true) {
+  if (!first) return std::nullopt;
+  value.take(*first);
+  while (!value.done()) {
     xcb_generic_event_t* change = wait_event(c, deadline, [&](const xcb_generic_event_t* event) {
       return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
              as<xcb_property_notify_event_t>(event).window == helper &&
@@ -86,22 +88,12 @@ std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t help
     });
     if (change == nullptr) return std::nullopt;
     std::free(change);
-    std::optional<Property> piece = get_property(c, helper, property, true, limit, deadline);
+    // Past the limit a piece is still read, for nothing of it, so that the transfer goes on.
+    std::optional<Property> piece = get_property(c, helper, property, true, value.room(), deadline);
     xcb_flush(c);
-    if (!piece) continue;
-    if (piece->bytes.empty()) break;
-    if (!typed) {
-      whole.type = piece->type;
-      whole.format = piece->format;
-      typed = true;
-    }
-    if (whole.bytes.size() < limit) {
-      const std::size_t room = limit - whole.bytes.size();
-      whole.bytes.insert(whole.bytes.end(), piece->bytes.begin(),
-                         piece->bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece->bytes.size())));
-    }
+    if (piece) value.take(*piece);
   }
-  return whole;
+  return std::move(value).finish();
 }
 
 std::optional<std::string> read_selection_text(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t selection,

@@ -30,8 +30,8 @@ xcb_window_t create_helper_window(const Display& display);
 
 // Asks the selection's owner for the target and waits for the answer until the deadline,
 // following the incremental protocol for large data. Nothing when there is no owner, the owner
-// refuses, or time runs out. At most `limit` bytes are kept, whether the data comes whole or in
-// pieces.
+// refuses, or time runs out. At most `limit` bytes are kept, in whole units of the format,
+// whether the data comes whole or in pieces; the value is marked cut when anything was left out.
 std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t selection,
                                           xcb_atom_t target, std::chrono::steady_clock::time_point deadline,
                                           std::size_t limit = 64u << 20);

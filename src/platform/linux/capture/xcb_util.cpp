@@ -12,6 +12,8 @@
 #include <mutex>
 #include <utility>
 
+#include "selection_assembly.hpp"
+
 namespace skrivo::platform::x11 {
 namespace {
 
@@ -97,11 +99,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A request for a property's value from `offset` (in 32-bit units), for at most `bytes` of it.
+// A request for part of a property's value, as the assembly of the value asks for it.
 xcb_get_property_cookie_t ask_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                       std::uint32_t offset, std::size_t bytes) {
-  const auto units = static_cast<std::uint32_t>(std::min<std::size_t>((bytes + 3) / 4, 1u << 20));
-  return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units);
+                                       PropertyAssembly::Request part) {
+  return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, part.offset, part.length);
 }
 
 // The server's answer to a property request, or nothing when it does not come by the deadline.
@@ -122,13 +123,11 @@ xcb_get_property_reply_t* property_reply(xcb_connection_t* c, xcb_get_property_c
   }
 }
 
-// The answer to a property request, up to `limit` bytes; what did not fit in one answer is
-// asked for again.
+// A property's value as its assembly keeps it; what one answer did not hold is asked for again.
+// `cookie` asked for what `value` requests first.
 std::optional<Property> property_of(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                    xcb_get_property_cookie_t cookie, std::size_t limit,
+                                    xcb_get_property_cookie_t cookie, PropertyAssembly value,
                                     Clock::time_point deadline) {
-  Property out;
-  std::uint32_t offset = 0;  // in 32-bit units
   while (true) {
     xcb_get_property_reply_t* reply = property_reply(c, cookie, deadline);
     if (reply == nullptr) return std::nullopt;
@@ -136,22 +135,14 @@ std::optional<Property> property_of(xcb_connection_t* c, xcb_window_t window, xc
       std::free(reply);
       return std::nullopt;
     }
-    out.type = reply->type;
-    out.format = reply->format;
     const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
     const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
-    const std::size_t kept = std::min(length, limit - out.bytes.size());
-    out.bytes.insert(out.bytes.end(), data, data + kept);
-    const std::uint32_t after = reply->bytes_after;
+    const bool more = value.take(reply->type, reply->format, {data, length}, reply->bytes_after);
     std::free(reply);
-    if (after == 0 || out.bytes.size() >= limit) break;
-    offset += static_cast<std::uint32_t>(length / 4);
-    cookie = ask_property(c, window, property, offset, limit - out.bytes.size());
+    if (!more) break;
+    cookie = ask_property(c, window, property, value.request());
   }
-  // Whole values only: a cut never splits a 16- or 32-bit value.
-  const std::size_t unit = out.format >= 8 ? out.format / 8u : 1u;
-  out.bytes.resize(out.bytes.size() - out.bytes.size() % unit);
-  return out;
+  return std::move(value).finish();
 }
 
 }  // namespace
@@ -160,25 +151,28 @@ std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, x
                                      bool remove, std::size_t limit,
                                      std::optional<Clock::time_point> deadline) {
   if (window == XCB_NONE || property == XCB_NONE) return std::nullopt;
-  std::optional<Property> out = property_of(c, window, property, ask_property(c, window, property, 0, limit), limit,
-                                            deadline.value_or(Clock::now() + kPropertyWait));
+  PropertyAssembly value(limit);
+  const xcb_get_property_cookie_t cookie = ask_property(c, window, property, value.request());
+  std::optional<Property> out =
+      property_of(c, window, property, cookie, std::move(value), deadline.value_or(Clock::now() + kPropertyWait));
   if (out && remove) xcb_delete_property(c, window, property);
   return out;
 }
 
 std::vector<std::optional<Property>> get_properties(xcb_connection_t* c, std::initializer_list<PropertyOf> wanted) {
   const Clock::time_point deadline = Clock::now() + kPropertyWait;
+  const PropertyAssembly fresh(kPropertyLimit);
   std::vector<std::optional<xcb_get_property_cookie_t>> asked;
   for (const PropertyOf& one : wanted) {
     asked.push_back(one.window == XCB_NONE || one.property == XCB_NONE
                         ? std::nullopt
-                        : std::optional(ask_property(c, one.window, one.property, 0, kPropertyLimit)));
+                        : std::optional(ask_property(c, one.window, one.property, fresh.request())));
   }
   std::vector<std::optional<Property>> out;
   std::size_t i = 0;
   for (const PropertyOf& one : wanted) {
     const std::optional<xcb_get_property_cookie_t>& cookie = asked[i++];
-    out.push_back(cookie ? property_of(c, one.window, one.property, *cookie, kPropertyLimit, deadline) : std::nullopt);
+    out.push_back(cookie ? property_of(c, one.window, one.property, *cookie, fresh, deadline) : std::nullopt);
   }
   return out;
 }

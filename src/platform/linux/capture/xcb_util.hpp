@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "property_value.hpp"
+
 namespace skrivo::platform::x11 {
 
 // Closes a connection and forgets the atoms it had asked for.
@@ -37,18 +39,14 @@ xcb_atom_t intern(xcb_connection_t* c, std::string_view name);
 // Asks for several atoms in one round trip, so that later intern() calls answer at once.
 void intern_all(xcb_connection_t* c, std::initializer_list<std::string_view> names);
 
-struct Property {
-  xcb_atom_t type = XCB_NONE;
-  std::uint8_t format = 0;
-  std::vector<std::uint8_t> bytes;
-};
 // What a property read keeps unless told otherwise, and how long it waits for the server's
 // answers: any client can set a property of many megabytes on a window it does not own.
 inline constexpr std::size_t kPropertyLimit = 1u << 20;
 inline constexpr std::chrono::milliseconds kPropertyWait{1000};
-// Reads a property, at most `limit` bytes of it (whole values of its format), waiting for the
-// server's answers until the deadline (by default kPropertyWait from the call); nothing when the
-// window or the property does not exist or the answer does not come in time.
+// Reads a property, at most `limit` bytes of it (whole values of its format, marked cut when
+// anything was left out), waiting for the server's answers until the deadline (by default
+// kPropertyWait from the call); nothing when the window or the property does not exist or the
+// answer does not come in time.
 std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                      bool remove = false, std::size_t limit = kPropertyLimit,
                                      std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
