@@ -271,6 +271,35 @@ TEST(X11SelectionReader, AClipboardThatCannotBeSavedWholeIsNeverReplaced) {
   }
 }
 
+// A value of 32-bit units one unit larger than the room for it: cut to whole units, what is kept
+// fills the room exactly, so that its size cannot tell it from a value that fits. The clipboard
+// is not saved whole, and the copy that would replace it is not tried.
+TEST(X11SelectionReader, AValueCutToWholeUnitsIsNotTakenForAWholeClipboard) {
+  TestApp front(own_pid());
+  clear_selections(front.client());
+  front.client().activate(front.window());
+  front.copies("the copied word");
+  std::vector<std::uint8_t> held(1024 + 4);
+  for (std::size_t i = 0; i < held.size(); ++i) held[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"SKRIVO_TEST_NUMBERS", XCB_ATOM_CARDINAL, {}, 32, held}}));
+
+  X11SelectionReaderOptions options = without_accessibility();
+  options.snapshot_bytes = 1024;
+  options.copy_limit = 200ms;
+  const Capture capture = X11SelectionReader(options).read_selection();
+  EXPECT_EQ(front.copies_seen(), 0);
+  EXPECT_EQ(capture.via, CaptureVia::none);
+
+  x11::Display display = x11::open_display("");
+  const xcb_window_t helper = x11::create_helper_window(display);
+  xcb_connection_t* c = display.connection.get();
+  const auto numbers = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"),
+                                              x11::intern(c, "SKRIVO_TEST_NUMBERS"), std::chrono::steady_clock::now() + 2s);
+  ASSERT_TRUE(numbers.has_value());
+  EXPECT_EQ(numbers->bytes.size(), held.size()) << "the clipboard was put back cut";
+  EXPECT_TRUE(numbers->bytes == held);
+}
+
 // Ctrl+C in a terminal interrupts its job: a terminal in front never gets the simulated copy,
 // while what it put in PRIMARY is still read.
 TEST(X11SelectionReader, NeverSendsTheCopyKeysToATerminal) {

@@ -83,7 +83,8 @@ bool is_meta_target(const std::string& name) {
 
 struct Snapshot {
   bool had_owner = false;
-  // Every target the owner gives was saved, within the limits: what the user had can be put back.
+  // Every target the owner gives was saved, none of them cut, within the limits: what the user had
+  // can be put back.
   bool whole = false;
   std::vector<x11::SelectionTarget> targets;
 };
@@ -98,21 +99,21 @@ Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t cli
   }
   const Clock::time_point deadline = Clock::now() + limit;
   std::optional<x11::Property> list = x11::convert_selection(c, helper, clipboard, x11::intern(c, "TARGETS"), deadline);
-  if (!list || list->format != 32) return out;
+  if (!list || list->format != 32 || list->cut) return out;
   std::size_t total = 0;
   for (std::size_t i = 0; i + 4 <= list->bytes.size(); i += 4) {
     xcb_atom_t target = 0;
     std::memcpy(&target, list->bytes.data() + i, 4);
     const std::string name = x11::atom_name(c, target);
     if (name.empty() || is_meta_target(name)) continue;
-    // One byte over the room left tells a target that does not fit from one that just does.
-    const std::size_t room = bytes_limit - total;
-    std::optional<x11::Property> data = x11::convert_selection(c, helper, clipboard, target, deadline, room + 1);
+    std::optional<x11::Property> data =
+        x11::convert_selection(c, helper, clipboard, target, deadline, bytes_limit - total);
     if (!data) {
       if (Clock::now() >= deadline) return out;
       continue;  // a target its owner lists but will not give cannot be put back either
     }
-    if (data->bytes.size() > room) return out;
+    // The reader's word, not the size kept: a value cut to whole units can fill the room exactly.
+    if (data->cut) return out;
     total += data->bytes.size();
     out.targets.push_back(x11::SelectionTarget{name, data->type, {}, data->format, std::move(data->bytes)});
   }
