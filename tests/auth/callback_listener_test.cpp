@@ -22,6 +22,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kState = "Zx9-Yw8_Vu7Ts6Rq5Po4Nm3Lk2Ji1Hg0Fe9Dc8Ba7Zy";
 
+// A time bound halfway between when a step should end and when it would end with the fault the
+// check is there for: generous on a loaded machine, yet still well short of the fault.
+constexpr Clock::duration halfway(Clock::duration expected, Clock::duration fault) {
+  return expected + (fault - expected) / 2;
+}
+
 std::string callback_head(std::string_view query) {
   return "GET /callback?" + std::string(query) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
@@ -155,7 +161,8 @@ TEST(CallbackListener, ParsesAHeadAsReceivedAtTheSizeCapOrWhenThePeerStopsSendin
     const CallbackOutcome outcome = attempt.outcome();
     EXPECT_EQ(outcome.kind, Kind::code);
     EXPECT_EQ(outcome.code, "abc");
-    EXPECT_LT(attempt.elapsed, CallbackListener::kReadLimit);  // not ended by the read limit
+    // Not ended by the read limit, which would take its 5 seconds.
+    EXPECT_LT(attempt.elapsed, halfway(0s, CallbackListener::kReadLimit));
     attempt.expect_finished();
   }
   // A short head without a blank line, then the peer closes its sending side.
@@ -201,13 +208,15 @@ TEST(CallbackListener, ATricklingClientHoldsTheListenerNoLongerThanTheConnection
   Attempt attempt(kReadLimit, kConnectionLimit);
   attempt.run();
   const auto began = Clock::now();
+  // Five seconds of bytes a quarter of a second apart, then silence.
+  static constexpr std::size_t kTrickledBytes = 20;
+  static constexpr auto kTrickleGap = 250ms;
   Client trickler(attempt.port());
   std::thread trickle([&trickler] {
-    // Five seconds of bytes a quarter of a second apart, then silence.
     const std::string head = "GET /callback?state=abcdefghijkl";
-    for (char byte : head.substr(0, 20)) {
+    for (char byte : head.substr(0, kTrickledBytes)) {
       if (!trickler.try_send(std::string(1, byte))) return;
-      std::this_thread::sleep_for(250ms);
+      std::this_thread::sleep_for(kTrickleGap);
     }
   });
   // Connections are accepted in the order they were made: the trickler's is read first.
@@ -215,7 +224,8 @@ TEST(CallbackListener, ATricklingClientHoldsTheListenerNoLongerThanTheConnection
   real.send(callback_head("state=" + std::string(kState) + "&code=real"));
 
   EXPECT_EQ(real.receive_all(), callback_response(CallbackPage::connected));
-  EXPECT_LT(Clock::now() - began, kConnectionLimit + 1500ms);
+  // Without the connection limit the trickler holds the listener for all its bytes.
+  EXPECT_LT(Clock::now() - began, halfway(kConnectionLimit, kTrickledBytes * kTrickleGap));
   trickle.join();
   EXPECT_EQ(trickler.receive_all(), "");
   EXPECT_EQ(attempt.outcome().code, "real");
@@ -260,7 +270,8 @@ TEST(CallbackListener, EndsAsTimeoutAtTheLimitEvenWhileAClientIsSilent) {
   Client silent(attempt.port());
   EXPECT_EQ(attempt.outcome().kind, Kind::timeout);
   EXPECT_GE(attempt.elapsed, 300ms);
-  EXPECT_LT(attempt.elapsed, CallbackListener::kReadLimit);
+  // Held by the silent client, the attempt would end at its read limit.
+  EXPECT_LT(attempt.elapsed, halfway(300ms, CallbackListener::kReadLimit));
   EXPECT_EQ(silent.receive_all(), "");
   attempt.expect_finished();
 }
