@@ -16,11 +16,12 @@ namespace {
 
 using asio::ip::tcp;
 
-// Answers one request with a body of the given size.
+// Answers one request with a body of the given size, and the given header lines besides its own.
 class OneAnswer {
  public:
-  explicit OneAnswer(std::size_t body_size)
+  explicit OneAnswer(std::size_t body_size, std::string more_head = "")
       : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)),
+        more_head_(std::move(more_head)),
         thread_([this, body_size] { serve(body_size); }) {}
   ~OneAnswer() { thread_.join(); }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/big"; }
@@ -33,7 +34,7 @@ class OneAnswer {
     asio::streambuf request;
     asio::read_until(socket, request, "\r\n\r\n", error);
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(body_size) + "\r\nConnection: close\r\n\r\n";
+                             std::to_string(body_size) + "\r\n" + more_head_ + "Connection: close\r\n\r\n";
     asio::write(socket, asio::buffer(head), error);
     // The client may stop reading part way: the write then fails, which is expected.
     asio::write(socket, asio::buffer(std::string(body_size, 'b')), error);
@@ -41,6 +42,7 @@ class OneAnswer {
 
   asio::io_context io_;
   tcp::acceptor acceptor_;
+  std::string more_head_;
   std::thread thread_;
 };
 
@@ -60,6 +62,25 @@ TEST(CurlHttpClient, AnAnswerLargerThanTheBodyLimitIsNotReadWhole) {
       EXPECT_EQ(answer->body.size(), size);
     }
     EXPECT_LE(answer->body.size(), platform::kHttpBodyLimit);
+  }
+}
+
+TEST(CurlHttpClient, TheAnswersHeadersAskedForComeBackUnderTheNameAskedEachTimeTheyCame) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  auto client = CurlHttpClient::create();
+  ASSERT_TRUE(client) << client.error();
+  const std::string head = "X-Skrivo-Pages-Token: 0a1b\r\nx-skrivo-pages-token: 2c3d\r\nX-Other: e4\r\n";
+  struct Case {
+    std::vector<std::string> asked;
+    Headers kept;
+  };
+  for (const Case& c : {Case{{"X-Skrivo-Pages-Token"}, {{"X-Skrivo-Pages-Token", "0a1b"}, {"X-Skrivo-Pages-Token", "2c3d"}}},
+                        Case{{"x-other", "X-Missing"}, {{"x-other", "e4"}}},
+                        Case{{}, {}}}) {
+    OneAnswer server(2, head);
+    auto answer = (*client)->send({"GET", server.url(), {}, std::nullopt, c.asked});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->headers, c.kept) << ::testing::PrintToString(c.asked);
   }
 }
 

@@ -21,6 +21,8 @@ struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;
+  // The answer's headers the caller wants back, by name (in any case); the others are not kept.
+  std::vector<std::string> answer_headers{};
 };
 
 struct HttpResponse {
@@ -30,6 +32,9 @@ struct HttpResponse {
   bool body_complete = true;
   // The answer's Content-Type as sent, empty when there was none.
   std::string content_type;
+  // Each of the request's answer_headers the answer held, under the name asked, once for each
+  // time it came.
+  std::vector<std::pair<std::string, std::string>> headers{};
 };
 
 class HttpClient {

@@ -118,7 +118,15 @@ Result<platform::HttpResponse> CurlHttpClient::send(const platform::HttpRequest&
   if (result != CURLE_OK && status == 0) return fail(curl_easy_strerror(result));
   const char* type = nullptr;
   curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
-  return platform::HttpResponse{static_cast<int>(status), std::move(body), result == CURLE_OK, type ? type : ""};
+  platform::HttpResponse response{static_cast<int>(status), std::move(body), result == CURLE_OK, type ? type : ""};
+  for (const std::string& name : request.answer_headers) {
+    curl_header* header = nullptr;
+    for (std::size_t index = 0;
+         curl_easy_header(handle, name.c_str(), index, CURLH_HEADER, -1, &header) == CURLHE_OK; ++index) {
+      response.headers.emplace_back(name, header->value);
+    }
+  }
+  return response;
 }
 
 }  // namespace skrivo::linux_platform

@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/build_config.hpp"
 #include "wide_text.hpp"
@@ -82,6 +84,8 @@ struct Exchange {
   bool secure = false;
   std::wstring headers;
   std::string body;
+  // The answer's headers to give back: each name as asked, and as WinHTTP asks for it.
+  std::vector<std::pair<std::string, std::wstring>> answer_headers;
   Clock::time_point deadline;
   std::chrono::milliseconds limit{};
 
@@ -205,11 +209,36 @@ struct Exchange {
       return failure();
     }
 
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& [name, wide_name] : answer_headers) {
+      // Each call gives the next one of that name; a repeated header comes once for each time.
+      for (DWORD index = 0;;) {
+        std::wstring value;
+        const DWORD asked_at = index;
+        if (!call([&](HINTERNET h) {
+              DWORD size = 0;
+              DWORD at = index;
+              WinHttpQueryHeaders(h, WINHTTP_QUERY_CUSTOM, wide_name.c_str(), WINHTTP_NO_OUTPUT_BUFFER, &size, &at);
+              if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return TRUE;  // no more of it
+              value.resize(size / sizeof(wchar_t));
+              if (WinHttpQueryHeaders(h, WINHTTP_QUERY_CUSTOM, wide_name.c_str(), value.data(), &size, &index)) {
+                value.resize(size / sizeof(wchar_t));
+              }
+              return TRUE;
+            })) {
+          return failure();
+        }
+        if (index == asked_at) break;
+        if (auto text = to_utf8(value)) kept.emplace_back(name, std::move(*text));
+      }
+    }
+
     {
       const std::lock_guard lock(mutex);
       partial.emplace();
       partial->status = static_cast<int>(status);
       if (auto text = to_utf8(type)) partial->content_type = std::move(*text);
+      partial->headers = std::move(kept);
     }
     char buffer[16384];
     bool complete = true;
@@ -289,6 +318,11 @@ Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& 
     auto line = to_wide(name + ": " + value + "\r\n");
     if (!line) return fail("a request header is not valid UTF-8");
     exchange->headers += *line;
+  }
+  for (const std::string& name : request.answer_headers) {
+    auto wide_name = to_wide(name);
+    if (!wide_name) return fail("an answer header's name is not valid UTF-8");
+    exchange->answer_headers.emplace_back(name, std::move(*wide_name));
   }
   if (request.body) {
     if (request.body->size() > MAXDWORD) return fail("the request body is too large");
