@@ -1,11 +1,31 @@
 import { resolve } from "node:path";
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 
 const here = import.meta.dirname;
+
+// `make run PAGES=dev` gives this server and the program a token of the run's own
+// (SKRIVO_PAGES_TOKEN); the program takes only answers that carry it, so that another user's
+// server on the port cannot hand the pages out. Ahead of Vite's own handlers, so that every answer
+// has it: files, transforms, refusals.
+function pagesToken(): Plugin {
+  return {
+    name: "skrivo-pages-token",
+    apply: "serve",
+    configureServer(server) {
+      const token = process.env.SKRIVO_PAGES_TOKEN;
+      if (!token) return;
+      server.middlewares.use((_request, response, next) => {
+        response.setHeader("X-Skrivo-Pages-Token", token);
+        next();
+      });
+    },
+  };
+}
 
 // Three pages, one flat output folder that is embedded into the executable as-is.
 export default defineConfig({
   base: "/",
+  plugins: [pagesToken()],
   resolve: {
     alias: { "@fonts": resolve(here, "node_modules/@fontsource-variable") },
   },

@@ -1,5 +1,6 @@
 // Pages from Vite's development server: when they are asked for, what the policy allows beyond the
-// built-in one, and which requests reach the server and how its answers come back.
+// built-in one, which requests reach the server, which of its answers are taken (those with this
+// run's token) and how they come back.
 #include "desktop/dev_pages.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,13 @@ namespace {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+constexpr std::string_view kToken = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+
+// An answer of this run's development server: it carries the token.
+platform::HttpResponse from_our_server(int status, std::string body, bool complete, std::string type) {
+  return {status, std::move(body), complete, std::move(type), {{"X-Skrivo-Pages-Token", std::string(kToken)}}};
+}
+
 TEST(DevPages, OnlyADevelopmentBuildAskedForDevTakesThem) {
   struct Case {
     bool development_build;
@@ -28,6 +36,64 @@ TEST(DevPages, OnlyADevelopmentBuildAskedForDevTakesThem) {
     EXPECT_EQ(pages_from_dev_server(c.development_build, c.setting), c.wanted)
         << c.development_build << " " << (c.setting ? c.setting : "(unset)");
   }
+}
+
+TEST(DevPages, OnlyAFullTokenLetsTheServerBeUsed) {
+  struct Case {
+    const char* setting;
+    bool taken;
+  };
+  for (const Case& c : {Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f0", true},
+                        Case{"0F1E2D3C4B5A69788796A5B4C3D2E1F0", true},
+                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0", true},
+                        Case{nullptr, false},
+                        Case{"", false},
+                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f", false},  // 31 digits: too short to guess at
+                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1fg", false},
+                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f0 ", false},
+                        Case{" 0f1e2d3c4b5a69788796a5b4c3d2e1f0", false},
+                        Case{"0f1e2d3c4b5a6978\r\n96a5b4c3d2e1f0aa", false}}) {
+    const Result<std::string> token = dev_server_token(c.setting);
+    EXPECT_EQ(token.has_value(), c.taken) << (c.setting ? c.setting : "(unset)");
+    if (token) {
+      EXPECT_EQ(*token, c.setting);
+    } else {
+      EXPECT_NE(token.error().find("SKRIVO_PAGES_TOKEN"), std::string::npos) << token.error();
+    }
+  }
+  EXPECT_FALSE(dev_server_token(std::string(257, 'a').c_str()));
+  EXPECT_TRUE(dev_server_token(std::string(256, 'a').c_str()));
+}
+
+TEST(DevPages, OnlyAnAnswerWithThisRunsTokenIsOurServers) {
+  const std::string token(kToken);
+  struct Case {
+    const char* what;
+    Headers headers;
+    bool ours;
+  };
+  const std::vector<Case> cases{
+      {"the token", {{"X-Skrivo-Pages-Token", token}}, true},
+      {"the token, the name in another case", {{"x-skrivo-pages-token", token}}, true},
+      {"no header", {}, false},
+      {"an empty value", {{"X-Skrivo-Pages-Token", ""}}, false},
+      {"another run's token", {{"X-Skrivo-Pages-Token", "ffffffffffffffffffffffffffffffff"}}, false},
+      {"the token but its last digit", {{"X-Skrivo-Pages-Token", token.substr(0, 31) + "1"}}, false},
+      {"the token's start", {{"X-Skrivo-Pages-Token", token.substr(0, 16)}}, false},
+      {"the token and more", {{"X-Skrivo-Pages-Token", token + "0"}}, false},
+      {"the token in upper case", {{"X-Skrivo-Pages-Token", "0F1E2D3C4B5A69788796A5B4C3D2E1F0"}}, false},
+      {"the token under another name", {{"X-Skrivo-Pages", token}}, false},
+      {"the token twice", {{"X-Skrivo-Pages-Token", token}, {"X-Skrivo-Pages-Token", token}}, false},
+      {"the token and another", {{"X-Skrivo-Pages-Token", token}, {"X-Skrivo-Pages-Token", "0"}}, false},
+  };
+  for (const Case& c : cases) {
+    platform::HttpResponse answer{200, "x", true, "text/javascript", c.headers};
+    EXPECT_EQ(carries_dev_server_token(answer, kToken), c.ours) << c.what;
+  }
+  // Without a token of its own, the program takes nothing, not even an answer without one.
+  EXPECT_FALSE(carries_dev_server_token(platform::HttpResponse{200, "x", true, "text/javascript", {}}, ""));
+  EXPECT_FALSE(carries_dev_server_token(
+      platform::HttpResponse{200, "x", true, "text/javascript", {{"X-Skrivo-Pages-Token", ""}}}, ""));
 }
 
 TEST(DevPages, ThePolicyGainsTheSocketAndInlineStylesOnly) {
@@ -108,14 +174,15 @@ TEST(DevPages, OnlyOurHostAndAPathOfTheServerAreFetched) {
        }) {
     testing::ScriptedHttp server;
     server.handler = [](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
-      return platform::HttpResponse{200, "x", true, "text/javascript"};
+      return from_our_server(200, "x", true, "text/javascript");
     };
-    const PageResponse page = answer_dev_server_request(c.host, c.path_and_query, server, "P");
+    const PageResponse page = answer_dev_server_request(c.host, c.path_and_query, server, kToken, "P");
     const auto asked = server.requests();
     if (c.fetched) {
       ASSERT_EQ(asked.size(), 1u) << c.path_and_query;
       EXPECT_EQ(asked[0].method, "GET");
       EXPECT_EQ(asked[0].url, c.fetched);
+      EXPECT_EQ(asked[0].answer_headers, std::vector<std::string>{"X-Skrivo-Pages-Token"});
       EXPECT_EQ(page.status, 200);
     } else {
       EXPECT_TRUE(asked.empty()) << c.path_and_query;
@@ -126,6 +193,9 @@ TEST(DevPages, OnlyOurHostAndAPathOfTheServerAreFetched) {
 }
 
 TEST(DevPages, TheServersAnswerComesBackWithItsTypeAndThePolicy) {
+  static constexpr const char* kNotOurServer =
+      "the answer on http://127.0.0.1:1420 does not carry this run's token: it is not the development "
+      "server that make run PAGES=dev started";
   const Headers served{{"Content-Type", "text/javascript"},
                        {"Content-Security-Policy", "P"},
                        {"X-Content-Type-Options", "nosniff"},
@@ -142,30 +212,33 @@ TEST(DevPages, TheServersAnswerComesBackWithItsTypeAndThePolicy) {
     const char* body_starts;
   };
   const std::vector<Case> cases{
-      {"a file", platform::HttpResponse{200, "export {}", true, "text/javascript"}, 200, served,
-       "export {}"},
-      {"no such file", platform::HttpResponse{404, "Not found", true, "text/plain"}, 404, {}, ""},
-      {"a failed transform",
-       platform::HttpResponse{500, "SyntaxError", true, "text/plain"},
-       404,
-       {},
-       ""},
-      {"a redirect", platform::HttpResponse{302, "", true, ""}, 404, {}, ""},
+      {"a file", from_our_server(200, "export {}", true, "text/javascript"), 200, served, "export {}"},
+      {"no such file", from_our_server(404, "Not found", true, "text/plain"), 404, {}, ""},
+      {"a failed transform", from_our_server(500, "SyntaxError", true, "text/plain"), 404, {}, ""},
+      {"a redirect", from_our_server(302, "", true, ""), 404, {}, ""},
       {"no server", fail("Couldn't connect to server"), 502, told,
        "the pages' development server at http://127.0.0.1:1420 does not answer: start it with make "
        "run PAGES=dev"},
-      {"a cut answer", platform::HttpResponse{200, "export", false, "text/javascript"}, 502, told,
+      {"a cut answer", from_our_server(200, "export", false, "text/javascript"), 502, told,
        "the development"},
-      {"no type", platform::HttpResponse{200, "x", true, ""}, 502, told, "the development"},
-      {"a type with a line break",
-       platform::HttpResponse{200, "x", true, "text/html\r\nSet-Cookie: a=b"}, 502, told,
-       "the development"},
+      {"no type", from_our_server(200, "x", true, ""), 502, told, "the development"},
+      {"a type with a line break", from_our_server(200, "x", true, "text/html\r\nSet-Cookie: a=b"), 502,
+       told, "the development"},
+      // Whatever else listens on the port: its files, and even its refusals, are not taken.
+      {"a file without the token", platform::HttpResponse{200, "export {}", true, "text/javascript"}, 502,
+       told, kNotOurServer},
+      {"a missing file without the token", platform::HttpResponse{404, "Not found", true, "text/plain"}, 502,
+       told, kNotOurServer},
+      {"a file with another run's token",
+       platform::HttpResponse{200, "export {}", true, "text/javascript",
+                              {{"X-Skrivo-Pages-Token", "ffffffffffffffffffffffffffffffff"}}},
+       502, told, kNotOurServer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScriptedHttp server;
     server.handler = [&](const platform::HttpRequest&) { return c.answer; };
-    const PageResponse page = answer_dev_server_request("app", "/src/popup/main.ts", server, "P");
+    const PageResponse page = answer_dev_server_request("app", "/src/popup/main.ts", server, kToken, "P");
     EXPECT_EQ(page.status, c.status);
     EXPECT_EQ(page.headers, c.headers);
     EXPECT_TRUE(page.body.starts_with(c.body_starts)) << page.body;

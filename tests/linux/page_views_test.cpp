@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,12 +99,13 @@ class PageViewsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no X display"; }
 
-  PageViewsTest() : PageViewsTest(nullptr, "", 10s) {}
+  PageViewsTest() : PageViewsTest(nullptr, "", "", 10s) {}
 
-  // The pages from a development server through `page_server` rather than the table, with
-  // `before_pages` run ahead of each page's own scripts; every wait may take `patience`.
-  PageViewsTest(std::shared_ptr<platform::HttpClient> page_server, const std::string& before_pages,
-                std::chrono::seconds patience)
+  // The pages from a development server through `page_server` rather than the table, in its
+  // answers that carry `page_server_token`, with `before_pages` run ahead of each page's own
+  // scripts; every wait may take `patience`.
+  PageViewsTest(std::shared_ptr<platform::HttpClient> page_server, const std::string& page_server_token,
+                const std::string& before_pages, std::chrono::seconds patience)
       : patience_(patience) {
     fake.hotkeys.hold(kDefaultShortcut);
     fake.credentials.secret = format_saved_session({"r", User{"u1", "u1@example.com", "U"}});
@@ -124,7 +126,7 @@ class PageViewsTest : public ::testing::Test {
                                            ++loads_started[static_cast<std::size_t>(label)];
                                            controller->page_reset(label);
                                          }});
-    if (page_server) windows->take_pages_from(std::move(page_server));
+    if (page_server) windows->take_pages_from(std::move(page_server), page_server_token);
     system = std::make_unique<GtkWindowSystem>(*windows);
     controller = std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
     bridge = std::make_unique<PageBridge>(
@@ -364,11 +366,13 @@ TEST_F(PageViewsTest, AnswersThatComeWithAnEventServeItsListenersOnce) {
   EXPECT_EQ(later.find("early"), std::string::npos) << later;
 }
 
-// Vite's development server on its fixed port, as `make run PAGES=dev` starts it; one that
-// already answers there (a running `make run PAGES=dev`) is used as it is.
+// Vite's development server on its fixed port, as `make run PAGES=dev` starts it, with a token of
+// its own. Another server on the port (a running `make run PAGES=dev`) has another token: its
+// answers would not be taken, so the test says the port is taken.
 class ViteServer {
  public:
   ViteServer() { start(); }
+  const std::string& token() const { return token_; }
   ~ViteServer() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
@@ -382,13 +386,15 @@ class ViteServer {
     auto made = linux_platform::CurlHttpClient::create(pages::kDevServerTimeLimit);
     ASSERT_TRUE(made) << made.error();
     probe_ = std::move(*made);
-    if (answers()) return;
+    std::random_device random;
+    for (int i = 0; i < 32; ++i) token_ += "0123456789abcdef"[random() % 16];
     const char* argv[] = {SKRIVO_NODE, "node_modules/vite/bin/vite.js", "--host", "127.0.0.1", "--port", "1420",
                           "--strictPort", "--logLevel", "warn", nullptr};
+    g_auto(GStrv) env = g_environ_setenv(g_get_environ(), "SKRIVO_PAGES_TOKEN", token_.c_str(), TRUE);
     g_autoptr(GError) error = nullptr;
     // The server ends with this process, however that ends.
     const GSpawnChildSetupFunc end_with_us = [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); };
-    ASSERT_TRUE(g_spawn_async(SKRIVO_WEB_DIR, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+    ASSERT_TRUE(g_spawn_async(SKRIVO_WEB_DIR, const_cast<char**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD,
                               end_with_us, nullptr, &pid_, &error))
         << error->message;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -401,11 +407,13 @@ class ViteServer {
   }
 
   bool answers() {
-    auto answer = probe_->send({"GET", std::string(pages::kDevServerOrigin) + "/popup.html", {}, std::nullopt});
-    return answer && answer->status == 200;
+    auto answer = probe_->send({"GET", std::string(pages::kDevServerOrigin) + "/popup.html", {}, std::nullopt,
+                                {std::string(pages::kDevServerTokenHeader)}});
+    return answer && answer->status == 200 && pages::carries_dev_server_token(*answer, token_);
   }
 
   std::unique_ptr<platform::HttpClient> probe_;
+  std::string token_;
   GPid pid_ = 0;
 };
 
@@ -434,7 +442,7 @@ class DevServerPages : public PageViewsTest {
   static void TearDownTestSuite() { server_.reset(); }
 
   // The first transforms of a server that has just started take a while.
-  DevServerPages() : PageViewsTest(page_client(), kKeepSockets, 60s) {}
+  DevServerPages() : PageViewsTest(page_client(), server_->token(), kKeepSockets, 60s) {}
 
   static std::shared_ptr<platform::HttpClient> page_client() {
     auto made = linux_platform::CurlHttpClient::create(pages::kDevServerTimeLimit);

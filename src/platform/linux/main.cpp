@@ -112,9 +112,11 @@ int main(int argc, char** argv) {
   auto http = CurlHttpClient::create();
   if (!http) stop("error while building Skrivo: HTTP client");
   if (pages::pages_from_dev_server(config.development_build, std::getenv("SKRIVO_PAGES"))) {
+    auto token = pages::dev_server_token(std::getenv("SKRIVO_PAGES_TOKEN"));
+    if (!token) stop("error while building Skrivo: " + token.error());
     auto page_server = CurlHttpClient::create(pages::kDevServerTimeLimit);
     if (!page_server) stop("error while building Skrivo: HTTP client");
-    desktop.windows.take_pages_from(std::move(*page_server));
+    desktop.windows.take_pages_from(std::move(*page_server), std::move(*token));
   }
   TaskRuntime runtime;
   platform::X11SelectionReaderOptions reader_options;

@@ -15,12 +15,14 @@ namespace {
 // Where the scheme's answers come from: the page table, or Vite's server when one is given.
 struct PageSource {
   std::shared_ptr<platform::HttpClient> server;
+  std::string token;   // what each of the development server's answers carries
   std::string policy;  // the development server's
 };
 
 // One request to the development server, fetched on a worker thread.
 struct Fetch {
   std::shared_ptr<platform::HttpClient> server;
+  std::string token;
   std::string policy;
   std::string host;
   std::string path_and_query;
@@ -60,7 +62,8 @@ void finish(WebKitURISchemeRequest* request, pages::PageResponse page) {
 
 void fetch_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* fetch = static_cast<Fetch*>(data);
-  fetch->page = pages::answer_dev_server_request(fetch->host, fetch->path_and_query, *fetch->server, fetch->policy);
+  fetch->page = pages::answer_dev_server_request(fetch->host, fetch->path_and_query, *fetch->server, fetch->token,
+                                                 fetch->policy);
   g_task_return_boolean(task, TRUE);
 }
 
@@ -77,7 +80,7 @@ void answer_from_server(WebKitURISchemeRequest* request, const PageSource& sourc
   // The request's own path has lost its query, which Vite needs; the address is kept as the
   // engine encoded it.
   g_autoptr(GUri) parsed = g_uri_parse(uri ? uri : "", G_URI_FLAGS_ENCODED, nullptr);
-  auto* fetch = new Fetch{source.server, source.policy, {}, {}, {}};
+  auto* fetch = new Fetch{source.server, source.token, source.policy, {}, {}, {}};
   if (parsed) {
     const char* host = g_uri_get_host(parsed);
     const char* query = g_uri_get_query(parsed);
@@ -106,8 +109,9 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_page_scheme(WebKitWebContext* context, std::shared_ptr<platform::HttpClient> page_server) {
-  auto* source = new PageSource{std::move(page_server), {}};
+void register_page_scheme(WebKitWebContext* context, std::shared_ptr<platform::HttpClient> page_server,
+                          std::string page_server_token) {
+  auto* source = new PageSource{std::move(page_server), std::move(page_server_token), {}};
   if (source->server) {
     source->policy = pages::dev_server_policy(pages::content_security_policy());
     g_printerr("the pages come from the development server at %s\n", std::string(pages::kDevServerOrigin).c_str());

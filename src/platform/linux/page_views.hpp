@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/page_views.hpp"
 #include "system/http.hpp"
@@ -20,6 +21,8 @@ struct PageViewsHooks : platform::PageHooks {
   // Vite's development server through this client (desktop/dev_pages.hpp); none: the page table.
   // The module keeps it as long as a request of its own runs.
   std::shared_ptr<platform::HttpClient> page_server;
+  // The token each of the server's answers must carry.
+  std::string page_server_token;
 };
 
 // The module's one entry point, looked up by name.

@@ -32,8 +32,9 @@ void WebWindows::connect(platform::WindowEvents events, platform::PageHooks hook
   static_cast<platform::PageHooks&>(hooks_) = std::move(hooks);
 }
 
-void WebWindows::take_pages_from(std::shared_ptr<platform::HttpClient> server) {
+void WebWindows::take_pages_from(std::shared_ptr<platform::HttpClient> server, std::string token) {
   hooks_.page_server = std::move(server);
+  hooks_.page_server_token = std::move(token);
 }
 
 Status WebWindows::create(WindowLabel label, const platform::WindowLook& look) {

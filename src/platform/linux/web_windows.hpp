@@ -34,9 +34,9 @@ class WebWindows {
 
   // Where the windows and their pages tell what happens; set once, before any window is made.
   void connect(platform::WindowEvents events, platform::PageHooks hooks);
-  // The pages come from Vite's development server through `server` (development builds); set
-  // before the pages start.
-  void take_pages_from(std::shared_ptr<platform::HttpClient> server);
+  // The pages come from Vite's development server through `server` (development builds), in the
+  // answers that carry `token`; set before the pages start.
+  void take_pages_from(std::shared_ptr<platform::HttpClient> server, std::string token);
   // Creates the window, hidden. Its page loads at once when the pages have started, and with
   // the others when they start. Fails when the window or its page cannot be made.
   Status create(WindowLabel label, const platform::WindowLook& look);

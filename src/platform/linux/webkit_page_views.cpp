@@ -69,7 +69,7 @@ class WebKitPageViews final : public PageViews {
     // Nothing the pages do is written under the user's home.
     context_ = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_page_scheme(context_, hooks_.page_server);
+    register_page_scheme(context_, hooks_.page_server, hooks_.page_server_token);
     for (WindowLabel label : kAllWindows) {
       slots_[index_of(label)].owner = this;
       slots_[index_of(label)].label = label;

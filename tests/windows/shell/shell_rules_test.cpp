@@ -63,8 +63,9 @@ TEST(PageAddress, TableFilesAnsweredWithTheirHeadersOthers404) {
 }
 
 // In a development build asked for it, the same addresses go to Vite's server, query and all;
-// nothing else reaches it.
+// nothing else reaches it, and only its answers with the run's token are taken.
 TEST(PageAddress, TheDevelopmentServerIsAskedForAddressesUnderTheOriginOnly) {
+  static constexpr const char* kToken = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
   struct Case {
     const char* address;
     const char* fetched;  // nothing: a 404 without asking
@@ -81,9 +82,9 @@ TEST(PageAddress, TheDevelopmentServerIsAskedForAddressesUnderTheOriginOnly) {
   for (const Case& c : cases) {
     testing::ScriptedHttp server;
     server.handler = [](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
-      return platform::HttpResponse{200, "export {}", true, "text/javascript"};
+      return platform::HttpResponse{200, "export {}", true, "text/javascript", {{"X-Skrivo-Pages-Token", kToken}}};
     };
-    const pages::PageResponse page = answer_dev_page_address(c.address, server, "P");
+    const pages::PageResponse page = answer_dev_page_address(c.address, server, kToken, "P");
     const auto asked = server.requests();
     if (!c.fetched) {
       EXPECT_TRUE(asked.empty()) << c.address;
@@ -97,6 +98,12 @@ TEST(PageAddress, TheDevelopmentServerIsAskedForAddressesUnderTheOriginOnly) {
               "Content-Type: text/javascript\r\nContent-Security-Policy: P\r\n"
               "X-Content-Type-Options: nosniff\r\nCache-Control: no-store");
   }
+  // Whatever else listens on the port is not taken.
+  testing::ScriptedHttp other;
+  other.handler = [](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
+    return platform::HttpResponse{200, "export {}", true, "text/javascript"};
+  };
+  EXPECT_EQ(answer_dev_page_address("https://skrivo.localhost/popup.html", other, kToken, "P").status, 502);
 }
 
 // The request path of the program itself, against the table built into it.

@@ -33,10 +33,10 @@ pages::PageResponse answer_page_address(std::string_view address, const pages::P
 }
 
 pages::PageResponse answer_dev_page_address(std::string_view address, platform::HttpClient& server,
-                                            std::string_view policy) {
+                                            std::string_view token, std::string_view policy) {
   const std::optional<std::string> path = page_path_and_query_of(address);
   return pages::answer_dev_server_request(path ? pages::kPageHost : std::string_view(), path ? *path : "", server,
-                                          policy);
+                                          token, policy);
 }
 
 std::string header_block(const pages::PageResponse& response) {

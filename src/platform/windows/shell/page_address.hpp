@@ -32,9 +32,10 @@ pages::PageResponse answer_page_address(std::string_view address, const pages::P
 std::optional<std::string> page_path_and_query_of(std::string_view address);
 
 // The same answer from Vite's development server through `server` (development builds; see
-// desktop/dev_pages.hpp): nothing outside the pages' origin reaches the server.
+// desktop/dev_pages.hpp): nothing outside the pages' origin reaches the server, and only its
+// answers that carry `token` are taken.
 pages::PageResponse answer_dev_page_address(std::string_view address, platform::HttpClient& server,
-                                            std::string_view policy);
+                                            std::string_view token, std::string_view policy);
 
 // The headers as WebView2 takes them: "Name: value" lines joined by CR LF.
 std::string header_block(const pages::PageResponse& response);

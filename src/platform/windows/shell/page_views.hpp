@@ -27,6 +27,8 @@ struct PageViewsHooks : platform::PageHooks {
   // Vite's development server through this client instead of `find_page` (development builds
   // asked for it; `policy` is then the server's, see desktop/dev_pages.hpp).
   std::shared_ptr<platform::HttpClient> page_server;
+  // The token each of the server's answers must carry.
+  std::string page_server_token{};
 };
 
 // Makes the page views once the windows' message loop runs; a failure is the text to tell.

@@ -37,12 +37,13 @@ namespace {
 // The windows, their rules and the pages' way to the commands, wired to each other.
 struct Desktop {
   Desktop(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy, bool dev_tools,
-          std::shared_ptr<platform::HttpClient> page_server)
+          std::shared_ptr<platform::HttpClient> page_server, std::string page_server_token)
       : windows(std::move(make_views)),
         wiring(windows, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {
     windows.connect(wiring.window_events(),
                     PageViewsHooks{wiring.page_hooks(bridge_script("windows", kWebViewPostFunction)), find_page,
-                                   std::move(policy), dev_tools, std::move(page_server)});
+                                   std::move(policy), dev_tools, std::move(page_server),
+                                   std::move(page_server_token)});
   }
 
   Win32Windows windows;
@@ -57,7 +58,11 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   const BuildConfig config = build_config();
 
   std::shared_ptr<platform::HttpClient> page_server;
+  std::string page_server_token;
   if (pages::pages_from_dev_server(config.development_build, std::getenv("SKRIVO_PAGES"))) {
+    auto token = pages::dev_server_token(std::getenv("SKRIVO_PAGES_TOKEN"));
+    if (!token) stop("error while building Skrivo: " + token.error());
+    page_server_token = std::move(*token);
     auto made = WinHttpClient::create(pages::kDevServerTimeLimit);
     if (!made) stop("error while building Skrivo: HTTP client");
     page_server = std::move(*made);
@@ -65,7 +70,7 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   }
   // The engine's developer tools only in a development build.
   Desktop desktop(std::move(make_views), find_page, std::move(policy), config.development_build,
-                  std::move(page_server));
+                  std::move(page_server), std::move(page_server_token));
   if (!desktop.windows.ready()) stop("error while building Skrivo: no message window");
 
   std::unique_ptr<SingleInstance> instance;

@@ -385,7 +385,8 @@ class WebView2PageViews final : public PageViews {
     // From the development server the fetch holds this thread; on loopback, for a development
     // build only, that is a few milliseconds a file.
     const pages::PageResponse answer = hooks_.page_server
-                                           ? answer_dev_page_address(address, *hooks_.page_server, hooks_.policy)
+                                           ? answer_dev_page_address(address, *hooks_.page_server,
+                                                                     hooks_.page_server_token, hooks_.policy)
                                            : answer_page_address(address, hooks_.find_page, hooks_.policy);
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                         static_cast<UINT>(answer.body.size()));
