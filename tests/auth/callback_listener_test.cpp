@@ -8,6 +8,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "auth/callback_listener.hpp"
 #include "auth/callback_page.hpp"
@@ -28,6 +29,10 @@ constexpr Clock::duration halfway(Clock::duration expected, Clock::duration faul
   return expected + (fault - expected) / 2;
 }
 
+tcp::endpoint listener_at(std::uint16_t port) {
+  return tcp::endpoint(asio::ip::address_v4::loopback(), port);
+}
+
 std::string callback_head(std::string_view query) {
   return "GET /callback?" + std::string(query) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
@@ -36,7 +41,7 @@ std::string callback_head(std::string_view query) {
 class Client {
  public:
   explicit Client(std::uint16_t port) : socket_(io_) {
-    socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    socket_.connect(listener_at(port));
   }
   void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
   // False once the listener has closed the connection.
@@ -98,7 +103,7 @@ class Attempt {
     asio::io_context io;
     tcp::socket socket(io);
     std::error_code error;
-    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port_), error);
+    socket.connect(listener_at(port_), error);
     EXPECT_TRUE(error) << "still listening";
   }
 
@@ -178,31 +183,33 @@ TEST(CallbackListener, ParsesAHeadAsReceivedAtTheSizeCapOrWhenThePeerStopsSendin
   }
 }
 
+// Each connection has its own read limit: a client that falls silent is dropped after it, and the
+// listener goes on serving.
 TEST(CallbackListener, DropsASilentClientAfterTheReadLimitAndServesTheNextOne) {
   constexpr auto kReadLimit = 400ms;
+  constexpr auto kAttemptLimit = 30s;
   Attempt attempt(kReadLimit);
-  attempt.run();
+  attempt.run(kAttemptLimit);
   const auto began = Clock::now();
   Client silent(attempt.port());
   Client slow(attempt.port());
   slow.send("GET /callback?state=");  // a head that stalls halfway counts as silent too
-  Client real(attempt.port());
-  real.send(callback_head("state=" + std::string(kState) + "&code=late"));
 
   EXPECT_EQ(silent.receive_all(), "");
-  EXPECT_GE(Clock::now() - began, kReadLimit);
   EXPECT_EQ(slow.receive_all(), "");
-  EXPECT_EQ(real.receive_all(), callback_response(CallbackPage::connected));
-  // One connection at a time: the real one waited for both stalled ones.
-  EXPECT_GE(Clock::now() - began, 2 * kReadLimit);
+  // Dropped at the read limit, not kept until the attempt ends.
+  const auto dropped = Clock::now() - began;
+  EXPECT_GE(dropped, kReadLimit);
+  EXPECT_LT(dropped, halfway(kReadLimit, kAttemptLimit));
+  EXPECT_EQ(exchange(attempt.port(), callback_head("state=" + std::string(kState) + "&code=late")),
+            callback_response(CallbackPage::connected));
   EXPECT_EQ(attempt.outcome().code, "late");
   attempt.expect_finished();
 }
 
-// A local client that sends its request a byte at a time, each byte within the read limit, holds
-// the listener no longer than the connection limit from its accept: the browser's callback
-// queued behind it is answered soon after.
-TEST(CallbackListener, ATricklingClientHoldsTheListenerNoLongerThanTheConnectionLimit) {
+// A local client that sends its request a byte at a time, each byte within the read limit, keeps
+// its connection no longer than the connection limit from its accept.
+TEST(CallbackListener, ATricklingClientIsDroppedAtTheConnectionLimit) {
   constexpr auto kReadLimit = 400ms;
   constexpr auto kConnectionLimit = 1s;
   Attempt attempt(kReadLimit, kConnectionLimit);
@@ -219,16 +226,89 @@ TEST(CallbackListener, ATricklingClientHoldsTheListenerNoLongerThanTheConnection
       std::this_thread::sleep_for(kTrickleGap);
     }
   });
-  // Connections are accepted in the order they were made: the trickler's is read first.
-  Client real(attempt.port());
-  real.send(callback_head("state=" + std::string(kState) + "&code=real"));
-
-  EXPECT_EQ(real.receive_all(), callback_response(CallbackPage::connected));
-  // Without the connection limit the trickler holds the listener for all its bytes.
-  EXPECT_LT(Clock::now() - began, halfway(kConnectionLimit, kTrickledBytes * kTrickleGap));
+  // The trickle stops at the first byte the dropped connection refuses.
   trickle.join();
+  const auto held = Clock::now() - began;
+  EXPECT_GE(held, kConnectionLimit);
+  // Without the connection limit the trickler keeps its connection for all its bytes.
+  EXPECT_LT(held, halfway(kConnectionLimit, kTrickledBytes * kTrickleGap));
   EXPECT_EQ(trickler.receive_all(), "");
+
+  EXPECT_EQ(exchange(attempt.port(), callback_head("state=" + std::string(kState) + "&code=real")),
+            callback_response(CallbackPage::connected));
   EXPECT_EQ(attempt.outcome().code, "real");
+  attempt.expect_finished();
+}
+
+// A local process opens many connections and never writes on them: the browser's callback that
+// comes after them is read and answered all the same.
+TEST(CallbackListener, AnswersTheBrowserWhileManyIdleConnectionsAreOpen) {
+  // The default 5-second read limit: taken one after another, the idle connections would hold
+  // the callback for minutes. The attempt's own limit then lets the test end.
+  Attempt attempt;
+  attempt.run(20s);
+  auto answered = std::async(std::launch::async, [port = attempt.port()] {
+    asio::io_context io;
+    std::vector<tcp::socket> idle;
+    for (int i = 0; i < 200; ++i) {
+      std::error_code ignored;  // a listener that has given up refuses; the checks below say so
+      idle.emplace_back(io).connect(listener_at(port), ignored);
+    }
+    tcp::socket browser(io);
+    std::error_code error;
+    browser.connect(listener_at(port), error);
+    const std::string request = callback_head("state=" + std::string(kState) + "&code=through");
+    if (!error) asio::write(browser, asio::buffer(request), error);
+    std::string answer;
+    if (!error) asio::read(browser, asio::dynamic_buffer(answer), error);
+    return answer;
+  });
+
+  EXPECT_EQ(answered.wait_for(10s), std::future_status::ready)
+      << "the callback waited behind the idle connections";
+  EXPECT_EQ(answered.get(), callback_response(CallbackPage::connected));
+  const CallbackOutcome outcome = attempt.outcome();
+  EXPECT_EQ(outcome.kind, Kind::code);
+  EXPECT_EQ(outcome.code, "through");
+  attempt.expect_finished();
+}
+
+// A flood of idle connections beyond the cap pushes out the oldest, not the browser's callback.
+TEST(CallbackListener, BeyondTheCapTheOldestConnectionStillBeingReadIsDropped) {
+  Attempt attempt;  // the 5-second read limit: how long the oldest would stay without the cap
+  attempt.run(20s);
+  asio::io_context io;
+  tcp::socket oldest(io);
+  oldest.connect(listener_at(attempt.port()));
+  std::vector<tcp::socket> idle;
+  for (std::size_t i = 0; i < CallbackListener::kMaxConnections; ++i) {
+    idle.emplace_back(io).connect(listener_at(attempt.port()));
+  }
+  const auto over_the_cap = Clock::now();
+  std::string received;
+  std::error_code closed;
+  asio::read(oldest, asio::dynamic_buffer(received), closed);
+  EXPECT_EQ(received, "");
+  EXPECT_LT(Clock::now() - over_the_cap, halfway(0s, CallbackListener::kReadLimit));
+
+  EXPECT_EQ(exchange(attempt.port(), callback_head("state=" + std::string(kState) + "&code=in")),
+            callback_response(CallbackPage::connected));
+  EXPECT_EQ(attempt.outcome().code, "in");
+  attempt.expect_finished();
+}
+
+// A connection that has sent nothing is not being served: a cancel does not wait for it.
+TEST(CallbackListener, ACancelDoesNotWaitForAClientThatSentNothing) {
+  Attempt attempt;  // the 5-second read limit: the time a silent client could hold the cancel
+  attempt.run();
+  Client silent(attempt.port());
+  // Accepted in order: once a later request is answered, the silent connection is open.
+  EXPECT_EQ(exchange(attempt.port(), "GET /favicon.ico HTTP/1.1\r\n\r\n"),
+            callback_response(CallbackPage::not_found));
+  attempt.cancel->signal();
+  EXPECT_EQ(attempt.outcome().kind, Kind::cancelled);
+  EXPECT_LT(attempt.elapsed, halfway(0s, CallbackListener::kReadLimit));
+  EXPECT_EQ(silent.receive_all(), "");
   attempt.expect_finished();
 }
 

@@ -21,7 +21,6 @@ CallbackListener::CallbackListener(const Private&, asio::any_io_executor executo
     : strand_(asio::make_strand(executor)),
       acceptor_(strand_),
       limit_timer_(strand_),
-      step_timer_(strand_),
       read_limit_(read_limit),
       connection_limit_(connection_limit) {}
 
@@ -74,13 +73,18 @@ void CallbackListener::start(Duration limit) {
 
 void CallbackListener::on_cancel() {
   cancel_seen_ = true;
-  // While a connection is served the cancel waits for the next wait (accept_next).
-  if (!current_) finish({CallbackOutcome::Kind::cancelled, {}});
+  // A connection that has sent nothing is not being served, and a silent local client must not
+  // hold the user's cancel. Requests under way are still answered.
+  const std::vector<ConnectionPtr> open = connections_;
+  for (const ConnectionPtr& connection : open) {
+    if (!connection->answering && connection->head.empty()) close_connection(connection);
+  }
+  end_if_cancelled();
 }
 
 void CallbackListener::accept_next() {
-  if (finished_) return;
-  if (cancel_seen_) return finish({CallbackOutcome::Kind::cancelled, {}});
+  // Once the attempt is decided or cancelled no new connection is taken.
+  if (finished_ || decided_ || cancel_seen_) return;
   acceptor_.async_accept(
       asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error,
                                                                tcp::socket socket) {
@@ -89,7 +93,8 @@ void CallbackListener::accept_next() {
 }
 
 void CallbackListener::on_accept(const std::error_code& error, tcp::socket socket) {
-  if (finished_) return;
+  // A socket not kept closes as it goes out of scope.
+  if (finished_ || decided_ || cancel_seen_) return;
   if (error) return accept_next();  // a failed accept is not the attempt's failure
   std::error_code ignored;
   const tcp::endpoint peer = socket.remote_endpoint(ignored);
@@ -97,27 +102,46 @@ void CallbackListener::on_accept(const std::error_code& error, tcp::socket socke
     socket.close(ignored);
     return accept_next();
   }
-  current_ = std::make_shared<Connection>(std::move(socket), std::chrono::steady_clock::now() + connection_limit_);
-  read_more(current_);
+  make_room();
+  if (connections_.size() < kMaxConnections) {
+    auto connection = std::make_shared<Connection>(
+        std::move(socket), strand_, std::chrono::steady_clock::now() + connection_limit_);
+    connections_.push_back(connection);
+    read_more(connection);
+  }
+  accept_next();
+}
+
+void CallbackListener::make_room() {
+  if (connections_.size() < kMaxConnections) return;
+  // The oldest connection still being read goes, not the new one: the browser sends its request
+  // as soon as it connects, so its connection is read long before a flood of others could push
+  // it out, whereas refusing new connections would lock it out behind silent ones. Connections
+  // being answered are left to finish; if all are, the new one is not kept.
+  const auto oldest = std::find_if(connections_.begin(), connections_.end(),
+                                   [](const ConnectionPtr& c) { return !c->answering; });
+  if (oldest == connections_.end()) return;
+  const ConnectionPtr dropped = *oldest;  // a copy: closing erases the element
+  close_connection(dropped);
 }
 
 void CallbackListener::arm_step_limit(const ConnectionPtr& connection,
                                       std::chrono::steady_clock::time_point until) {
   const std::uint64_t step = ++connection->step;
-  step_timer_.expires_at(until);
-  step_timer_.async_wait(
-      [self = shared_from_this(), connection, step](const std::error_code& error) {
-        if (error || connection != self->current_ || connection->step != step) return;
-        // Closing makes the pending read or write complete with an error.
-        std::error_code ignored;
-        connection->socket.close(ignored);
-      });
+  connection->step_timer.expires_at(until);
+  connection->step_timer.async_wait([connection, step](const std::error_code& error) {
+    if (error || !connection->open || connection->step != step) return;
+    // Closing makes the pending read or write complete with an error.
+    std::error_code ignored;
+    connection->socket.close(ignored);
+  });
 }
 
 void CallbackListener::read_more(const ConnectionPtr& connection) {
   // Each read within the read limit, and the request as a whole within the connection's limit,
-  // so that a client trickling bytes cannot hold the listener.
-  arm_step_limit(connection, std::min(std::chrono::steady_clock::now() + read_limit_, connection->read_until));
+  // so that a client trickling bytes cannot keep its connection.
+  arm_step_limit(connection, std::min(std::chrono::steady_clock::now() + read_limit_,
+                                      connection->read_until));
   connection->socket.async_read_some(
       asio::buffer(connection->chunk),
       asio::bind_executor(strand_, [self = shared_from_this(), connection](
@@ -128,14 +152,14 @@ void CallbackListener::read_more(const ConnectionPtr& connection) {
 
 void CallbackListener::on_read(const ConnectionPtr& connection, const std::error_code& error,
                                std::size_t size) {
-  if (finished_ || connection != current_) return;
+  if (finished_ || !connection->open) return;
   ++connection->step;
-  step_timer_.cancel();
+  connection->step_timer.cancel();
   const bool peer_done = error == asio::error::eof;
   if (error && !peer_done) {
     // Failed, or silent past the read limit: drop without an answer.
-    close_connection();
-    return accept_next();
+    close_connection(connection);
+    return end_if_cancelled();
   }
   std::string& head = connection->head;
   const std::size_t searched_from = head.size() < 3 ? 0 : head.size() - 3;
@@ -146,17 +170,21 @@ void CallbackListener::on_read(const ConnectionPtr& connection, const std::error
 }
 
 void CallbackListener::answer(const ConnectionPtr& connection) {
+  // Another callback has already ended the attempt: a page for this one would not be true.
+  if (decided_) return close_connection(connection);
   CallbackDecision decision = decide_callback(connection->head, expected_state_);
   const std::optional<CallbackPage> page = decision.page();
   if (!page) {
-    close_connection();
-    return accept_next();
+    close_connection(connection);
+    return end_if_cancelled();
   }
   if (decision.kind == CallbackDecision::Kind::code) {
     decided_ = CallbackOutcome{CallbackOutcome::Kind::code, std::move(decision.code)};
   } else if (decision.kind == CallbackDecision::Kind::denied) {
     decided_ = CallbackOutcome{CallbackOutcome::Kind::denied, {}};
   }
+  connection->decides = decision.ends_attempt();
+  connection->answering = true;
   connection->answer = callback_response(*page);
   // The answer is small enough for the socket buffer; the limit only guards a stuck peer.
   arm_step_limit(connection, std::chrono::steady_clock::now() + read_limit_);
@@ -168,28 +196,38 @@ void CallbackListener::answer(const ConnectionPtr& connection) {
 }
 
 void CallbackListener::on_written(const ConnectionPtr& connection) {
-  if (finished_ || connection != current_) return;
+  if (finished_ || !connection->open) return;
   std::error_code ignored;
   connection->socket.shutdown(tcp::socket::shutdown_send, ignored);
-  close_connection();
-  if (decided_) return finish(*decided_);
-  accept_next();
+  close_connection(connection);
+  // The other connections are dropped as the attempt finishes.
+  if (connection->decides) return finish(*decided_);
+  end_if_cancelled();
 }
 
-void CallbackListener::close_connection() {
-  if (!current_) return;
-  ++current_->step;
-  step_timer_.cancel();
+void CallbackListener::close_connection(const ConnectionPtr& connection) {
+  if (!connection->open) return;
+  connection->open = false;
+  ++connection->step;
+  connection->step_timer.cancel();
   std::error_code ignored;
-  current_->socket.close(ignored);
-  current_.reset();
+  connection->socket.close(ignored);
+  std::erase(connections_, connection);
+}
+
+void CallbackListener::end_if_cancelled() {
+  // A decided attempt ends when its answer is written, with its outcome.
+  if (cancel_seen_ && !decided_ && connections_.empty()) {
+    finish({CallbackOutcome::Kind::cancelled, {}});
+  }
 }
 
 void CallbackListener::finish(CallbackOutcome outcome) {
   if (finished_) return;
   finished_ = true;
   limit_timer_.cancel();
-  close_connection();
+  const std::vector<ConnectionPtr> open = connections_;
+  for (const ConnectionPtr& connection : open) close_connection(connection);
   std::error_code ignored;
   acceptor_.close(ignored);
   if (cancel_) cancel_->stop_waiting();

@@ -1,7 +1,8 @@
 #pragma once
 // The one-shot HTTP listener on 127.0.0.1 that receives the browser's sign-in answer. It serves
-// one connection at a time and waits only on asio operations, so a pending attempt holds no
-// thread of the pool however long it waits.
+// its connections side by side, so that connections a local process opens and leaves silent
+// cannot keep the browser's callback from being read, and waits only on asio operations, so a
+// pending attempt holds no thread of the pool however long it waits.
 
 #include <array>
 #include <asio/any_io_executor.hpp>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "auth/cancel_signal.hpp"
 #include "util/result.hpp"
@@ -30,9 +32,11 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
  public:
   using Duration = std::chrono::steady_clock::duration;
   static constexpr Duration kReadLimit = std::chrono::seconds(5);
-  // Reading one request takes at most this from its accept, however the bytes trickle in: the
-  // connections are served one at a time, and the browser's own callback may wait behind one.
+  // Reading one request takes at most this from its accept, however the bytes trickle in, so a
+  // client cannot keep one of the open connections forever.
   static constexpr Duration kConnectionLimit = std::chrono::seconds(5);
+  // Connections open at once. One more drops the oldest that is still being read.
+  static constexpr std::size_t kMaxConnections = 256;
   static constexpr Duration kWaitLimit = std::chrono::seconds(600);
   static constexpr std::size_t kReadChunk = 1024;
   static constexpr std::size_t kHeadLimit = 16384;
@@ -46,9 +50,11 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
 
   std::uint16_t port() const { return port_; }
 
-  // Serves callbacks until one ends the attempt, `cancel` is signalled while waiting for a
-  // connection, or `limit` passes. Then closes the listener and calls `done` exactly once, on
-  // the listener's strand. Call once. `cancel` may be null.
+  // Serves callbacks until one ends the attempt (once its answer is written), `cancel` is
+  // signalled, or `limit` passes. A cancel stops accepting and drops the connections that have
+  // sent nothing; it takes effect once the requests under way are answered or dropped. Then
+  // closes the listener and every connection and calls `done` exactly once, on the listener's
+  // strand. Call once. `cancel` may be null.
   void run(std::string expected_state, std::shared_ptr<CancelSignal> cancel, Duration limit,
            std::function<void(CallbackOutcome)> done);
 
@@ -58,14 +64,19 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
 
  private:
   struct Connection {
-    Connection(asio::ip::tcp::socket s, std::chrono::steady_clock::time_point until)
-        : socket(std::move(s)), read_until(until) {}
+    Connection(asio::ip::tcp::socket s, const asio::strand<asio::any_io_executor>& strand,
+               std::chrono::steady_clock::time_point until)
+        : socket(std::move(s)), step_timer(strand), read_until(until) {}
     asio::ip::tcp::socket socket;
+    asio::steady_timer step_timer;  // the time limit of the read or write under way
     std::chrono::steady_clock::time_point read_until;  // the whole request by then
     std::string head;
     std::array<char, kReadChunk> chunk{};
     std::string answer;
     std::uint64_t step = 0;  // bumped at each read or write, so a stale time limit is ignored
+    bool open = true;        // still among the listener's connections
+    bool answering = false;  // the request is read and its answer is being written
+    bool decides = false;    // its answer ends the attempt once written
   };
   using ConnectionPtr = std::shared_ptr<Connection>;
 
@@ -73,18 +84,19 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
   void on_cancel();
   void accept_next();
   void on_accept(const std::error_code& error, asio::ip::tcp::socket socket);
+  void make_room();
   void read_more(const ConnectionPtr& connection);
   void on_read(const ConnectionPtr& connection, const std::error_code& error, std::size_t size);
   void answer(const ConnectionPtr& connection);
   void on_written(const ConnectionPtr& connection);
   void arm_step_limit(const ConnectionPtr& connection, std::chrono::steady_clock::time_point until);
-  void close_connection();
+  void close_connection(const ConnectionPtr& connection);
+  void end_if_cancelled();
   void finish(CallbackOutcome outcome);
 
   asio::strand<asio::any_io_executor> strand_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer limit_timer_;
-  asio::steady_timer step_timer_;
   const Duration read_limit_;
   const Duration connection_limit_;
   std::uint16_t port_ = 0;
@@ -93,7 +105,7 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
   std::string expected_state_;
   std::shared_ptr<CancelSignal> cancel_;
   std::function<void(CallbackOutcome)> done_;
-  ConnectionPtr current_;
+  std::vector<ConnectionPtr> connections_;  // open ones, oldest first
   std::optional<CallbackOutcome> decided_;  // set once a callback has ended the attempt
   bool cancel_seen_ = false;
   bool finished_ = false;
