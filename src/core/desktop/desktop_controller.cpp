@@ -219,7 +219,12 @@ void DesktopController::tray_left_click() {
     std::lock_guard lock(panel_mutex_);
     memory = panel_memory_;
   }
-  switch (skrivo::tray_left_click(windows_.is_visible(WindowLabel::panel), memory.hidden_at, now_())) {
+  const TrayClick click = skrivo::tray_left_click(windows_.is_visible(WindowLabel::panel), memory.hidden_at, now_());
+  // What a click did, for a test that must know it was taken before it can tell that nothing showed.
+  SKRIVO_TRACE("tray click: %s", click == TrayClick::show_panel   ? "show the panel"
+                                 : click == TrayClick::hide_panel ? "hide the panel"
+                                                                  : "ignored");
+  switch (click) {
     case TrayClick::hide_panel:
       hide_panel();
       return;
