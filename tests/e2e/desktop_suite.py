@@ -262,11 +262,23 @@ class Desktop:
         lines = (found.stdout + found.stderr).splitlines()
         return [json.loads(line.split(" = ", 1)[1]) for line in lines if line.startswith("secret = ")]
 
+    def log(self):
+        """The trace and output of every start of the program so far."""
+        with open(os.path.join(self.root, "program.log")) as log:
+            return log.read()
+
+    def since_last_press(self):
+        """The program's trace since its last shortcut press."""
+        return self.log().split("shortcut pressed")[-1]
+
     def capture_of_last_press(self):
         """How the program read the selection at its last shortcut press, from its trace."""
-        with open(os.path.join(self.root, "program.log")) as log:
-            found = re.findall(r"capture via (\S+),", log.read().split("shortcut pressed")[-1])
+        found = re.findall(r"capture via (\S+),", self.since_last_press())
         return found[0] if found else None
+
+    def tray_clicks(self):
+        """What the program made of each click on its tray icon, from its trace."""
+        return re.findall(r"tray click: (.+)$", self.log(), re.M)
 
     def settings_file(self):
         path = os.path.join(self.env["XDG_CONFIG_HOME"], "app.skrivo.desktop", "settings.json")
@@ -302,6 +314,24 @@ class Program:
                 log.seek(self.log_start)
                 return f"command {command} from {window}\n" in log.read()
         wait_for(f"{command} from the {window} page", seen, timeout=timeout)
+
+    def trace(self):
+        """What this start of the program has written so far."""
+        with open(self.log_path) as log:
+            log.seek(self.log_start)
+            return log.read()
+
+    def wait_for_trace(self, line, timeout=15):
+        wait_for(f"'{line}' in the trace", lambda: f"] {line}\n" in self.trace(), timeout=timeout)
+
+    def assert_no_settings_window(self, why):
+        """Checks that this start showed no settings window: a start decides it in its set-up and
+        shows the window as the pages start, so both are waited for in the trace first; the window
+        manager then has a moment to map what it was asked to."""
+        self.wait_for_trace("set up")
+        self.wait_for_trace("pages starting")
+        time.sleep(1.0)
+        assert self.desktop.settings_window() is None, why
 
     def loaded_pages(self):
         with open(self.log_path) as log:
@@ -413,8 +443,7 @@ def first_start_connect_and_restart(desktop):
     assert program.quit_from_tray() == 0
     program = Program(desktop)
     program.wait_ready()
-    time.sleep(1.0)
-    assert desktop.settings_window() is None, "a connected start opens no window"
+    program.assert_no_settings_window("a connected start opens no window")
     return program
 
 
@@ -438,6 +467,9 @@ def shortcut_through_accessibility_or_primary(desktop, accessible):
         fixture(desktop, "--select", headword, accessible=accessible)
         card = press_shortcut_and_wait_for_card(desktop)
         assert abs(card["x"] - (200 + 300 + 12)) < 80, card  # beside the pointer
+        if not accessible:  # nothing else could give the word, but a copy would give it too
+            via = wait_for("the capture in the trace", desktop.capture_of_last_press)
+            assert via == "primary_selection", via
         word = add_from_card(desktop, headword, "card-" + ("accessibility" if accessible else "primary"))
         assert word["headword"] == headword, word
         assert "Fixture Reader" in word.get("memo", ""), word
@@ -519,6 +551,8 @@ def shortcut_through_simulated_copy(desktop):
     desktop.set_clipboard("what the user had")
     reader = fixture(desktop, "--select", "mice", "--no-primary", accessible=False)
     press_shortcut_and_wait_for_card(desktop)
+    via = wait_for("the capture in the trace", desktop.capture_of_last_press)
+    assert via == "clipboard", via
     word = add_from_card(desktop, "mice")
     assert word["headword"] == "mice", word
     reader.terminate()
@@ -543,6 +577,10 @@ def password_field_reads_nothing(desktop):
     press_shortcut_and_wait_for_card(desktop)
     via = wait_for("the capture in the trace", desktop.capture_of_last_press)
     assert via == "none", via
+    # The capture is traced before the card is even told of it. The card asks for a word's lookup
+    # as it draws it, and reports its height once it has drawn: only then could a lookup be missing.
+    wait_for("the card's page to draw the capture", lambda: "command fit_popup from popup\n" in desktop.since_last_press())
+    assert "command lookup from popup\n" not in desktop.since_last_press(), "the card asked for a lookup"
     assert not desktop.requests("POST", "/ai/cards"), "nothing is looked up for a password field"
     desktop.screenshot("card-password")
     assert desktop.clipboard() == "kept safe"
@@ -558,8 +596,11 @@ def tray_clicks_toggle_the_panel(desktop):
         time.sleep(0.6)
         # The second click takes the focus from the panel, which hides it; the click itself
         # then does not bring it back.
+        clicks = len(desktop.tray_clicks())
         desktop.run("xdotool", "click", "1")
         wait_for("the panel to hide", lambda: desktop.panel() is None)
+        made = wait_for("the click in the trace", lambda: desktop.tray_clicks()[clicks:])
+        assert made == ["hide the panel"] or made == ["ignored"], made
         time.sleep(0.6)
         assert desktop.panel() is None
 
@@ -616,6 +657,7 @@ def a_word_added_offline_reaches_the_service(desktop):
     time.sleep(0.8)
     desktop.screenshot("panel-waiting")
 
+    before_sending = len(desktop.log())
     desktop.start_service_again()
     # The first try again comes 10 s after the failed add; nobody touches anything meanwhile.
     sent = wait_for("the word on the service",
@@ -626,7 +668,9 @@ def a_word_added_offline_reaches_the_service(desktop):
     assert "pending" not in desktop.settings_file()
     with urllib.request.urlopen(desktop.origin + "/words/" + recent[0]["id"], timeout=10) as page:
         assert headword in page.read().decode(), "the service has no page for the word's id"
-    time.sleep(0.8)  # the panel redraws on the change it is told of
+    # The panel redraws on the change it is told of: it asks for the recent words again.
+    wait_for("the panel's redraw", lambda: "command recent from panel\n" in desktop.log()[before_sending:])
+    time.sleep(0.8)
     assert desktop.panel() is not None, "the panel stayed open"
     desktop.screenshot("panel-sent")
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
@@ -639,7 +683,7 @@ def quit_ends_with_zero(desktop, program):
 def sign_out_clears_the_keyring(desktop):
     program = Program(desktop)
     program.wait_ready()
-    assert desktop.settings_window() is None, "the session from the keyring was not taken up"
+    program.assert_no_settings_window("the session from the keyring was not taken up")
     x, y = wait_for("the tray icon", desktop.tray_icon)
     desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
     wait_for("the tray menu", desktop.tray_menu_shown)
@@ -676,8 +720,7 @@ def shortcut_held_by_another_program(desktop):
     desktop.run("xdotool", "mousemove", str(window["x"] + 436), str(window["y"] + 291), "click", "1")
     time.sleep(0.4)
     desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+k")
-    log = os.path.join(desktop.root, "program.log")
-    wait_for("the refused shortcut", lambda: "answer taken" in open(log).read(), timeout=10)
+    wait_for("the refused shortcut", lambda: "answer taken" in program.trace(), timeout=10)
     time.sleep(0.5)
     desktop.screenshot("settings-shortcut-taken")
     assert desktop.settings_file()["shortcut"] == "CommandOrControl+Shift+L"
