@@ -276,12 +276,12 @@ TEST_F(Service, ASessionTheStoreRefusedIsStoredByTheNextCall) {
 TEST_F(Service, ASignOutDuringARefreshThrowsTheRefreshAway) {
   sign_in();
   std::promise<void> refresh_asked;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
   fake.http.handler = [&](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
     if (request.url.ends_with("/auth/refresh")) {
       refresh_asked.set_value();
-      released.wait();
+      // The answer comes only once the sign-out has begun: it then waits for the session lock
+      // this refresh holds.
+      while (client.sign_outs_begun() == 0) std::this_thread::yield();
       return answer(200, R"({"accessToken":"t1","expiresIn":3600,"refreshToken":"r2"})");
     }
     return answer(200, "[]");
@@ -289,9 +289,6 @@ TEST_F(Service, ASignOutDuringARefreshThrowsTheRefreshAway) {
   auto call = std::async(std::launch::async, [this] { return client.request("GET", "/notebooks", std::nullopt, false); });
   refresh_asked.get_future().wait();
   auto sign_out = std::async(std::launch::async, [this] { client.forget_session(); });
-  // The sign-out is under way (or waiting for the session lock) as the answer comes.
-  std::this_thread::sleep_for(200ms);
-  release.set_value();
   sign_out.get();
   const auto result = call.get();
 

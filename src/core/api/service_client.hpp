@@ -72,6 +72,10 @@ class ServiceClient {
   // under way is waited for and thrown away: its session never reaches the store.
   void forget_session();
 
+  // Sign-outs begun so far: each is counted before it waits for a refresh under way, so a test
+  // can hold a refresh's answer until a sign-out waits for it.
+  std::uint64_t sign_outs_begun() const { return sign_outs_.load(); }
+
 
  private:
   enum class Stored { not_loaded, absent, present };
