@@ -1,6 +1,7 @@
 # The Debian package of the Linux program, made by CPack: `cmake --build build/<tree> --target
 # package` writes skrivo_<version>_<arch>.deb into the build tree. A development build makes a
-# development package, which talks to the local stand-in service, and its description says so.
+# development package, which talks to the local stand-in service, and its description and
+# version say so.
 
 set(skrivo_package_sources "${PROJECT_SOURCE_DIR}/src/platform/linux/package")
 set(skrivo_package_id "app.skrivo.desktop")
@@ -64,6 +65,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "\n"
   "The program runs as an X11 client (through XWayland on a Wayland desktop).")
 if(SKRIVO_DEVELOPMENT_BUILD)
+  # Below the release of the same number ("~" sorts before the end of a version), so that dpkg
+  # takes the release as an upgrade of it rather than as the same package.
+  string(APPEND CPACK_PACKAGE_VERSION "~dev")
   string(APPEND CPACK_PACKAGE_DESCRIPTION_SUMMARY " (development build)")
   string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\n"
     "This is a development package: it talks to a local devservice (the stand-in\n"

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The Debian package, built and used as a user's machine would.
 
-Builds the package of a build tree with CPack, runs lintian over it (errors fail, warnings are
-shown), installs it into a throw-away root with dpkg's own database, starts the installed program
-there on a headless X display against the local service until its three pages have loaded, then
-removes the package and checks that nothing of it is left.
+Builds the package of a build tree with CPack, checks its version (a development package's sorts
+below the release of the same number), runs lintian over it (errors fail, warnings are shown),
+installs it into a throw-away root with dpkg's own database, starts the installed program there on
+a headless X display against the local service until its three pages have loaded, then removes
+the package and checks that nothing of it is left.
 
 Usage: package_test.py BUILD_DIR
 """
@@ -52,6 +53,31 @@ def build_package():
     found = re.findall(r"^CPack: - package: (\S+\.deb) generated\.$", built.stdout, re.M)
     assert len(found) == 1, f"CPack named {found}"
     return found[0]
+
+
+def build_settings():
+    """The project's version and whether the tree is a development build, from its cache."""
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        entries = dict(re.findall(r"^([A-Za-z_]+):[A-Z]+=(.*)$", cache.read(), re.M))
+    return entries["CMAKE_PROJECT_VERSION"], entries["SKRIVO_DEVELOPMENT_BUILD"].upper() in ("ON", "1", "TRUE", "YES")
+
+
+def sorts_below(version, other):
+    return subprocess.run(["dpkg", "--compare-versions", version, "lt", other]).returncode == 0
+
+
+def check_version(deb):
+    """A release package has the project's version; a development package sorts below it, so that
+    dpkg takes the release as an upgrade of it rather than as the same package."""
+    version = subprocess.run(["dpkg-deb", "--field", deb, "Version"], check=True, capture_output=True,
+                             text=True).stdout.strip()
+    project, development = build_settings()
+    if not development:
+        assert version == project, f"the release package's version is {version}; the project is {project}"
+        return version
+    assert version.startswith(project + "~"), f"the development package's version is {version}; the project is {project}"
+    assert sorts_below(version, project), f"the development package's {version} does not sort below the release's {project}"
+    return version
 
 
 def run_lintian(deb):
@@ -183,6 +209,7 @@ def start_installed_program(root, session, log_path):
 def main():
     deb = build_package()
     say(f"built {os.path.relpath(deb)}")
+    say(f"its version {check_version(deb)} is right for its build")
     run_lintian(deb)
     say("lintian: no error")
 
