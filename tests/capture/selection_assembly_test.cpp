@@ -156,6 +156,8 @@ TEST(SelectionAssembly, PutsTheValueTogetherWithinTheLimit) {
        false},
       {"a piece of another format", 100, {announcement, piece(8, {1, 2}), piece(32, {3, 4, 5, 6}), end}, true, 8,
        {1, 2}, true},
+      {"nothing is kept after a cut", 100,
+       {announcement, piece(8, {1, 2}), piece(32, {3, 4, 5, 6}), piece(8, {7}), end}, true, 8, {1, 2}, true},
       {"an announcement read cut counts for nothing", 100, {piece(32, {}, true, kIncr), piece(8, {1}), end}, true,
        8, {1}, false},
       {"no empty piece yet", 100, {announcement, piece(8, {1, 2})}, false, 8, {1, 2}, false},

@@ -79,10 +79,11 @@ void SelectionAssembly::take(const Property& read) {
     value_.format = read.format;
     typed_ = true;
   } else if (read.format != value_.format) {
-    // Units of another size cannot be joined to the value: the piece is left out.
+    // Units of another size cannot be joined to the value: it is cut before this piece.
     value_.cut = true;
-    return;
   }
+  // Once cut, the value keeps no more: what is kept is always the start of what was given.
+  if (value_.cut) return;
   append_within(value_, read.bytes, limit_);
   if (read.cut) value_.cut = true;
 }
