@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The installer under Wine's msiexec, in a Wine prefix of its own made for the run: install, start
 # the installed program, upgrade to a newer package, uninstall.
-#   msi_test.sh OLD.msi OLD_VERSION NEW.msi NEW_VERSION WORK_DIR
-# WORK_DIR is emptied first; the prefix and the installer logs go there.
+#   msi_test.sh OLD.msi OLD_VERSION NEW.msi NEW_VERSION WORK_DIR ANSWER_BOXES.exe
+# WORK_DIR is emptied first; the prefix and the installer logs go there. ANSWER_BOXES.exe runs a
+# program, printing and closing its message boxes (tests/windows/installer/answer_message_boxes.cpp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-old_msi=$1 old_version=$2 new_msi=$3 new_version=$4 work=$5
+old_msi=$1 old_version=$2 new_msi=$3 new_version=$4 work=$5 answer_boxes=$6
 
 export SKRIVO_WINEPREFIX=$work/prefix
 stop_wine() { WINEPREFIX=$SKRIVO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true; }
@@ -45,12 +46,16 @@ entries() {
 the_entry_is() { local got; got=$(entries); [ "$got" = "${1:+$1 Skrivo}" ] || { echo "uninstall entries: '$got'" >&2; false; }; }
 has() { [ -e "$1" ]; }
 lacks() { [ ! -e "$1" ]; }
-refused() { ! msiexec "$@" 2>/dev/null; }
 log_says() { grep -aqF "$2" "$work/$1"; }
 log_lacks() { ! grep -aqF "$2" "$work/$1"; }
 equals() { [ "$1" = "$2" ] || { echo "'$1' is not '$2'" >&2; false; }; }
 notice='needs the Microsoft Edge WebView2 Runtime'
 address='https://developer.microsoft.com/microsoft-edge/webview2/'
+
+# Wine's windows without an X server, whether or not one is around: message boxes are made, and
+# can be read and answered, the same way in every run.
+run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+stop_wine
 
 # Install. The new prefix has no WebView2 Runtime: the installer says so in its log (a silent
 # install shows nothing) and installs all the same.
@@ -99,7 +104,15 @@ for file in skrivo.exe WebView2Loader.dll README.txt; do check "$file still inst
 check "start at login still on" equals "$(value "$approved_key" Skrivo)" 020000000000000000000000
 check "... for the installed program" equals "$(value "$run_key" Skrivo)" "$command"
 check "no word of the runtime once it is there" log_lacks upgrade.log "$notice"
-check "an older package refuses to go over a newer one" refused downgrade.log /i "$(windows_path "$old_msi")"
+
+# An older package over a newer one is refused with the installer's own words. Wine shows a launch
+# condition's message only in a message box (a silent install neither shows nor logs it), so this
+# one runs with the basic UI, and its box is read and answered.
+downgrade=0
+said=$(run "$answer_boxes" msiexec /i "$(windows_path "$old_msi")" /qb /l*v "$(windows_path "$work/downgrade.log")" |
+  tr -d '\r') || downgrade=$?
+check "an older package refuses to go over a newer one" [ "$downgrade" -ne 0 ]
+check "... saying why" equals "$said" "A newer version of Skrivo is already installed."
 check "... and leaves it" the_entry_is "$new_version"
 
 # Uninstall: the program's files and start at login go, the user's settings stay.
