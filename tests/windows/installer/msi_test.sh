@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The installer under Wine's msiexec, in a Wine prefix of its own made for the run: install, start
 # the installed program, upgrade to a newer package, uninstall.
-#   msi_test.sh OLD.msi OLD_VERSION NEW.msi NEW_VERSION WORK_DIR ANSWER_BOXES.exe
+#   msi_test.sh OLD.msi OLD_VERSION NEW.msi NEW_VERSION WORK_DIR ANSWER_BOXES.exe SESSION_ENTRY.exe
 # WORK_DIR is emptied first; the prefix and the installer logs go there. ANSWER_BOXES.exe runs a
-# program, printing and closing its message boxes (tests/windows/installer/answer_message_boxes.cpp).
+# program, printing and closing its message boxes; SESSION_ENTRY.exe puts a session in the
+# Credential Manager as the program keeps it, and says whether one is there (both are in
+# tests/windows/installer/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-old_msi=$1 old_version=$2 new_msi=$3 new_version=$4 work=$5 answer_boxes=$6
+old_msi=$1 old_version=$2 new_msi=$3 new_version=$4 work=$5 answer_boxes=$6 session_entry=$7
 
 export SKRIVO_WINEPREFIX=$work/prefix
 stop_wine() { WINEPREFIX=$SKRIVO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true; }
@@ -49,6 +51,7 @@ lacks() { [ ! -e "$1" ]; }
 log_says() { grep -aqF "$2" "$work/$1"; }
 log_lacks() { ! grep -aqF "$2" "$work/$1"; }
 equals() { [ "$1" = "$2" ] || { echo "'$1' is not '$2'" >&2; false; }; }
+session() { run "$session_entry" "$1" 2>>"$work/session.err" | tr -d '\r'; }
 notice='needs the Microsoft Edge WebView2 Runtime'
 address='https://developer.microsoft.com/microsoft-edge/webview2/'
 
@@ -64,6 +67,7 @@ user_dir=$(find "$SKRIVO_WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type
 program_dir=$user_dir/AppData/Local/Programs/Skrivo
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Skrivo.lnk"
 settings_dir=$user_dir/AppData/Roaming/app.skrivo.desktop
+local_dir=$user_dir/AppData/Local/app.skrivo.desktop
 command="\"C:\\users\\$(basename "$user_dir")\\AppData\\Local\\Programs\\Skrivo\\skrivo.exe\""
 for file in skrivo.exe WebView2Loader.dll README.txt; do check "$file installed" has "$program_dir/$file"; done
 check "Start menu shortcut" has "$shortcut"
@@ -115,13 +119,31 @@ check "an older package refuses to go over a newer one" [ "$downgrade" -ne 0 ]
 check "... saying why" equals "$said" "A newer version of Skrivo is already installed."
 check "... and leaves it" the_entry_is "$new_version"
 
-# Uninstall: the program's files and start at login go, the user's settings stay.
+# The program has been used: a session in the Credential Manager, the engine's data and the error
+# log in LocalAppData.
+check "a session saved" equals "$(session save)" saved
+mkdir -p "$local_dir/WebView2/EBWebView/Default"
+echo '{}' >"$local_dir/WebView2/EBWebView/Default/Preferences"
+echo '2024-05-01T10:00:00Z the web engine could not start' >"$local_dir/skrivo-errors.log"
+# The removal an upgrade makes of the older version keeps them. Windows Installer gives that
+# removal UPGRADINGPRODUCTCODE; Wine's RemoveExistingProducts does not (under Wine an upgrade
+# takes them away), so here it is given by hand, and the package is installed again after.
+check "removal for an upgrade" msiexec upgrade-removal.log /x "$(windows_path "$new_msi")" \
+  'UPGRADINGPRODUCTCODE={00000000-0000-0000-0000-000000000001}'
+check "... keeps the session" equals "$(session show)" present
+check "... and the engine's data" has "$local_dir/WebView2/EBWebView/Default/Preferences"
+check "install of $new_version again" msiexec reinstall.log /i "$(windows_path "$new_msi")"
+
+# Uninstall: the program's files, start at login, the session and the local data go, the user's
+# settings stay.
 check "uninstall" msiexec uninstall.log /x "$(windows_path "$new_msi")"
 check "no uninstall entry" the_entry_is ""
 check "program folder removed" lacks "$program_dir"
 check "Start menu shortcut removed" lacks "$shortcut"
 check "Run value removed" equals "$(value "$run_key" Skrivo)" ""
 check "approval mark removed" equals "$(value "$approved_key" Skrivo)" ""
+check "session removed" equals "$(session show)" absent
+check "engine data and error log removed" lacks "$local_dir"
 check "settings kept" has "$settings_dir/settings.json"
 
 if [ "$failures" -ne 0 ]; then

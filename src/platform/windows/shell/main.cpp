@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "forget_this_computer.hpp"
 #include "pages/pages.hpp"
 #include "program.hpp"
 #include "webview2_page_views.hpp"
@@ -18,8 +19,10 @@ constexpr const wchar_t* kNoRuntime =
 
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
   using namespace skrivo::windows_platform;
+  // The uninstall's last step, which needs neither the engine nor a window.
+  if (argc == 2 && argv[1] == kForgetThisComputerSwitch) return forget_this_computer(skrivo::build_config());
   // The engine's callbacks arrive on this thread, through its message loop.
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) stop("error while building Skrivo: COM");
   if (!installed_webview2_runtime()) {
