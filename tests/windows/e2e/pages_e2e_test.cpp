@@ -189,8 +189,13 @@ TEST_F(WindowsPagesEndToEnd, TheShortcutOverASelectedWordOpensTheCardInFront) {
   EXPECT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == card; })) << "the card is not in front";
   EXPECT_TRUE(harness_->view("popup")->value("focused", 0) > 0) << "the card's page never got the focus";
   // Its meanings come from the local service's card job.
-  harness_->wait_for("popup", "document.querySelectorAll('li, [role=option], [role=radio]').length > 0", 10'000);
+  const bool meanings_shown = harness_->wait_for(
+      "popup", "[...document.querySelectorAll('.meaning .meaning-text')].some((m) => m.textContent.trim() !== '')",
+      10'000);
   harness_->screenshot("popup", screenshot_path("card"));
+  EXPECT_TRUE(meanings_shown) << "the card shows no meanings from the service's card job; the card's page says: "
+                              << harness_->eval("popup", "document.body.innerText").dump() << "\n"
+                              << trace();
 }
 
 TEST_F(WindowsPagesEndToEnd, EnterAddsTheWordWithItsNote) {
