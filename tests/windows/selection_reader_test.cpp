@@ -236,29 +236,33 @@ TEST(WindowsSelectionReader, CopyWaitsUntilTheShortcutsKeysAreLetGo) {
 // is still held, which the reader waits out) is the user's: the copy path gives up, and neither
 // reads it as the selection nor puts the old clipboard back over it.
 TEST(WindowsSelectionReader, UsersCopyBeforeTheCopyKeysIsNeitherReadNorOverwritten) {
-  ASSERT_TRUE(put_on_clipboard(users_clipboard()));
   ReaderFixture fixture(kWithVersion, L"select \"late copy\" late");
   ASSERT_TRUE(fixture.in_front());
-  press_key(VK_SHIFT, true);
-  ASSERT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
-  bool copied_while_held = false;
-  std::thread user([&copied_while_held] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    copied_while_held = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
-    put_on_clipboard({{CF_UNICODETEXT, bytes_of(L"the user's own copy")}});
-    press_key(VK_SHIFT, false);
-  });
   WindowsSelectionReaderOptions options;
   options.use_ui_automation = false;
+  // As above: Wine may let go of the held key by itself, and the copy keys then go out before the
+  // user's copy. Such a try shows nothing and is made again, with the key pressed anew.
+  bool copied_while_held = false;
+  for (int attempt = 0; attempt < 5 && !copied_while_held; ++attempt) {
+    ASSERT_TRUE(put_on_clipboard(users_clipboard()));
+    press_key(VK_SHIFT, true);
+    ASSERT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    std::thread user([&copied_while_held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      copied_while_held = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+      put_on_clipboard({{CF_UNICODETEXT, bytes_of(L"the user's own copy")}});
+      press_key(VK_SHIFT, false);
+    });
 
-  const Capture capture = WindowsSelectionReader(options).read_selection();
-  user.join();
+    const Capture capture = WindowsSelectionReader(options).read_selection();
+    user.join();
 
-  // As above: Wine may let go of the held key by itself, and the copy keys then went out first.
-  if (!copied_while_held) GTEST_SKIP() << "Wine let go of the held keys by itself";
-  EXPECT_FALSE(capture.text.has_value()) << *capture.text;
-  EXPECT_EQ(capture.via, CaptureVia::none);
-  EXPECT_EQ(clipboard_text(), "the user's own copy");
+    if (!copied_while_held) continue;
+    EXPECT_FALSE(capture.text.has_value()) << *capture.text;
+    EXPECT_EQ(capture.via, CaptureVia::none);
+    EXPECT_EQ(clipboard_text(), "the user's own copy");
+  }
+  EXPECT_TRUE(copied_while_held) << "Wine let go of the held key by itself in every try";
 }
 
 TEST(WindowsSelectionReader, ExecutableWithoutVersionResourceIsNamedByItsFileName) {
