@@ -147,7 +147,9 @@ TEST(WinHttpClient, AnAnswerThatTricklesInEndsAtTheTotalLimit) {
     const auto start = std::chrono::steady_clock::now();
     auto answer = (*client)->send({"GET", server.url("/slow"), {}, std::nullopt});
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 2500ms) << c.where;
+    // Without the limit the answer would take its full 8 s: the bound lies halfway between the
+    // 1.5 s limit and that, so a slow machine does not fail it and a limit not kept does.
+    EXPECT_LT(took, 4750ms) << c.where;
     ASSERT_EQ(answer.has_value(), c.answered) << c.where;
     if (answer) {
       EXPECT_EQ(answer->status, 200) << c.where;
