@@ -281,7 +281,14 @@ TEST_F(Service, ASignOutDuringARefreshThrowsTheRefreshAway) {
       refresh_asked.set_value();
       // The answer comes only once the sign-out has begun: it then waits for the session lock
       // this refresh holds.
-      while (client.sign_outs_begun() == 0) std::this_thread::yield();
+      const auto give_up = std::chrono::steady_clock::now() + 10s;
+      while (client.sign_outs_begun() == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+          ADD_FAILURE() << "the sign-out never began";
+          break;
+        }
+        std::this_thread::yield();
+      }
       return answer(200, R"({"accessToken":"t1","expiresIn":3600,"refreshToken":"r2"})");
     }
     return answer(200, "[]");
