@@ -2,13 +2,11 @@
 
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "app/build_config.hpp"
+#include "local_data_folder.hpp"
 #include "wide_text.hpp"
 
 namespace skrivo::windows_platform {
@@ -23,10 +21,8 @@ bool interactive_desktop() {
 }
 
 void append_to_log(const std::string& message) {
-  PWSTR local = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local))) {
-    const std::filesystem::path folder =
-        std::filesystem::path(local) / std::wstring(kIdentifier.begin(), kIdentifier.end());
+  const std::filesystem::path folder = local_data_folder(LocalDataRoot::create_if_missing);
+  if (!folder.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     SYSTEMTIME now{};
@@ -36,7 +32,6 @@ void append_to_log(const std::string& message) {
                   unsigned{now.wDay}, unsigned{now.wHour}, unsigned{now.wMinute}, unsigned{now.wSecond});
     std::ofstream(folder / L"skrivo-errors.log", std::ios::app) << stamp << message << "\n";
   }
-  CoTaskMemFree(local);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <windows.h>
 #include <wincred.h>
 // clang-format on
-#include <shlobj.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "credential_manager_store.hpp"
+#include "local_data_folder.hpp"
 #include "wide_text.hpp"
 
 namespace skrivo::windows_platform {
@@ -26,12 +26,7 @@ bool session_removed(const BuildConfig& config) {
 
 // LocalAppData\app.skrivo.desktop: the engine's WebView2 folder and skrivo-errors.log.
 bool local_data_removed() {
-  PWSTR local = nullptr;
-  std::filesystem::path folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local))) {
-    folder = std::filesystem::path(local) / std::wstring(kIdentifier.begin(), kIdentifier.end());
-  }
-  CoTaskMemFree(local);
+  const std::filesystem::path folder = local_data_folder(LocalDataRoot::as_is);
   if (folder.empty()) return true;  // no LocalAppData: nothing of ours can be there
   std::error_code error;
   std::filesystem::remove_all(folder, error);

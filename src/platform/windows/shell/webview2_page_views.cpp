@@ -15,6 +15,7 @@
 #include "app/build_config.hpp"
 #include "desktop/webview_messages.hpp"
 #include "desktop/window_looks.hpp"
+#include "local_data_folder.hpp"
 #include "page_address.hpp"
 #include "page_recovery.hpp"
 #include "program.hpp"
@@ -104,13 +105,8 @@ std::string take_text(LPWSTR text) {
 }
 
 std::filesystem::path user_data_folder() {
-  PWSTR local = nullptr;
-  std::filesystem::path folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local))) {
-    folder = std::filesystem::path(local) / std::wstring(kIdentifier.begin(), kIdentifier.end()) / L"WebView2";
-  }
-  CoTaskMemFree(local);
-  return folder;
+  const std::filesystem::path folder = local_data_folder(LocalDataRoot::create_if_missing);
+  return folder.empty() ? folder : folder / L"WebView2";
 }
 
 std::wstring wide(std::string_view text) {
