@@ -3,18 +3,20 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/build_config.hpp"
+#include "request_handle_gate.hpp"
 #include "wide_text.hpp"
+#include "winhttp_answer.hpp"
 
 namespace skrivo::windows_platform {
 namespace {
@@ -22,24 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Answer = Result<platform::HttpResponse>;
 
-class Handle {
- public:
-  explicit Handle(HINTERNET handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_) WinHttpCloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HINTERNET handle_;
-};
-
-bool is_time_out(DWORD error) {
-  return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT;
-}
+// The exchanges WinHTTP has not let go of yet, or that are still being set up.
+std::atomic<std::size_t> live_exchanges{0};
 
 // What is left of the request's time, at least 1 ms (0 would mean "no limit" to WinHTTP).
 int remaining_ms(Clock::time_point deadline) {
@@ -49,7 +35,8 @@ int remaining_ms(Clock::time_point deadline) {
 }
 
 // Gives every phase of the next step only the time that is left; false, with the time-out as
-// the last error, when none is.
+// the last error, when none is. Windows cancels what is pending when the handle closes at the
+// deadline; Wine finishes it first, so these limits are what end it there.
 bool limit_next_step(HINTERNET request, Clock::time_point deadline) {
   if (Clock::now() >= deadline) {
     SetLastError(ERROR_WINHTTP_TIMEOUT);
@@ -65,207 +52,233 @@ bool limit_next_step(HINTERNET request, Clock::time_point deadline) {
   return true;
 }
 
-std::string failure_text(DWORD error, std::chrono::milliseconds limit) {
-  if (is_time_out(error)) return "no answer within " + std::to_string(limit.count()) + " ms";
-  return system_text(error);
+// The answer's head as WinHTTP holds it once HEADERS_AVAILABLE came.
+struct Head {
+  DWORD status = 0;
+  std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// `name`'s value (kind WINHTTP_QUERY_CUSTOM, or another with no name) at `index`, which moves to
+// the next one of that name; nullopt when there is no (further) one.
+std::optional<std::wstring> query_header(HINTERNET request, DWORD kind, const wchar_t* name,
+                                         DWORD* index) {
+  DWORD size = 0;
+  DWORD at = index ? *index : 0;
+  WinHttpQueryHeaders(request, kind, name, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      index ? &at : WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request, kind, name, value.data(), &size,
+                           index ? index : WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  value.resize(size / sizeof(wchar_t));
+  return value;
 }
 
-// One request, run on a thread of its own. WinHTTP's time-outs count per address (connect) and
-// per packet (receive), so only the caller can keep the total limit: at the deadline it leaves,
-// and closes the request handle if a call is pending, which cancels that call on Windows (Wine
-// finishes it first). The exchange owns copies of everything it uses and ends on its own; the
-// request handle is never used once closed.
-struct Exchange {
-  std::shared_ptr<void> session;
-  std::wstring host;
-  INTERNET_PORT port = 0;
-  std::wstring method;
-  std::wstring target;
-  bool secure = false;
+// One request, driven by WinHTTP's status callback. The request handle's context value points
+// here, and WinHTTP holds the exchange (`holder`) from then until the handle's last
+// notification, HANDLE_CLOSING: only then may it go, as a notification may still come after the
+// close. Every call on the handle goes through the gate, so none is made once the handle is
+// closed, whichever thread (the caller's at the deadline, a callback) closes it.
+class Exchange {
+ public:
+  explicit Exchange(std::chrono::milliseconds total_limit) : answer(total_limit) {
+    ++live_exchanges;
+  }
+  ~Exchange() {
+    if (connection) WinHttpCloseHandle(connection);
+    --live_exchanges;
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  // Set up by send() before the request starts.
+  std::shared_ptr<void> session;  // closed only when no exchange needs it any more
+  HINTERNET connection = nullptr;
+  HINTERNET request = nullptr;
   std::wstring headers;
   std::string body;
   // The answer's headers to give back: each name as asked, and as WinHTTP asks for it.
   std::vector<std::pair<std::string, std::wstring>> answer_headers;
   Clock::time_point deadline;
-  std::chrono::milliseconds limit{};
-
+  std::shared_ptr<Exchange> holder;  // WinHTTP's hold, released at HANDLE_CLOSING
   std::mutex mutex;
-  std::condition_variable finished;
-  HINTERNET request = nullptr;
-  bool in_call = false;
-  bool abandoned = false;
-  std::optional<Answer> answer;
-  // What has come so far once the status is known: at the deadline, the answer with its body cut
-  // short, as when the deadline passes between reads.
-  std::optional<platform::HttpResponse> partial;
-  DWORD error = ERROR_SUCCESS;  // of the last call that failed
+  WinHttpAnswer answer;  // guarded by mutex, as is the gate
 
-  // On the exchange's thread: one call on the request handle; false without calling once the
-  // caller has left.
-  bool call(const std::function<BOOL(HINTERNET)>& step) {
-    HINTERNET handle = nullptr;
-    {
-      const std::lock_guard lock(mutex);
-      if (abandoned || !request) {
-        error = ERROR_WINHTTP_TIMEOUT;
-        return false;
-      }
-      in_call = true;
-      handle = request;
-    }
-    const BOOL done = step(handle);
-    const DWORD step_error = done ? ERROR_SUCCESS : GetLastError();
-    const std::lock_guard lock(mutex);
-    in_call = false;
-    if (abandoned) {
-      error = ERROR_WINHTTP_TIMEOUT;
-      return false;
-    }
-    error = step_error;
-    return done != FALSE;
+  // On the caller's thread: sends the request, then waits for the outcome until the deadline.
+  Answer run() {
+    const DWORD size = static_cast<DWORD>(body.size());
+    call([&](HINTERNET h) {
+      return limit_next_step(h, deadline) &&
+             WinHttpSendRequest(h,
+                                headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                headers.empty() ? 0 : static_cast<DWORD>(-1L),
+                                size ? body.data() : WINHTTP_NO_REQUEST_DATA, size, size,
+                                reinterpret_cast<DWORD_PTR>(this));
+    });
+    return wait();
   }
 
-  // On the caller's thread, with the lock, at the deadline.
-  Answer abandon() {
-    abandoned = true;
-    if (in_call && request) {
-      WinHttpCloseHandle(request);
-      request = nullptr;
-    }
-    if (!partial) return fail(failure_text(ERROR_WINHTTP_TIMEOUT, limit));
-    platform::HttpResponse cut = *partial;
-    cut.body_complete = false;
-    return cut;
-  }
-
-  void finish(Answer outcome) {
-    const std::lock_guard lock(mutex);
-    if (request) WinHttpCloseHandle(request);
-    request = nullptr;
-    answer = std::move(outcome);
-    finished.notify_all();
-  }
-
-  Answer failure() const { return fail(failure_text(error, limit)); }
-
-  void run() {
-    Handle connection(WinHttpConnect(static_cast<HINTERNET>(session.get()), host.c_str(), port, 0));
-    if (!connection) return finish(fail(last_error_text()));
-    HINTERNET opened = WinHttpOpenRequest(connection.get(), method.c_str(), target.c_str(), nullptr,
-                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                          secure ? WINHTTP_FLAG_SECURE : 0);
-    if (!opened) return finish(fail(last_error_text()));
-    {
-      const std::lock_guard lock(mutex);
-      request = opened;
-    }
-    finish(exchange());
-  }
-
-  Answer exchange() {
-    // A redirect is the answer, as with curl: following it would send our headers (the bearer
-    // token) to wherever its Location points.
-    if (!call([](HINTERNET h) {
-          DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-          return WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-        })) {
-      return failure();
-    }
-    const DWORD body_size = static_cast<DWORD>(body.size());
-    if (!call([&](HINTERNET h) {
-          return limit_next_step(h, deadline) &&
-                 WinHttpSendRequest(h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                    headers.empty() ? 0 : static_cast<DWORD>(-1L),
-                                    body_size ? body.data() : WINHTTP_NO_REQUEST_DATA, body_size, body_size, 0);
-        })) {
-      return failure();
-    }
-    if (!call([&](HINTERNET h) { return limit_next_step(h, deadline) && WinHttpReceiveResponse(h, nullptr); }))
-      return failure();
-
-    DWORD status = 0;
-    if (!call([&](HINTERNET h) {
-          DWORD status_size = sizeof status;
-          return WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                     WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX);
-        })) {
-      return fail(system_text(error));
-    }
-    // Vite's answers have types their paths cannot tell (a style sheet served as a module).
-    std::wstring type;
-    if (!call([&](HINTERNET h) {
-          DWORD size = 0;
-          WinHttpQueryHeaders(h, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                              &size, WINHTTP_NO_HEADER_INDEX);
-          if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return TRUE;  // none sent
-          type.resize(size / sizeof(wchar_t));
-          if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX, type.data(), &size,
-                                   WINHTTP_NO_HEADER_INDEX)) {
-            size = 0;
-          }
-          type.resize(size / sizeof(wchar_t));
-          return TRUE;
-        })) {
-      return failure();
-    }
-
-    std::vector<std::pair<std::string, std::string>> kept;
-    for (const auto& [name, wide_name] : answer_headers) {
-      // Each call gives the next one of that name; a repeated header comes once for each time.
-      for (DWORD index = 0;;) {
-        std::wstring value;
-        const DWORD asked_at = index;
-        if (!call([&](HINTERNET h) {
-              DWORD size = 0;
-              DWORD at = index;
-              WinHttpQueryHeaders(h, WINHTTP_QUERY_CUSTOM, wide_name.c_str(), WINHTTP_NO_OUTPUT_BUFFER, &size, &at);
-              if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return TRUE;  // no more of it
-              value.resize(size / sizeof(wchar_t));
-              if (WinHttpQueryHeaders(h, WINHTTP_QUERY_CUSTOM, wide_name.c_str(), value.data(), &size, &index)) {
-                value.resize(size / sizeof(wchar_t));
-              }
-              return TRUE;
-            })) {
-          return failure();
+  // On WinHTTP's threads (or inside one of our calls): what the request's handle reports.
+  void on_status(DWORD status, void* info, DWORD length) {
+    switch (status) {
+      case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+        call([&](HINTERNET h) {
+          return limit_next_step(h, deadline) && WinHttpReceiveResponse(h, nullptr);
+        });
+        break;
+      case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+        take_head();
+        break;
+      case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: {
+        bool more = false;
+        {
+          const std::lock_guard lock(mutex);
+          more = answer.body(std::string_view(buffer_.data(), length));
         }
-        if (index == asked_at) break;
-        if (auto text = to_utf8(value)) kept.emplace_back(name, std::move(*text));
+        if (more) {
+          read_next();
+        } else {
+          end();
+        }
+        break;
       }
+      case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+        failed(static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError);
+        break;
+      default:
+        break;
     }
+  }
 
+ private:
+  // One step on the request handle, through the gate. A step that fails at once fails the
+  // request (WinHTTP sends no notification for it); false then, or when the step was not made.
+  template <class Step>
+  bool call(Step&& step) {
     {
       const std::lock_guard lock(mutex);
-      partial.emplace();
-      partial->status = static_cast<int>(status);
-      if (auto text = to_utf8(type)) partial->content_type = std::move(*text);
-      partial->headers = std::move(kept);
+      if (!gate_.enter()) return false;
     }
-    char buffer[16384];
-    bool complete = true;
-    for (;;) {
-      DWORD got = 0;
-      if (!call([&](HINTERNET h) {
-            return limit_next_step(h, deadline) && WinHttpReadData(h, buffer, sizeof buffer, &got);
-          })) {
-        complete = false;
-        break;
-      }
-      if (got == 0) break;
+    const BOOL made = step(request);
+    const DWORD error = made ? ERROR_SUCCESS : GetLastError();
+    bool close_now = false;
+    {
       const std::lock_guard lock(mutex);
-      // No answer may make the program hold more than the limit: the rest is left unread.
-      if (got > platform::kHttpBodyLimit - partial->body.size()) {
-        partial->body.append(buffer, platform::kHttpBodyLimit - partial->body.size());
-        complete = false;
-        break;
-      }
-      partial->body.append(buffer, got);
+      close_now = gate_.leave();
     }
-    const std::lock_guard lock(mutex);
-    platform::HttpResponse response = std::move(*partial);
-    response.body_complete = complete;
-    return response;
+    if (close_now) WinHttpCloseHandle(request);
+    if (!made) failed(error);
+    return made != FALSE;
   }
+
+  void take_head() {
+    Head head;
+    const bool read = call([&](HINTERNET h) {
+      DWORD status_size = sizeof head.status;
+      if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                               WINHTTP_HEADER_NAME_BY_INDEX, &head.status, &status_size,
+                               WINHTTP_NO_HEADER_INDEX)) {
+        return FALSE;
+      }
+      // Vite's answers have types their paths cannot tell (a style sheet served as a module).
+      if (auto type =
+              query_header(h, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX, nullptr)) {
+        if (auto text = to_utf8(*type)) head.content_type = std::move(*text);
+      }
+      for (const auto& [name, wide_name] : answer_headers) {
+        // Each query gives the next one of that name; a repeated header comes once for each time.
+        for (DWORD index = 0;;) {
+          const DWORD asked_at = index;
+          auto value = query_header(h, WINHTTP_QUERY_CUSTOM, wide_name.c_str(), &index);
+          if (!value || index == asked_at) break;
+          if (auto text = to_utf8(*value)) head.headers.emplace_back(name, std::move(*text));
+        }
+      }
+      return TRUE;
+    });
+    if (!read) return;
+    {
+      const std::lock_guard lock(mutex);
+      answer.head(static_cast<int>(head.status), std::move(head.content_type),
+                  std::move(head.headers));
+    }
+    read_next();
+  }
+
+  void read_next() {
+    // With the asynchronous mode, the count comes with READ_COMPLETE and not through the call.
+    call([&](HINTERNET h) {
+      return limit_next_step(h, deadline) &&
+             WinHttpReadData(h, buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr);
+    });
+  }
+
+  void failed(DWORD error) {
+    std::string text = system_text(error);
+    {
+      const std::lock_guard lock(mutex);
+      answer.failed(error, std::move(text));
+    }
+    end();
+  }
+
+  // The outcome is known: the caller is told, and the handle closes (now, or when the last call
+  // under way on it returns).
+  void end() {
+    bool close_now = false;
+    {
+      const std::lock_guard lock(mutex);
+      close_now = gate_.close();
+      finished_.notify_all();
+    }
+    if (close_now) WinHttpCloseHandle(request);
+  }
+
+  Answer wait() {
+    std::unique_lock lock(mutex);
+    if (!finished_.wait_until(lock, deadline, [&] { return answer.done(); })) {
+      answer.deadline();
+      const bool close_now = gate_.close();
+      lock.unlock();
+      // WinHTTP cancels what is pending on the handle; its notifications, HANDLE_CLOSING last,
+      // may come after this returns, and find the exchange still there.
+      if (close_now) WinHttpCloseHandle(request);
+      lock.lock();
+    }
+    return answer.take();
+  }
+
+  RequestHandleGate gate_;
+  std::condition_variable finished_;
+  std::array<char, 16384> buffer_{};  // WinHTTP writes here until READ_COMPLETE
 };
+
+void CALLBACK status_callback(HINTERNET, DWORD_PTR context, DWORD status, void* info,
+                              DWORD length) {
+  // The connection's and the session's notifications carry no context: no exchange is theirs.
+  if (!context) return;
+  auto* exchange = reinterpret_cast<Exchange*>(context);
+  if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+    // The handle's last notification: WinHTTP lets go of the exchange, which may end here.
+    std::shared_ptr<Exchange> last;
+    {
+      const std::lock_guard lock(exchange->mutex);
+      last = std::move(exchange->holder);
+    }
+    return;
+  }
+  // Held for the notification's length: closing the handle inside it may bring HANDLE_CLOSING
+  // at once, on this thread.
+  std::shared_ptr<Exchange> held;
+  {
+    const std::lock_guard lock(exchange->mutex);
+    held = exchange->holder;
+  }
+  if (held) held->on_status(status, info, length);
+}
 
 }  // namespace
 
@@ -274,24 +287,38 @@ Result<std::unique_ptr<WinHttpClient>> WinHttpClient::create(
   auto agent = to_wide("Skrivo-Desktop/" + std::string(kVersion));
   if (!agent) return fail(agent.error());
   // The system's proxy settings, detected as the rest of Windows does; where WinHTTP is too
-  // old for that, the configured proxy.
-  HINTERNET session = WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  // old for that, the configured proxy. Asynchronous: a request's handle can then be closed at
+  // the deadline, which cancels it, while no call is in progress on it.
+  HINTERNET session =
+      WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   if (!session) {
     session = WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                          WINHTTP_NO_PROXY_BYPASS, 0);
+                          WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   }
   if (!session) return fail(last_error_text());
-  std::shared_ptr<void> shared(session, [](void* handle) { WinHttpCloseHandle(static_cast<HINTERNET>(handle)); });
+  std::shared_ptr<void> shared(
+      session, [](void* handle) { WinHttpCloseHandle(static_cast<HINTERNET>(handle)); });
+  // Set on the session, so every connection and request handle opened from it has it from the
+  // start.
+  if (WinHttpSetStatusCallback(
+          session, status_callback,
+          WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+          0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    return fail(last_error_text());
+  }
   return std::unique_ptr<WinHttpClient>(new WinHttpClient(std::move(shared), total_limit));
 }
 
 WinHttpClient::~WinHttpClient() = default;
 
+std::size_t WinHttpClient::live_requests() {
+  return live_exchanges;
+}
+
 Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& request) {
-  auto exchange = std::make_shared<Exchange>();
+  auto exchange = std::make_shared<Exchange>(total_limit_);
   exchange->deadline = Clock::now() + total_limit_;
-  exchange->limit = total_limit_;
   exchange->session = session_;
   auto url = to_wide(request.url);
   auto method = to_wide(request.method);
@@ -306,13 +333,10 @@ Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& 
   if (!WinHttpCrackUrl(url->c_str(), static_cast<DWORD>(url->size()), 0, &parts)) {
     return fail("not an http or https address");
   }
-  exchange->host.assign(parts.lpszHostName, parts.dwHostNameLength);
-  exchange->port = parts.nPort;
-  exchange->method = std::move(*method);
-  exchange->target.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-  exchange->target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (exchange->target.empty()) exchange->target = L"/";
-  exchange->secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
+  target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (target.empty()) target = L"/";
 
   for (const auto& [name, value] : request.headers) {
     auto line = to_wide(name + ": " + value + "\r\n");
@@ -329,16 +353,29 @@ Result<platform::HttpResponse> WinHttpClient::send(const platform::HttpRequest& 
     exchange->body = *request.body;
   }
 
-  try {
-    std::thread([exchange] { exchange->run(); }).detach();
-  } catch (const std::system_error&) {
-    return fail("cannot start the request: no thread");
+  exchange->connection =
+      WinHttpConnect(static_cast<HINTERNET>(session_.get()), host.c_str(), parts.nPort, 0);
+  if (!exchange->connection) return fail(last_error_text());
+  HINTERNET opened =
+      WinHttpOpenRequest(exchange->connection, method->c_str(), target.c_str(), nullptr,
+                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                         parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+  if (!opened) return fail(last_error_text());
+  // A redirect is the answer, as with curl: following it would send our headers (the bearer
+  // token) to wherever its Location points.
+  DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  // From the context value on, WinHTTP's notifications lead to the exchange, which it holds until
+  // the handle's last one; before it, the handle is ours alone and closes like any other.
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(exchange.get());
+  if (!WinHttpSetOption(opened, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never) ||
+      !WinHttpSetOption(opened, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context)) {
+    std::string text = last_error_text();
+    WinHttpCloseHandle(opened);
+    return fail(std::move(text));
   }
-  std::unique_lock lock(exchange->mutex);
-  if (!exchange->finished.wait_until(lock, exchange->deadline, [&] { return exchange->answer.has_value(); })) {
-    return exchange->abandon();
-  }
-  return std::move(*exchange->answer);
+  exchange->request = opened;
+  exchange->holder = exchange;
+  return exchange->run();
 }
 
 }  // namespace skrivo::windows_platform
