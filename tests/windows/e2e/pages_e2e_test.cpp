@@ -95,6 +95,8 @@ class WindowsPagesEndToEnd : public ::testing::Test {
   }
 
   void SetUp() override {
+    // The cases after the quit start the program themselves.
+    if (quit_) return;
     ASSERT_TRUE(program_ && program_->started()) << "the program did not start";
     ASSERT_FALSE(program_->wait(0)) << "the program ended: " << program_->errors();
   }
@@ -105,11 +107,13 @@ class WindowsPagesEndToEnd : public ::testing::Test {
   static std::unique_ptr<devservice::DevserviceProcess> service_;
   static std::unique_ptr<HarnessControl> harness_;
   static std::unique_ptr<ProgramProcess> program_;
+  static bool quit_;
 };
 
 std::unique_ptr<devservice::DevserviceProcess> WindowsPagesEndToEnd::service_;
 std::unique_ptr<HarnessControl> WindowsPagesEndToEnd::harness_;
 std::unique_ptr<ProgramProcess> WindowsPagesEndToEnd::program_;
+bool WindowsPagesEndToEnd::quit_ = false;
 
 TEST_F(WindowsPagesEndToEnd, TheFirstStartShowsTheSettingsPageDrawn) {
   ASSERT_TRUE(ProgramProcess::until([] { return visible(window(L"Skrivo.settings")); }, 30'000)) << trace();
@@ -188,9 +192,11 @@ TEST_F(WindowsPagesEndToEnd, TheShortcutOverASelectedWordOpensTheCardInFront) {
   EXPECT_EQ(GetWindowLongPtrW(card, GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "the card is still drawn unseen";
   EXPECT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == card; })) << "the card is not in front";
   EXPECT_TRUE(harness_->view("popup")->value("focused", 0) > 0) << "the card's page never got the focus";
-  // Its meanings come from the local service's card job.
+  // Its meanings come from the local service's card job: WordNet's sense of the word.
   const bool meanings_shown = harness_->wait_for(
-      "popup", "[...document.querySelectorAll('.meaning .meaning-text')].some((m) => m.textContent.trim() !== '')",
+      "popup",
+      "[...document.querySelectorAll('.meaning .meaning-text')].some((m) => "
+      "m.textContent.includes('light in a transparent protective case'))",
       10'000);
   harness_->screenshot("popup", screenshot_path("card"));
   EXPECT_TRUE(meanings_shown) << "the card shows no meanings from the service's card job; the card's page says: "
@@ -235,16 +241,29 @@ TEST_F(WindowsPagesEndToEnd, ATrayClickOpensThePanelWithTheWord) {
 }
 
 TEST_F(WindowsPagesEndToEnd, ANavigationThePageStartsElsewhereIsCancelled) {
+  const Json before = *harness_->view("settings");
+  // A mark in the document: a reload of the page would lose it.
+  ASSERT_EQ(harness_->eval("settings", "window.__beforeTheForeignNavigation = 'kept'"), "kept");
   // Started once the evaluation has answered, as a page's own script would.
   harness_->eval("settings", "setTimeout(() => { location.href = 'https://example.com/elsewhere'; }, 300), true");
   ASSERT_TRUE(ProgramProcess::until([] {
     const Json cancelled = harness_->view("settings")->value("cancelled", Json::array());
     return cancelled.dump().find("example.com/elsewhere") != std::string::npos;
   }));
-  // Still our page, as it was (asked again while the aborted navigation settles).
+  // The cancelled navigation's end comes after its cancel: past it, a host that took it for a
+  // failed load of its own page would have reloaded by the time our page answers this call.
+  harness_->call("message", {{"page", "settings"},
+                             {"source", "https://skrivo.localhost/settings.html"},
+                             {"json", R"({"id":424240,"command":"state","args":{}})"}});
+  ASSERT_TRUE(ProgramProcess::until([] { return answers_to(*harness_->view("settings"), 424240) == 1; })) << trace();
   EXPECT_TRUE(harness_->wait_for("settings",
                                  "location.href === 'https://skrivo.localhost/settings.html' && "
                                  "document.body.innerText.includes('Sign out')"));
+  EXPECT_EQ(harness_->eval("settings", "window.__beforeTheForeignNavigation ?? 'lost'"), "kept")
+      << "the page was loaded again after the foreign navigation was cancelled\n" << trace();
+  const Json after = *harness_->view("settings");
+  EXPECT_EQ(after.value("reloads", 0), before.value("reloads", 0));
+  EXPECT_EQ(after["navigations"].size(), before["navigations"].size() + 1) << after["navigations"].dump();
 }
 
 TEST_F(WindowsPagesEndToEnd, AMessageFromAnotherSourceIsDropped) {
@@ -264,9 +283,22 @@ TEST_F(WindowsPagesEndToEnd, ADeadRendererReloadsItsOwnViewOnly) {
   ASSERT_TRUE(ProgramProcess::until([] { return harness_->view("panel")->value("reloads", 0) > 0; })) << trace();
   ASSERT_TRUE(harness_->wait_for("panel", std::string("document.body.innerText.includes('") + kWord + "')"));
   for (const Json& view : before) {
-    if (view.value("page", "") == "panel") continue;
-    EXPECT_EQ(harness_->view(view.value("page", ""))->value("reloads", 0), view.value("reloads", 0))
-        << view.value("page", "") << " was reloaded too";
+    const std::string page = view.value("page", "");
+    const Json now = *harness_->view(page);
+    // The same engine: no view was made again, on a new connection or the same one.
+    EXPECT_EQ(now.value("connection", 0), view.value("connection", 0)) << page << " is on a new engine";
+    EXPECT_EQ(now.value("view", 0), view.value("view", 0)) << page << " was made again";
+    if (page == "panel") continue;
+    EXPECT_EQ(now.value("reloads", 0), view.value("reloads", 0)) << page << " was reloaded too";
+    EXPECT_EQ(now["navigations"], view["navigations"]) << page << " navigated too";
+  }
+}
+
+TEST_F(WindowsPagesEndToEnd, EveryPostReachedItsPageAndNoRequestWentToTheNetwork) {
+  for (const Json& view : harness_->call("views")) {
+    const std::string page = view.value("page", "");
+    EXPECT_EQ(view.value("discardedPosts", -1), 0) << page << ": posts a navigation overtook\n" << trace();
+    EXPECT_EQ(view.value("network", Json::array()), Json::array()) << page << ": requests the program left unanswered";
   }
 }
 
@@ -282,7 +314,86 @@ TEST_F(WindowsPagesEndToEnd, F12OpensTheDevToolsOfADevelopmentBuild) {
 
 TEST_F(WindowsPagesEndToEnd, QuitEndsTheProgram) {
   PostMessageW(window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
+  quit_ = true;
   EXPECT_EQ(program_->wait(), 0u) << trace();
+}
+
+// The cases below start the program again, signed in from the cases above, under another
+// runtime or monitor, and end it with what they changed.
+class AnotherStart {
+ public:
+  explicit AnotherStart(std::unique_ptr<ProgramProcess>& program) : program_(program) {}
+  ~AnotherStart() {
+    if (program_ && program_->started() && !program_->wait(0)) {
+      if (HWND tray = program_->find_window(kTrayWindowClass)) {
+        PostMessageW(tray, WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
+      }
+      program_->wait(10'000);
+    }
+    SetEnvironmentVariableW(L"SKRIVO_WEBVIEW2_STANDIN_VERSION", nullptr);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+  }
+  AnotherStart(const AnotherStart&) = delete;
+  AnotherStart& operator=(const AnotherStart&) = delete;
+
+  // True once the program runs with its tray icon.
+  bool start() {
+    program_ = std::make_unique<ProgramProcess>(L"skrivo.exe");
+    return program_->started() &&
+           ProgramProcess::until([this] { return program_->find_window(kTrayWindowClass) != nullptr; }, 30'000);
+  }
+
+  // The shortcut over the fixture's selected word; true once the card shows the word's meanings.
+  bool card_opens(ReaderFixture& fixture, const HarnessControl& harness) {
+    if (!fixture.in_front()) return false;
+    SetCursorPos(300, 200);
+    press_keys({VK_CONTROL, VK_SHIFT, 'L'});
+    return ProgramProcess::until([this] { return visible(program_->find_window(L"Skrivo.popup")); }) &&
+           harness.wait_for("popup",
+                            "[...document.querySelectorAll('.meaning .meaning-text')].some((m) => "
+                            "m.textContent.trim() !== '')");
+  }
+
+ private:
+  std::unique_ptr<ProgramProcess>& program_;
+};
+
+TEST_F(WindowsPagesEndToEnd, AnOlderRuntimeShowsTheCardAndAddsAWord) {
+  AnotherStart again(program_);
+  // The first runtime of the stable channel: no background colour, no browser keys' or pinch
+  // settings (their interfaces came later).
+  SetEnvironmentVariableW(L"SKRIVO_WEBVIEW2_STANDIN_VERSION", L"1.0.705.50");
+  ASSERT_TRUE(again.start()) << trace();
+  ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
+  ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
+  service_->clear_requests();
+  ASSERT_TRUE(ProgramProcess::until([] { return GetForegroundWindow() == window(L"Skrivo.popup"); })) << trace();
+  press_keys({VK_RETURN});
+  EXPECT_TRUE(ProgramProcess::until([] {
+    for (const Json& request : service_->requests()) {
+      if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) return true;
+    }
+    return false;
+  })) << trace();
+}
+
+TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSize) {
+  AnotherStart again(program_);
+  // Wine's scale setting, read by each program as it starts.
+  const DWORD dpi = 144;
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof dpi),
+            ERROR_SUCCESS);
+  ASSERT_TRUE(again.start()) << trace();
+  ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
+  ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
+  const Json card = *harness_->view("popup");
+  EXPECT_DOUBLE_EQ(card.value("scale", 0.0), 1.5);
+  // The page's CSS pixels fill the window's client area at the scale.
+  RECT client{};
+  GetClientRect(window(L"Skrivo.popup"), &client);
+  EXPECT_NEAR(card.value("width", 0) * 1.5, client.right, 1.5) << card.dump();
+  EXPECT_NEAR(card.value("height", 0) * 1.5, client.bottom, 1.5) << card.dump();
+  harness_->screenshot("popup", screenshot_path("card-150"));
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ const describe = (error) => (error instanceof Error ? error.message.split("\n")[
 // Names the page cannot collide with by accident; both live on the page's window.
 const POST_BINDING = "__skrivoStandinPost";
 const DELIVER = "__skrivoStandinDeliver";
+const RENDERING = "__skrivoStandinRendering";
+// The engine's switch that stops it from treating a hidden or cloaked top-level window as not
+// drawn (Chromium's native window occlusion on Windows).
+const NO_NATIVE_OCCLUSION = /--disable-features=(?:[^\s]*,)?CalculateNativeWinOcclusion(?:[,\s]|$)/;
 const E_FAIL = 0x80004005;
 const BROWSER_PROCESS_EXITED = 0;
 const RENDER_PROCESS_EXITED = 1;
@@ -61,6 +65,78 @@ function webviewShim({ binding, deliver }) {
   Object.defineProperty(window.chrome, "webview", { value: webview, enumerable: true });
   Object.defineProperty(window, deliver, {
     value: (json) => target.dispatchEvent(new MessageEvent("message", { data: JSON.parse(json) })),
+  });
+}
+
+// Installed first in every document: what the engine does for a view it does not draw (hidden
+// through IsVisible, or its top-level window hidden or cloaked while native occlusion is on).
+// The document's visibilityState is "hidden", and animation frames and ResizeObserver callbacks
+// wait until the view is drawn again. `state` is the view's state when the document was made;
+// later changes come through the installed `setRendered`.
+function renderingGate({ control, rendered }) {
+  let drawn = rendered;
+  const frames = new Map(); // held animation frames, by the id handed out
+  let nextFrame = -1;
+  const observers = new Set(); // observers that had a callback while not drawn
+  const realFrame = window.requestAnimationFrame.bind(window);
+  const realCancel = window.cancelAnimationFrame.bind(window);
+  const RealObserver = window.ResizeObserver;
+  const visibility = () => (drawn ? "visible" : "hidden");
+  Object.defineProperty(Document.prototype, "visibilityState", { get: visibility, configurable: true });
+  Object.defineProperty(Document.prototype, "hidden", { get: () => !drawn, configurable: true });
+  window.requestAnimationFrame = (callback) => {
+    if (drawn) return realFrame(callback);
+    const id = nextFrame--;
+    frames.set(id, callback);
+    return id;
+  };
+  window.cancelAnimationFrame = (id) => {
+    if (id < 0) frames.delete(id);
+    else realCancel(id);
+  };
+  class GatedObserver extends RealObserver {
+    constructor(callback) {
+      super((entries, observer) => {
+        if (drawn) return callback(entries, observer);
+        observers.add(this);
+      });
+      this.targets = new Map();
+    }
+    observe(target, options) {
+      this.targets.set(target, options);
+      return super.observe(target, options);
+    }
+    unobserve(target) {
+      this.targets.delete(target);
+      return super.unobserve(target);
+    }
+    disconnect() {
+      this.targets.clear();
+      observers.delete(this);
+      return super.disconnect();
+    }
+    // Drawn again: the sizes as they are now, as the first frame's observation reports them.
+    resume() {
+      for (const [target, options] of this.targets) {
+        super.unobserve(target);
+        super.observe(target, options);
+      }
+    }
+  }
+  window.ResizeObserver = GatedObserver;
+  Object.defineProperty(window, control, {
+    value: (now) => {
+      if (now === drawn) return;
+      drawn = now;
+      document.dispatchEvent(new Event("visibilitychange"));
+      if (!drawn) return;
+      const held = [...frames.values()];
+      frames.clear();
+      for (const callback of held) realFrame(callback);
+      const waiting = [...observers];
+      observers.clear();
+      for (const observer of waiting) observer.resume();
+    },
   });
 }
 
@@ -123,6 +199,8 @@ class Connection {
     this.views = new Map();
     this.waiting = new Map(); // id → resolve, for the harness's round trips
     this.closed = false;
+    // The environment's additional browser arguments, from hello.
+    this.nativeOcclusion = true;
     this.pending = []; // received bytes not yet read
     this.pendingLength = 0;
     this.body = null; // a message waiting for its bodyLength bytes
@@ -188,6 +266,7 @@ class Connection {
     trace(`← ${this.number}`, JSON.stringify({ ...message, body: undefined }).slice(0, 200));
     switch (message.op) {
       case "hello":
+        this.nativeOcclusion = !NO_NATIVE_OCCLUSION.test(String(message.browserArguments ?? ""));
         browser().then(
           (launched) => this.send({ op: "ready", version: launched.version() }),
           // Without an engine there is nothing to be ready for: the DLL sees the connection end.
@@ -245,12 +324,18 @@ class Connection {
 
 // One controller of the DLL: a browser context with one page.
 class View {
-  constructor(connection, { view, width, height, visible }) {
+  constructor(connection, { view, width, height, visible, scale }) {
     this.connection = connection;
     this.id = view;
-    this.width = size(width);
-    this.height = size(height);
+    this.scale = scaleOf(scale);
+    // The controller's bounds, in physical pixels; the page's viewport is that at the scale.
+    this.physicalWidth = size(width);
+    this.physicalHeight = size(height);
     this.visible = !!visible;
+    // The top-level window, until the DLL says otherwise: shown and not cloaked.
+    this.shown = true;
+    this.cloaked = false;
+    this.rendered = this.drawn();
     this.focused = 0;
     this.parentMoved = 0;
     this.settings = {};
@@ -259,8 +344,11 @@ class View {
     this.navigations = []; // every top-level address that asked navigationStarting
     this.cancelled = [];
     this.posts = [];
-    this.outbox = []; // posts not yet dispatched in a document
+    this.discardedPosts = 0;
+    this.network = []; // requests the host left unanswered, which went on to the network
+    this.outbox = []; // posts not yet dispatched, with the navigation they were posted in
     this.delivering = false;
+    this.navigationCount = 0; // top-level navigations that replaced (or will replace) the document
     this.lastUri = ""; // the last top-level address the host let through
     this.byRequest = new WeakMap(); // navigation request → its navigation
     this.current = null; // the top-level navigation whose document is awaited
@@ -285,8 +373,8 @@ class View {
   async setUp() {
     const launched = await browser();
     this.context = await launched.newContext({
-      viewport: { width: this.width, height: this.height },
-      deviceScaleFactor: 1,
+      viewport: { width: this.width(), height: this.height() },
+      deviceScaleFactor: this.scale,
     });
     if (this.closed) return this.context.close().catch(() => {});
     this.context.on("page", (page) => {
@@ -296,6 +384,7 @@ class View {
     await this.context.route("**/*", (route, request) => this.route(route, request));
     this.page = await this.context.newPage();
     await this.page.exposeBinding(POST_BINDING, (source, json) => this.pagePosted(source, json));
+    await this.page.addInitScript(renderingGate, { control: RENDERING, rendered: this.rendered });
     await this.page.addInitScript(webviewShim, { binding: POST_BINDING, deliver: DELIVER });
     this.page.on("domcontentloaded", () => {
       // A document of the host's replaces a dropped one (an error page does not).
@@ -309,7 +398,34 @@ class View {
       this.current = null;
       this.connection.send({ op: "processFailed", view: this.id, kind: RENDER_PROCESS_EXITED });
     });
-    log(`view ${this.id} of connection ${this.connection.number}: ${this.width}×${this.height}`);
+    log(`view ${this.id} of connection ${this.connection.number}: ${this.width()}×${this.height()} at ${this.scale}`);
+  }
+
+  // CSS pixels of the viewport.
+  width() {
+    return size(this.physicalWidth / this.scale);
+  }
+
+  height() {
+    return size(this.physicalHeight / this.scale);
+  }
+
+  // Whether the engine draws the view: visible, and, unless native occlusion is off, its
+  // top-level window shown and not cloaked.
+  drawn() {
+    return this.visible && (!this.connection.nativeOcclusion || (this.shown && !this.cloaked));
+  }
+
+  // Applied to the current document and to every later one, in the DLL's order.
+  renderingChanged() {
+    const now = this.drawn();
+    if (now === this.rendered) return;
+    this.rendered = now;
+    trace(`view ${this.id}: ${now ? "drawn" : "not drawn"}`);
+    this.run(async () => {
+      await this.page.addInitScript(([control, value]) => window[control]?.(value), [RENDERING, now]);
+      await this.page.evaluate(([control, value]) => window[control]?.(value), [RENDERING, now]).catch(() => {});
+    });
   }
 
   // Every operation of the view runs after the ones before it, in the DLL's order.
@@ -330,13 +446,19 @@ class View {
         return this.run(() => this.reload());
       case "bounds":
         return this.run(() => {
-          this.width = size(message.width);
-          this.height = size(message.height);
-          return this.page.setViewportSize({ width: this.width, height: this.height });
+          this.physicalWidth = size(message.width);
+          this.physicalHeight = size(message.height);
+          return this.page.setViewportSize({ width: this.width(), height: this.height() });
         });
+      case "scale":
+        return this.run(() => this.rescale(scaleOf(message.scale)));
       case "visible":
         this.visible = !!message.visible;
-        return;
+        return this.renderingChanged();
+      case "window":
+        this.shown = !!message.shown;
+        this.cloaked = !!message.cloaked;
+        return this.renderingChanged();
       case "focus":
         this.focused += 1;
         return;
@@ -361,6 +483,21 @@ class View {
       default:
         log(`view ${this.id}: unknown op ${message.op}`);
     }
+  }
+
+  // The monitor's scale changed: the page's device scale factor follows, its viewport in CSS
+  // pixels with it.
+  async rescale(scale) {
+    if (scale === this.scale) return;
+    this.scale = scale;
+    const session = await this.context.newCDPSession(this.page);
+    await session.send("Emulation.setDeviceMetricsOverride", {
+      width: this.width(),
+      height: this.height(),
+      deviceScaleFactor: scale,
+      mobile: false,
+    });
+    await session.detach().catch(() => {});
   }
 
   // Not awaited to the end: how the navigation went reaches the host as navigationCompleted.
@@ -416,8 +553,14 @@ class View {
       method: request.method(),
       headers: Object.entries(request.headers()),
     });
-    if (!answer || answer.op !== "response" || this.closed) {
+    if (!answer || this.closed) {
       await route.abort("failed").catch(() => {});
+      return;
+    }
+    if (answer.op !== "response") {
+      // The host put no response: the runtime sends the request on to the network.
+      this.network.push(request.url());
+      await route.continue().catch(() => {});
       return;
     }
     const status = Number(answer.status) || 0;
@@ -463,6 +606,8 @@ class View {
       return null;
     }
     this.byRequest.set(request, navigation);
+    // A new document is on its way: posts not yet delivered to the old one are discarded.
+    if (!redirected) this.navigationCount += 1;
     this.current = navigation;
     this.lastUri = uri;
     if (this.failNext) {
@@ -515,18 +660,22 @@ class View {
 
   post(json) {
     this.posts.push(json);
-    this.outbox.push(json);
+    this.outbox.push({ json, navigation: this.navigationCount });
     if (!this.delivering) this.deliver();
   }
 
-  // Dispatches the posts in order; one that finds no document with the shim waits for the next,
-  // so none posted before the page was there is lost.
+  // Dispatches the posts in order to the document they were posted to. As in the runtime, a post
+  // that a navigation overtook, or that finds no document (none yet, or a dead renderer's), is
+  // discarded.
   async deliver() {
     this.delivering = true;
     try {
       while (this.outbox.length && !this.closed) {
-        if (await this.dispatch(this.outbox[0])) this.outbox.shift();
-        else await this.nextDocument();
+        const { json, navigation } = this.outbox.shift();
+        if (navigation !== this.navigationCount || !(await this.dispatch(json))) {
+          this.discardedPosts += 1;
+          log(`view ${this.id}: a post was discarded: ${json.slice(0, 120)}`);
+        }
       }
     } finally {
       this.delivering = false;
@@ -534,7 +683,6 @@ class View {
   }
 
   async dispatch(json) {
-    // A dropped document is no place for it: it waits for the one the host loads next.
     if (this.dropped) return false;
     const deliver = ([name, text]) => {
       if (typeof window[name] !== "function") return false;
@@ -544,22 +692,11 @@ class View {
     return this.page.evaluate(deliver, [DELIVER, json]).catch(() => false);
   }
 
-  nextDocument() {
-    return new Promise((done) => {
-      const finish = () => {
-        clearTimeout(timer);
-        this.page.off("domcontentloaded", finish);
-        done();
-      };
-      const timer = setTimeout(finish, 500);
-      this.page.on("domcontentloaded", finish);
-    });
-  }
-
   // What a dead renderer leaves: no document, until the host reloads.
   async dropDocument() {
     this.dropped = true;
     this.current = null;
+    this.navigationCount += 1;
     await this.page.goto("about:blank", { timeout: 10_000 });
   }
 
@@ -579,9 +716,13 @@ class View {
       view: this.id,
       page: this.name(),
       url: this.page ? this.page.url() : "",
-      width: this.width,
-      height: this.height,
+      width: this.width(),
+      height: this.height(),
+      scale: this.scale,
       visible: this.visible,
+      shown: this.shown,
+      cloaked: this.cloaked,
+      rendered: this.rendered,
       focused: this.focused,
       parentMoved: this.parentMoved,
       settings: this.settings,
@@ -589,6 +730,8 @@ class View {
       navigations: this.navigations,
       cancelled: this.cancelled,
       posts: this.posts,
+      discardedPosts: this.discardedPosts,
+      network: this.network,
       devtools: this.devtools,
     };
   }
@@ -604,6 +747,11 @@ class View {
 function size(value) {
   const number = Math.round(Number(value));
   return Number.isFinite(number) && number > 0 ? number : 1;
+}
+
+function scaleOf(value) {
+  const number = Number(value);
+  return Number.isFinite(number) && number >= 0.5 && number <= 5 ? number : 1;
 }
 
 function withoutFragment(url) {
