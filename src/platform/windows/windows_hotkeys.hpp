@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -32,8 +33,13 @@ class WindowsHotkeys final : public platform::Hotkeys {
   // False when the window could not be made; every registration then fails.
   bool ready() const { return window_ != nullptr; }
 
+  // From any thread: no press is taken from now on, and the keys go back to the system (at once
+  // on the window's thread, from its next message on another).
+  void release_for_exit();
+
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void release_all();
 
   PressHandler on_press_;
   HWND window_ = nullptr;
@@ -41,6 +47,11 @@ class WindowsHotkeys final : public platform::Hotkeys {
   // shortcut, and releases it under either spelling.
   std::map<HotkeyKeys, int> ids_;
   int next_id_ = 1;
+  std::atomic<bool> released_{false};
 };
+
+// Releases the shortcuts of every WindowsHotkeys of the process, from any thread: the program
+// ends with std::_Exit, and a fatal message must not have a shortcut working behind it.
+void release_hotkeys_before_exit();
 
 }  // namespace skrivo::windows_platform

@@ -1,6 +1,7 @@
 // The program with its pages replaced by fakes (WebView2 does not run under Wine): everything
 // else is the real start-up, windows, tray, shortcut and single instance. Each event a page
-// would get is printed as "event LABEL NAME".
+// would get is printed as "event LABEL NAME". With SKRIVO_FAKE_PAGES_TROUBLE=fatal the pages
+// fail fatally, three times at once, as soon as they start.
 
 #include <windows.h>
 
@@ -13,7 +14,11 @@
 
 int wmain() {
   using namespace skrivo::windows_platform;
+  wchar_t trouble[16] = {};
+  GetEnvironmentVariableW(L"SKRIVO_FAKE_PAGES_TROUBLE", trouble, 16);
+  const FakePageTrouble pages_trouble =
+      std::wstring(trouble) == L"fatal" ? FakePageTrouble::fatal_failures : FakePageTrouble::none;
   WindowsSelectionReader reader;
-  return run_program(fake_page_views(), skrivo::pages::find_page,
+  return run_program(fake_page_views(pages_trouble), skrivo::pages::find_page,
                      std::string(skrivo::pages::content_security_policy()), reader);
 }

@@ -173,6 +173,65 @@ TEST(ShellProgram, ASecondStartHandsOverAndEnds) {
   EXPECT_EQ(first.process.wait(), 0u);
 }
 
+// The visible message boxes of the process that owns `window`.
+int message_boxes_beside(HWND window) {
+  struct Count {
+    DWORD process = 0;
+    int boxes = 0;
+  } count;
+  GetWindowThreadProcessId(window, &count.process);
+  EnumWindows(
+      [](HWND each, LPARAM data) -> BOOL {
+        auto& counted = *reinterpret_cast<Count*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(each, &owner);
+        wchar_t name[16] = {};
+        GetClassNameW(each, name, 16);
+        if (owner == counted.process && std::wstring_view(name) == L"#32770" && visible(each)) ++counted.boxes;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.boxes;
+}
+
+// A fatal failure shows one message, however many failures follow it: from another thread while
+// it shows, or from a message of the main thread's loop. Before it shows, the tray icon and the
+// shortcut are gone, so nothing the user starts runs behind it; closing it ends the program.
+TEST(ShellProgram, AFatalFailureShowsOneMessageWithTheIconAndShortcutGone) {
+  SetEnvironmentVariableW(L"SKRIVO_FAKE_PAGES_TROUBLE", L"fatal");
+  ProgramProcess program(L"skrivo_fake_pages.exe");
+  SetEnvironmentVariableW(L"SKRIVO_FAKE_PAGES_TROUBLE", nullptr);
+  ASSERT_TRUE(program.started());
+  HWND tray = nullptr;
+  HWND box = nullptr;
+  ASSERT_TRUE(ProgramProcess::until([&] {
+    if (!tray) tray = program.find_window(kTrayWindowClass);
+    box = program.find_window(L"#32770");
+    return tray && visible(box);
+  })) << program.errors();
+
+  NOTIFYICONDATAW known{};
+  known.cbSize = sizeof known;
+  known.hWnd = tray;
+  known.uID = 1;
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &known)) << "the icon is still in the tray behind the message";
+  const BOOL shortcut_free = RegisterHotKey(nullptr, 0x5eed, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 'L');
+  EXPECT_TRUE(shortcut_free) << "the shortcut still works behind the message";
+  if (shortcut_free) UnregisterHotKey(nullptr, 0x5eed);
+
+  // The failure from another thread came while the message showed; a second box would be up
+  // within milliseconds of it.
+  ASSERT_TRUE(ProgramProcess::until([&] {
+    return program.errors().find("a failure from another thread") != std::string::npos;
+  })) << program.errors();
+  Sleep(500);
+  EXPECT_EQ(message_boxes_beside(box), 1) << program.errors();
+  EXPECT_NE(program.errors().find("the first failure"), std::string::npos) << program.errors();
+
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(program.wait(), 1u);
+}
+
 #ifdef SKRIVO_HAS_WEBVIEW2_PROGRAM
 // The real program that cannot start its engine: a message box in plain words, and the same on
 // the standard error stream; closing it ends the program with a failure.

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "local_data_folder.hpp"
 #include "wide_text.hpp"
@@ -34,16 +36,68 @@ void append_to_log(const std::string& message) {
   }
 }
 
-}  // namespace
-
-void tell_fatal_failure(const std::string& message) {
+// Shows `message` and returns once the user closed it.
+void show(const std::string& message, bool fatal) {
   if (!interactive_desktop()) {
     append_to_log(message);
     return;
   }
-  const auto text = to_wide("Skrivo could not go on and has to close.\n\n" + message);
-  MessageBoxW(nullptr, text ? text->c_str() : L"Skrivo could not go on and has to close.", L"Skrivo",
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  const std::string heading = fatal ? "Skrivo could not go on and has to close." : "Skrivo ran into trouble.";
+  const auto text = to_wide(heading + "\n\n" + message);
+  const auto plain = to_wide(heading);
+  MessageBoxW(nullptr, text ? text->c_str() : plain ? plain->c_str() : L"Skrivo", L"Skrivo",
+              MB_OK | (fatal ? MB_ICONERROR : MB_ICONWARNING) | MB_SETFOREGROUND);
+}
+
+struct Notice {
+  std::string message;
+  bool fatal = false;
+  HANDLE closed = nullptr;  // set once the user closed it, when given
+};
+
+DWORD WINAPI show_notice(void* data) {
+  const std::unique_ptr<Notice> notice(static_cast<Notice*>(data));
+  show(notice->message, notice->fatal);
+  if (notice->closed) SetEvent(notice->closed);
+  return 0;
+}
+
+// Shows the notice on a thread of its own; false when no thread could be made.
+bool show_apart(const std::string& message, bool fatal, HANDLE closed) {
+  auto notice = std::make_unique<Notice>(Notice{message, fatal, closed});
+  HANDLE thread = CreateThread(nullptr, 0, &show_notice, notice.get(), 0, nullptr);
+  if (!thread) return false;
+  notice.release();
+  CloseHandle(thread);
+  return true;
+}
+
+void wait_answering_sent_messages(HANDLE done) {
+  for (;;) {
+    if (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1) return;
+    MSG sent;
+    PeekMessageW(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+}  // namespace
+
+void tell_fatal_failure(const std::string& message) {
+  static std::atomic<bool> told{false};
+  // Manual reset: every caller, the first and any later one, waits for the same box.
+  static HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!told.exchange(true)) {
+    if (!closed || !show_apart(message, true, closed)) {
+      show(message, true);
+      if (closed) SetEvent(closed);
+      return;
+    }
+  }
+  if (closed) wait_answering_sent_messages(closed);
+}
+
+void tell_failure(const std::string& message) {
+  if (!show_apart(message, false, nullptr)) append_to_log(message);
 }
 
 }  // namespace skrivo::windows_platform

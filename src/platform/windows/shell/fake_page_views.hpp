@@ -7,6 +7,14 @@
 
 namespace skrivo::windows_platform {
 
-PageViewsMaker fake_page_views();
+// What goes wrong once the pages start, for the tests of the program's failures.
+enum class FakePageTrouble {
+  none,
+  // Three fatal failures at once: one from the main thread, one from a message the main thread's
+  // loop would run next, and one from another thread while the first failure's message shows.
+  fatal_failures,
+};
+
+PageViewsMaker fake_page_views(FakePageTrouble trouble = FakePageTrouble::none);
 
 }  // namespace skrivo::windows_platform

@@ -26,9 +26,12 @@ namespace skrivo::windows_platform {
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  tell_fatal_failure(message);
-  // The process ends without unwinding: the tray would keep a dead icon until a pointer crossed it.
+  // Nothing the user starts runs behind the message: no icon to click, no shortcut to press. The
+  // process ends without unwinding, so the tray would otherwise keep a dead icon until a pointer
+  // crossed it.
   remove_tray_icons_before_exit();
+  release_hotkeys_before_exit();
+  tell_fatal_failure(message);
   std::_Exit(1);
 }
 
