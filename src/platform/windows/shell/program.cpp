@@ -101,7 +101,9 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
   }
 
   const int code = desktop.windows.run();
-  // Nothing is saved here: every change was written when it was made.
+  // Nothing is saved here: every change was written when it was made. The pages' engine is told
+  // its views are closed, so it ends its browser now.
+  desktop.windows.close_pages();
   std::fflush(stdout);
   remove_tray_icons_before_exit();
   std::_Exit(code);

@@ -5,8 +5,10 @@
 
 #include <WebView2.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,7 +17,9 @@
 #include "app/build_config.hpp"
 #include "desktop/webview_messages.hpp"
 #include "desktop/window_looks.hpp"
+#include "failure_notice.hpp"
 #include "local_data_folder.hpp"
+#include "message_window.hpp"
 #include "page_address.hpp"
 #include "page_recovery.hpp"
 #include "program.hpp"
@@ -142,31 +146,32 @@ class WebView2PageViews final : public PageViews {
  public:
   explicit WebView2PageViews(PageViewsHooks hooks) : hooks_(std::move(hooks)) {}
 
+  // On Quit: each view is closed, so the engine ends its browser now, not when it finds this
+  // process gone.
+  ~WebView2PageViews() override {
+    for (View& view : views_) {
+      if (view.controller) view.controller->Close();
+    }
+    if (timer_window_) DestroyWindow(timer_window_);
+  }
+  WebView2PageViews(const WebView2PageViews&) = delete;
+  WebView2PageViews& operator=(const WebView2PageViews&) = delete;
+
+  // The first start, from the maker: a failure here is the caller's to tell.
   Status start() {
-    const std::filesystem::path folder = user_data_folder();
-    if (folder.empty()) return fail("no LocalAppData folder for the web engine's data");
+    folder_ = user_data_folder();
+    if (folder_.empty()) return fail("no LocalAppData folder for the web engine's data");
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const WebView2Loader* loader = webview2_loader();
-    if (!loader) return fail("the web engine could not start: WebView2Loader.dll is missing");
-    const unsigned generation = ++generation_;
-    using Done = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
-    auto* done = Done::make(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                            [this, generation](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-                              if (generation != generation_) return S_OK;
-                              if (FAILED(result) || !environment) {
-                                engine_failed("the web engine could not start", result);
-                                return S_OK;
-                              }
-                              environment_.hold(environment);
-                              for (WindowLabel label : kAllWindows) {
-                                if (views_[index(label)].window) make_controller(label);
-                              }
-                              return S_OK;
-                            });
-    const HRESULT started = loader->create_environment(nullptr, folder.c_str(), nullptr, done);
-    done->Release();
-    if (FAILED(started)) return fail("the web engine could not start: " + system_text(static_cast<DWORD>(started)));
+    std::filesystem::create_directories(folder_, error);
+    loader_ = webview2_loader();
+    if (!loader_) return fail("the web engine could not start: WebView2Loader.dll is missing");
+    timer_window_ = create_message_window(L"Skrivo.web-engine", &WebView2PageViews::timer_procedure, L"", this);
+    if (!timer_window_) return fail("the web engine could not start: " + last_error_text());
+    const HRESULT asked = make_engine();
+    if (FAILED(asked) && !engine_folder_busy(static_cast<std::uint32_t>(asked))) {
+      return fail("the web engine could not start: " + system_text(static_cast<DWORD>(asked)));
+    }
+    if (FAILED(asked)) engine_not_made(asked);
     return {};
   }
 
@@ -221,6 +226,66 @@ class WebView2PageViews final : public PageViews {
     if (view.webview) view.webview->PostWebMessageAsJson(wide(json).c_str());
   }
 
+  // Asks for a new engine; its completion makes the views. Answers the call's own result.
+  HRESULT make_engine() {
+    const unsigned generation = ++generation_;
+    using Done = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
+    auto* done = Done::make(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                            [this, generation](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+                              if (generation != generation_) return S_OK;
+                              if (FAILED(result) || !environment) {
+                                engine_not_made(FAILED(result) ? result : E_FAIL);
+                                return S_OK;
+                              }
+                              environment_.hold(environment);
+                              engine_retries_ = 0;
+                              engine_made_ = true;
+                              for (WindowLabel label : kAllWindows) {
+                                if (views_[index(label)].window) make_controller(label);
+                                // A view it could not make gave this engine up.
+                                if (generation != generation_) break;
+                              }
+                              return S_OK;
+                            });
+    const HRESULT started = loader_->create_environment(nullptr, folder_.c_str(), nullptr, done);
+    done->Release();
+    return started;
+  }
+
+  // Making the engine failed: tried again a little later while its folder is held (by a browser
+  // that is ending, or one with other options), given up otherwise.
+  void engine_not_made(HRESULT result) {
+    if (engine_folder_busy(static_cast<std::uint32_t>(result))) {
+      if (const auto delay = engine_retry_delay(++engine_retries_)) {
+        SKRIVO_TRACE("the web engine's folder is held; trying again in %lld ms", static_cast<long long>(delay->count()));
+        make_engine_after(*delay);
+        return;
+      }
+    }
+    engine_retries_ = 0;
+    // Before any engine ran the program has no pages at all: it cannot go on.
+    if (!engine_made_) engine_failed("the web engine could not start", result);
+    give_up_engine("their web engine could not be started again (" + system_text(static_cast<DWORD>(result)) + ")");
+  }
+
+  // From the message loop, never inside one of the engine's handlers.
+  void make_engine_after(std::chrono::milliseconds delay) {
+    const auto wait = std::max<long long>(delay.count(), USER_TIMER_MINIMUM);
+    SetTimer(timer_window_, kMakeEngineTimer, static_cast<UINT>(wait), nullptr);
+  }
+
+  static LRESULT CALLBACK timer_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = message_window_owner<WebView2PageViews>(window, message, lparam);
+    if (message == WM_TIMER && wparam == kMakeEngineTimer) {
+      KillTimer(window, kMakeEngineTimer);
+      if (self) {
+        if (const HRESULT asked = self->make_engine(); FAILED(asked)) self->engine_not_made(asked);
+      }
+      return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+
   void make_controller(WindowLabel label) {
     using Done = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
     auto* done = Done::make(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
@@ -228,13 +293,27 @@ class WebView2PageViews final : public PageViews {
                                                                     ICoreWebView2Controller* controller) -> HRESULT {
                               if (generation != generation_) return S_OK;  // an engine given up meanwhile
                               if (FAILED(result) || !controller) {
-                                engine_failed("the " + std::string(window_name(label)) + " page could not be made", result);
+                                view_not_made(label, FAILED(result) ? result : E_FAIL);
+                                return S_OK;
                               }
                               set_up(label, controller);
                               return S_OK;
                             });
-    environment_->CreateCoreWebView2Controller(views_[index(label)].window, done);
+    const HRESULT asked = environment_->CreateCoreWebView2Controller(views_[index(label)].window, done);
     done->Release();
+    if (FAILED(asked)) view_not_made(label, asked);
+  }
+
+  // The reference's advice for a view that could not be made: make it again from a new engine
+  // (one refused as ERROR_INVALID_STATE has an engine that ended, or runs with other options,
+  // which making the engine waits out).
+  void view_not_made(WindowLabel label, HRESULT result) {
+    const std::string name(window_name(label));
+    const std::string why = system_text(static_cast<DWORD>(result));
+    std::fprintf(stderr, "the %s page could not be made: %s\n", name.c_str(), why.c_str());
+    std::fflush(stderr);
+    SKRIVO_TRACE("page %s could not be made: %s", name.c_str(), why.c_str());
+    process_failed(label, EngineTrouble::view_not_made, true);
   }
 
   void set_up(WindowLabel label, ICoreWebView2Controller* controller) {
@@ -418,46 +497,100 @@ class WebView2PageViews final : public PageViews {
     std::fprintf(stderr, "the %s page did not load (web error %d)\n", name.c_str(), status);
     std::fflush(stderr);
     SKRIVO_TRACE("page %s failed to load (web error %d)", name.c_str(), status);
-    if (retry_failed_load(view.recovery) && view.webview) {
-      view.webview->Reload();
-      return;
+    switch (after_failed_load(view.recovery, RecoveryClock::now())) {
+      case FailedLoad::retry:
+        if (view.webview) {
+          view.webview->Reload();
+          return;
+        }
+        break;
+      case FailedLoad::give_up:
+        tell_given_up("Skrivo's " + name + " window keeps failing to load, so Skrivo stopped loading it.");
+        break;
+      case FailedLoad::let_go:
+        break;
     }
-    // Loaded once more and failed again: the page stays broken, but its events are let go rather
-    // than held for a load that will not come.
+    // The page stays broken, but its events are let go rather than held for a load that will not
+    // come.
     hooks_.loaded(label);
   }
 
   void process_failed(WindowLabel label, EngineTrouble trouble, bool current_engine) {
     View& failed = views_[index(label)];
-    switch (recovery_for(trouble, current_engine, failed.recovery)) {
+    const std::string name(window_name(label));
+    switch (recovery_for(trouble, current_engine, failed.recovery, engine_recovery_, RecoveryClock::now())) {
       case Recovery::nothing:
         return;
       case Recovery::reload_view:
-        SKRIVO_TRACE("page %s reloads after its renderer failed", std::string(window_name(label)).c_str());
+        SKRIVO_TRACE("page %s reloads after its renderer failed", name.c_str());
         if (failed.webview) {
           hooks_.reset(label);
           failed.webview->Reload();
         }
         return;
+      case Recovery::give_up_view:
+        SKRIVO_TRACE("page %s is given up", name.c_str());
+        hooks_.loaded(label);
+        tell_given_up("Skrivo's " + name + " window keeps failing, so Skrivo stopped reloading it.");
+        return;
       case Recovery::restart_engine:
-        // The engine is gone with every view: start it again and load the pages anew.
+        // The engine is gone with every view: it is started again, and the pages loaded anew, from
+        // the message loop once the engine's handler has returned.
         SKRIVO_TRACE("the web engine ended; starting it again");
-        for (View& view : views_) {
-          view.webview.reset();
-          view.controller.reset();
-          view.recovery = ViewRecovery{};
-        }
-        environment_.reset();
+        drop_engine();
         for (WindowLabel each : kAllWindows) hooks_.reset(each);
-        if (auto started = start(); !started) stop(started.error());
+        make_engine_after(std::chrono::milliseconds(0));
+        return;
+      case Recovery::give_up_engine:
+        give_up_engine("their web engine keeps ending");
         return;
     }
   }
 
+  // The engine's reports and completions from now on are ignored, and its views let go of.
+  void drop_engine() {
+    ++generation_;
+    for (View& view : views_) {
+      view.webview.reset();
+      view.controller.reset();
+      page_loaded(view.recovery);
+    }
+    environment_.reset();
+  }
+
+  // No engine any more: what waits for the pages is let go, and the user told.
+  void give_up_engine(const std::string& why) {
+    SKRIVO_TRACE("the web engine is given up: %s", why.c_str());
+    engine_recovery_.given_up = true;
+    drop_engine();
+    for (WindowLabel each : kAllWindows) hooks_.loaded(each);
+    tell_given_up("Skrivo's windows stopped working: " + why + ".");
+  }
+
+  // Said once, however many pages are given up.
+  void tell_given_up(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::fflush(stderr);
+    if (told_given_up_) return;
+    told_given_up_ = true;
+    tell_failure(what + "\n\nQuit Skrivo from its icon in the tray and start it again.");
+  }
+
+  static constexpr UINT_PTR kMakeEngineTimer = 1;
+
   PageViewsHooks hooks_;
+  std::filesystem::path folder_;
+  const WebView2Loader* loader_ = nullptr;
+  // Where the engine is made from the message loop, after a wait.
+  HWND timer_window_ = nullptr;
   // Counts the engines started: reports and completions of one given up are ignored.
   unsigned generation_ = 0;
   Held<ICoreWebView2Environment> environment_;
+  // Whether an engine ever ran; the retries of making the next one.
+  bool engine_made_ = false;
+  int engine_retries_ = 0;
+  EngineRecovery engine_recovery_;
+  bool told_given_up_ = false;
   std::array<View, 3> views_;
 };
 

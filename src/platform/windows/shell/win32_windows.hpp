@@ -55,6 +55,8 @@ class Win32Windows final : public platform::WindowSystem {
 
   // Runs the message loop until quit(); answers the exit code.
   int run();
+  // Ends the page views (the program ends without unwinding, so it is asked for).
+  void close_pages() { views_.reset(); }
   HWND window(WindowLabel label) const { return slots_[static_cast<std::size_t>(label)].window; }
 
  private:
