@@ -11,9 +11,12 @@
 #include <shlobj.h>
 #include <wincred.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devservice/testing/devservice_process.hpp"
@@ -394,6 +397,123 @@ TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSi
   EXPECT_NEAR(card.value("width", 0) * 1.5, client.right, 1.5) << card.dump();
   EXPECT_NEAR(card.value("height", 0) * 1.5, client.bottom, 1.5) << card.dump();
   harness_->screenshot("popup", screenshot_path("card-150"));
+}
+
+// The newest connection of the stand-in that has views (0: none).
+int newest_connection(const Json& views) {
+  int newest = 0;
+  for (const Json& view : views) newest = std::max(newest, view.value("connection", 0));
+  return newest;
+}
+
+// Whether the connection has a view of each of the three pages.
+bool has_every_page(const Json& views, int connection) {
+  std::set<std::string> pages;
+  for (const Json& view : views) {
+    if (view.value("connection", 0) == connection) pages.insert(view.value("page", ""));
+  }
+  return pages.contains("popup") && pages.contains("panel") && pages.contains("settings");
+}
+
+// The message boxes the program shows now.
+int message_boxes(const ProgramProcess& program) {
+  struct Count {
+    DWORD process = 0;
+    int boxes = 0;
+  } count;
+  HWND tray = program.find_window(kTrayWindowClass);
+  if (!tray) return 0;
+  GetWindowThreadProcessId(tray, &count.process);
+  EnumWindows(
+      [](HWND each, LPARAM data) -> BOOL {
+        auto& counted = *reinterpret_cast<Count*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(each, &owner);
+        wchar_t name[16] = {};
+        GetClassNameW(each, name, 16);
+        if (owner == counted.process && std::wstring_view(name) == L"#32770" && visible(each)) ++counted.boxes;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.boxes;
+}
+
+// Waits for a connection newer than `after` with all three pages; answers it (0: none came).
+int next_engine(const HarnessControl& harness, int after, DWORD guard_ms = 30'000) {
+  int found = 0;
+  const bool came = ProgramProcess::until(
+      [&] {
+        const Json views = harness.call("views");
+        found = newest_connection(views);
+        return found > after && has_every_page(views, found);
+      },
+      guard_ms);
+  return came ? found : 0;
+}
+
+TEST_F(WindowsPagesEndToEnd, AfterTheBrowserEndsTheEngineStartsAgainAndItsPagesAnswer) {
+  AnotherStart again(program_);
+  const int before = newest_connection(harness_->call("views"));
+  ASSERT_TRUE(again.start()) << trace();
+  const int first = next_engine(*harness_, before);
+  ASSERT_NE(first, 0) << trace();
+  harness_->call("processFailed", {{"page", "settings"}, {"kind", 0}});
+  const int second = next_engine(*harness_, first);
+  ASSERT_NE(second, 0) << "the engine was not started again: " << trace();
+  ASSERT_TRUE(harness_->wait_for("settings", "document.readyState === 'complete' && document.body.innerText.trim() !== ''"))
+      << trace();
+  // The bridge is back: a call of the new settings page is answered.
+  harness_->call("message", {{"page", "settings"},
+                             {"source", "https://skrivo.localhost/settings.html"},
+                             {"json", R"({"id":525252,"command":"state","args":{}})"}});
+  EXPECT_TRUE(ProgramProcess::until([] { return answers_to(*harness_->view("settings"), 525252) == 1; })) << trace();
+  EXPECT_EQ(message_boxes(*program_), 0);
+}
+
+// An engine that ends as soon as it has made its views is started again three times within the
+// minute, then given up: the user is told once, and the program goes on without its pages.
+TEST_F(WindowsPagesEndToEnd, AnEngineThatKeepsEndingIsStartedAgainAFewTimesThenTheUserIsToldOnce) {
+  AnotherStart again(program_);
+  int engine = newest_connection(harness_->call("views"));
+  ASSERT_TRUE(again.start()) << trace();
+  for (int started = 1; started <= 4; ++started) {
+    engine = next_engine(*harness_, engine);
+    ASSERT_NE(engine, 0) << "engine " << started << " did not come: " << trace();
+    harness_->call("processFailed", {{"page", "settings"}, {"kind", 0}});
+  }
+  HWND box = nullptr;
+  ASSERT_TRUE(ProgramProcess::until([&] {
+    box = program_->find_window(L"#32770");
+    return visible(box);
+  })) << "the user was not told: " << trace();
+  wchar_t title[64] = {};
+  GetWindowTextW(box, title, 64);
+  EXPECT_EQ(std::wstring_view(title), L"Skrivo");
+  // A fifth engine would have come by now (each came within moments), and a second message with it.
+  Sleep(3'000);
+  EXPECT_LE(newest_connection(harness_->call("views")), engine) << "the engine was started again: " << trace();
+  EXPECT_EQ(message_boxes(*program_), 1);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(ProgramProcess::until([&] { return !IsWindow(box); }));
+  EXPECT_FALSE(program_->wait(0)) << "the program ended: " << trace();
+}
+
+TEST_F(WindowsPagesEndToEnd, QuitClosesEveryViewBeforeTheProgramEnds) {
+  AnotherStart again(program_);
+  const int before = newest_connection(harness_->call("views"));
+  ASSERT_TRUE(again.start()) << trace();
+  const int engine = next_engine(*harness_, before);
+  ASSERT_NE(engine, 0) << trace();
+  PostMessageW(program_->find_window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
+  EXPECT_EQ(program_->wait(), 0u) << trace();
+  std::set<std::string> closed;
+  EXPECT_TRUE(ProgramProcess::until([&] {
+    closed.clear();
+    for (const Json& view : harness_->call("closed")) {
+      if (view.value("connection", 0) == engine) closed.insert(view.value("page", ""));
+    }
+    return closed.size() == 3;
+  })) << "the program closed only " << closed.size() << " of its views";
 }
 
 }  // namespace

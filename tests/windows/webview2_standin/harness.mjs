@@ -188,6 +188,7 @@ function browserGone() {
 // ---- The DLL's connections.
 
 const connections = []; // oldest first
+const hostClosed = []; // every view the DLL closed, as {connection, view, page}, oldest first
 let nextConnection = 1;
 let nextId = 1;
 let nextNavigationId = 1;
@@ -478,6 +479,7 @@ class View {
           typeof message.text === "string" ? this.page.keyboard.type(message.text) : this.page.keyboard.press(String(message.key)),
         );
       case "close":
+        hostClosed.push({ connection: this.connection.number, view: this.id, page: this.name() });
         this.connection.views.delete(this.id);
         return this.run(() => this.close());
       default:
@@ -787,6 +789,9 @@ function findView(name) {
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 const control = {
+  closed() {
+    return hostClosed;
+  },
   views() {
     return connections
       .slice()
