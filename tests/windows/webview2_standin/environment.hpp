@@ -13,6 +13,7 @@
 
 #include "com_object.hpp"
 #include "connection.hpp"
+#include "folder_claims.hpp"
 #include "ui_thread.hpp"
 
 namespace skrivo::webview2_standin {
@@ -27,9 +28,12 @@ std::optional<std::string> harness_address();
 
 class Environment final : public ComObject<ICoreWebView2Environment> {
  public:
-  // Connects, says hello and answers handler once the harness is ready; fails at once, as the
-  // loader does without a runtime, when there is no harness to reach.
-  static HRESULT create(LPCWSTR user_data_folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+  // Connects, says hello and answers handler once the harness is ready. Fails at once as the
+  // runtime does: outside a single-threaded apartment, on a folder whose browser runs with other
+  // options (or ended less than kFolderReleaseMs ago), and, as the loader does without a runtime,
+  // when there is no harness to reach.
+  static HRESULT create(LPCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
@@ -50,7 +54,7 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
 
  private:
   Environment(std::unique_ptr<UiThread> ui, std::unique_ptr<Connection> connection,
-              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler, int claim);
   ~Environment() override;
   void* interface_for(REFIID id) override;
 
@@ -60,6 +64,8 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   Ref<View> view_named(const nlohmann::json& message, const std::string& op) const;
   void connection_closed();
   void close_when_every_view_exited();
+  // The browser is gone: its folder is let go of a little later.
+  void browser_ended();
 
   std::unique_ptr<UiThread> ui_;
   std::unique_ptr<Connection> connection_;
@@ -70,6 +76,8 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
   std::map<int, View*> views_;
   std::set<int> exited_views_;
   int next_view_ = 1;
+  // This environment's hold on its user data folder.
+  int claim_ = 0;
   std::wstring version_;
   bool dead_ = false;
   bool closing_ = false;
