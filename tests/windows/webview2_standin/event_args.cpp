@@ -83,11 +83,10 @@ HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* navigation_id) { retur
 HRESULT NavigationCompletedArgs::get_HttpStatusCode(int* status) { return give(status_, status); }
 
 void* NavigationCompletedArgs::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2NavigationCompletedEventArgs) ||
-      IsEqualIID(id, IID_ICoreWebView2NavigationCompletedEventArgs2)) {
-    return static_cast<ICoreWebView2NavigationCompletedEventArgs2*>(this);
-  }
-  return nullptr;
+  const bool in_chain = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2NavigationCompletedEventArgs) ||
+                        IsEqualIID(id, IID_ICoreWebView2NavigationCompletedEventArgs2);
+  if (!in_chain || !runtime_offers(runtime_, id)) return nullptr;
+  return static_cast<ICoreWebView2NavigationCompletedEventArgs2*>(this);
 }
 
 // --- NewWindowRequested

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "com_object.hpp"
+#include "runtime_version.hpp"
 #include "web_resource.hpp"
 
 namespace skrivo::webview2_standin {
@@ -52,8 +53,8 @@ class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationSta
 
 class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs2> {
  public:
-  NavigationCompletedArgs(bool success, int status, UINT64 navigation_id)
-      : success_(success), status_(status), navigation_id_(navigation_id) {}
+  NavigationCompletedArgs(RuntimeVersion runtime, bool success, int status, UINT64 navigation_id)
+      : runtime_(runtime), success_(success), status_(status), navigation_id_(navigation_id) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigation_id) override;
@@ -61,6 +62,7 @@ class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCo
 
  private:
   void* interface_for(REFIID id) override;
+  RuntimeVersion runtime_;
   bool success_;
   int status_;
   UINT64 navigation_id_;

@@ -24,39 +24,38 @@ nlohmann::json Settings::to_json() const {
 }
 
 HRESULT Settings::get(bool held, BOOL* value) const {
+  STANDIN_USABLE();
   if (!value) return E_POINTER;
-  if (!usable_()) return kInvalidState;
   *value = held ? TRUE : FALSE;
   return S_OK;
 }
 
 HRESULT Settings::put(bool& held, BOOL value) {
-  if (!usable_()) return kInvalidState;
+  STANDIN_USABLE();
   held = value != FALSE;
   if (changed_) changed_();
   return S_OK;
 }
 
 HRESULT Settings::get_UserAgent(LPWSTR* value) {
-  if (!usable_()) return kInvalidState;
+  STANDIN_USABLE();
   return hand_out(user_agent_, value);
 }
 
 HRESULT Settings::put_UserAgent(LPCWSTR value) {
+  STANDIN_USABLE();
   if (!value) return E_POINTER;
-  if (!usable_()) return kInvalidState;
   user_agent_ = value;
   if (changed_) changed_();
   return S_OK;
 }
 
 void* Settings::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2Settings) ||
-      IsEqualIID(id, IID_ICoreWebView2Settings2) || IsEqualIID(id, IID_ICoreWebView2Settings3) ||
-      IsEqualIID(id, IID_ICoreWebView2Settings4) || IsEqualIID(id, IID_ICoreWebView2Settings5)) {
-    return static_cast<ICoreWebView2Settings5*>(this);
-  }
-  return nullptr;
+  const bool in_chain = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2Settings) ||
+                        IsEqualIID(id, IID_ICoreWebView2Settings2) || IsEqualIID(id, IID_ICoreWebView2Settings3) ||
+                        IsEqualIID(id, IID_ICoreWebView2Settings4) || IsEqualIID(id, IID_ICoreWebView2Settings5);
+  if (!in_chain || !runtime_offers(runtime_, id)) return nullptr;
+  return static_cast<ICoreWebView2Settings5*>(this);
 }
 
 }  // namespace skrivo::webview2_standin

@@ -1,4 +1,5 @@
-// The web view's settings: held as set, and reported to the harness after every change.
+// The web view's settings: held as set, and reported to the harness after every change. A runtime
+// older than an interface of the chain refuses it.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "com_object.hpp"
+#include "owner_thread.hpp"
+#include "runtime_version.hpp"
 
 namespace skrivo::webview2_standin {
 
@@ -15,9 +18,9 @@ namespace skrivo::webview2_standin {
 
 class Settings final : public ComObject<ICoreWebView2Settings5> {
  public:
-  // changed runs after each put; usable answers whether the environment still lives.
-  Settings(std::function<void()> changed, std::function<bool()> usable)
-      : changed_(std::move(changed)), usable_(std::move(usable)) {}
+  // changed runs after each put; usable answers whether the view and its environment still live.
+  Settings(RuntimeVersion runtime, std::function<void()> changed, std::function<bool()> usable)
+      : runtime_(runtime), changed_(std::move(changed)), usable_(std::move(usable)) {}
   // The view is gone: puts are no longer reported.
   void detach() {
     changed_ = nullptr;
@@ -60,9 +63,12 @@ class Settings final : public ComObject<ICoreWebView2Settings5> {
 
  private:
   void* interface_for(REFIID id) override;
+  bool gone() const { return !usable_(); }
   HRESULT get(bool held, BOOL* value) const;
   HRESULT put(bool& held, BOOL value);
 
+  OwnerThread owner_;
+  RuntimeVersion runtime_;
   std::function<void()> changed_;
   std::function<bool()> usable_;
   // The runtime's defaults.

@@ -1,12 +1,15 @@
 // The stand-in's pure parts: the framing (whatever pieces the bytes come in), the header block
-// of CreateWebResourceResponse and the request filters.
+// of CreateWebResourceResponse, the request filters and the runtime versions and their interfaces.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framing.hpp"
+#include "runtime_version.hpp"
 #include "web_resource.hpp"
 
 namespace skrivo::webview2_standin {
@@ -97,6 +100,73 @@ TEST(StandInFilters, TakeTheAddressesTheirPatternCovers) {
       {L"https://h/", L"https://h/a", false},
   };
   for (const Case& c : cases) EXPECT_EQ(filter_matches(c.pattern, c.uri), c.taken) << c.pattern << L" " << c.uri;
+}
+
+TEST(StandInRuntimeVersion, ReadsFourNumbersAndNothingElse) {
+  struct Case {
+    const wchar_t* text;
+    std::optional<std::array<unsigned, 4>> parts;
+  };
+  const std::vector<Case> cases = {
+      {L"1.0.705.50", std::array<unsigned, 4>{1, 0, 705, 50}},
+      {L"131.0.2903.40", std::array<unsigned, 4>{131, 0, 2903, 40}},
+      {L"0.0.0.0", std::array<unsigned, 4>{0, 0, 0, 0}},
+      {L"4294967295.0.0.1", std::array<unsigned, 4>{4294967295u, 0, 0, 1}},
+      {L"4294967296.0.0.1", std::nullopt},
+      {L"1.0.705", std::nullopt},
+      {L"1.0.705.50.1", std::nullopt},
+      {L"1.0..50", std::nullopt},
+      {L".1.0.705", std::nullopt},
+      {L"1.0.705.", std::nullopt},
+      {L"1.0.705.5a", std::nullopt},
+      {L" 1.0.705.50", std::nullopt},
+      {L"-1.0.705.50", std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_runtime_version(c.text);
+    EXPECT_EQ(parsed.has_value(), c.parts.has_value()) << c.text;
+    if (parsed && c.parts) {
+      EXPECT_EQ(parsed->parts, *c.parts) << c.text;
+    }
+  }
+}
+
+TEST(StandInRuntimeVersion, AnInterfaceComesWithTheReleaseThatBroughtIt) {
+  struct Case {
+    const wchar_t* runtime;
+    const IID* id;
+    bool offered;
+  };
+  const std::vector<Case> cases = {
+      {L"1.0.705.50", &IID_ICoreWebView2Controller, true},
+      {L"1.0.705.50", &IID_ICoreWebView2, true},
+      {L"1.0.705.50", &IID_ICoreWebView2Settings, true},
+      {L"1.0.705.50", &IID_ICoreWebView2Controller2, false},
+      {L"1.0.774.43", &IID_ICoreWebView2Controller2, false},
+      {L"1.0.774.44", &IID_ICoreWebView2Controller2, true},
+      {L"1.0.775.0", &IID_ICoreWebView2Controller2, true},
+      {L"1.0.774.44", &IID_ICoreWebView2Settings2, false},
+      {L"1.0.864.35", &IID_ICoreWebView2Settings2, true},
+      {L"1.0.864.34", &IID_ICoreWebView2Settings3, false},
+      {L"1.0.864.35", &IID_ICoreWebView2Settings3, true},
+      {L"1.0.864.35", &IID_ICoreWebView2Settings4, false},
+      {L"1.0.902.49", &IID_ICoreWebView2Settings4, true},
+      {L"1.0.901.100", &IID_ICoreWebView2Settings5, false},
+      {L"1.0.902.49", &IID_ICoreWebView2Settings5, true},
+      {L"1.0.1210.39", &IID_ICoreWebView2NavigationCompletedEventArgs2, false},
+      {L"1.0.1245.22", &IID_ICoreWebView2NavigationCompletedEventArgs2, true},
+      // A runtime's own version: Chromium's major number first, the build and patch the same.
+      {L"86.0.705.50", &IID_ICoreWebView2Controller2, false},
+      {L"131.0.2903.40", &IID_ICoreWebView2Settings5, true},
+  };
+  for (const Case& c : cases) {
+    const auto runtime = parse_runtime_version(c.runtime);
+    ASSERT_TRUE(runtime) << c.runtime;
+    EXPECT_EQ(runtime_offers(*runtime, *c.id), c.offered) << c.runtime;
+  }
+  // Without a chosen version, the SDK's target: every interface the stand-in implements.
+  EXPECT_TRUE(runtime_offers(acted_runtime_version(), IID_ICoreWebView2Settings5));
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ class UiThread {
   UiThread& operator=(const UiThread&) = delete;
 
   bool ready() const { return window_ != nullptr; }
+  // Whether the caller is on the window's thread, the one the runtime's objects belong to.
+  bool on_own_thread() const { return GetCurrentThreadId() == thread_; }
   // From any thread: work runs later on the window's thread.
   void post(std::function<void()> work);
 
@@ -32,6 +34,7 @@ class UiThread {
   void run_queued();
 
   HWND window_ = nullptr;
+  DWORD thread_ = GetCurrentThreadId();
   std::mutex queue_mutex_;
   std::deque<std::function<void()>> queue_;
 };

@@ -67,6 +67,14 @@ ViewWindow::~ViewWindow() {
   }
 }
 
+void ViewWindow::detach() {
+  hooks_.accelerator = [](COREWEBVIEW2_KEY_EVENT_KIND, UINT, LPARAM) { return true; };
+  hooks_.key = [](const std::string&) {};
+  hooks_.text = [](const std::wstring&) {};
+  hooks_.dev_tools_key = [] {};
+  hooks_.clicked = [] {};
+}
+
 void ViewWindow::move(RECT bounds) {
   MoveWindow(window_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
 }

@@ -38,6 +38,8 @@ class ViewWindow {
   void focus();
   void reparent(HWND parent);
   void paint_with(COREWEBVIEW2_COLOR color);
+  // The view is gone: nothing the window still receives reaches it.
+  void detach();
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,0 +1,241 @@
+// The stand-in's objects as the program meets them, driven in this process through the loader's
+// entry points against a harness played by the test: they must be as strict as the runtime
+// where a host could come to rely on leniency.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "com_object.hpp"
+#include "fake_harness.hpp"
+
+namespace skrivo::webview2_standin {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+// A handler of the program's kind: any of WebView2's one-method callback interfaces.
+template <class Handler, class... Args>
+class Callback final : public ComObject<Handler> {
+ public:
+  Callback(REFIID id, std::function<HRESULT(Args...)> body) : id_(id), body_(std::move(body)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return body_(args...); }
+
+ private:
+  void* interface_for(REFIID id) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, id_)) return static_cast<Handler*>(this);
+    return nullptr;
+  }
+  IID id_;
+  std::function<HRESULT(Args...)> body_;
+};
+
+template <class Handler, class... Args>
+Ref<Handler> callback(REFIID id, std::type_identity_t<std::function<HRESULT(Args...)>> body) {
+  return Ref<Handler>::adopt(new Callback<Handler, Args...>(id, std::move(body)));
+}
+
+template <class Interface>
+Ref<Interface> query(IUnknown* object, REFIID id) {
+  void* found = nullptr;
+  if (FAILED(object->QueryInterface(id, &found))) return {};
+  return Ref<Interface>::adopt(static_cast<Interface*>(found));
+}
+
+Ref<IUnknown> identity(IUnknown* object) { return query<IUnknown>(object, IID_IUnknown); }
+
+std::wstring take_text(LPWSTR text) {
+  std::wstring taken = text ? text : L"";
+  CoTaskMemFree(text);
+  return taken;
+}
+
+class StandInViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The runtime's objects live in a single-threaded apartment.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    parent_ = CreateWindowExW(0, L"STATIC", L"stand-in test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(parent_);
+  }
+
+  void TearDown() override {
+    stop();
+    SetEnvironmentVariableW(L"SKRIVO_WEBVIEW2_STANDIN_VERSION", nullptr);
+    DestroyWindow(parent_);
+    CoUninitialize();
+  }
+
+  // A new environment with one view in parent_, as the program makes them.
+  void start() {
+    harness_ = std::make_unique<FakeHarness>();
+    ASSERT_TRUE(harness_->listening());
+    HRESULT environment_result = E_PENDING;
+    const auto environment_done = callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                           ICoreWebView2Environment*>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [&](HRESULT result, ICoreWebView2Environment* environment) {
+          environment_result = result;
+          environment_ = Ref<ICoreWebView2Environment>::share(environment);
+          return S_OK;
+        });
+    // A folder of its own each time: the one of an environment just ended is held a little longer.
+    static int environments = 0;
+    const std::wstring folder = L"C:\\stand-in-test\\" + std::to_wstring(++environments);
+    ASSERT_EQ(CreateCoreWebView2EnvironmentWithOptions(nullptr, folder.c_str(), nullptr, environment_done.get()), S_OK);
+    ASSERT_TRUE(harness_->take("hello"));
+    harness_->send({{"op", "ready"}, {"version", "120.0.6099.0"}});
+    ASSERT_TRUE(pump_until([&] { return environment_result != E_PENDING; }));
+    ASSERT_EQ(environment_result, S_OK);
+
+    HRESULT controller_result = E_PENDING;
+    const auto controller_done = callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                          ICoreWebView2Controller*>(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+        [&](HRESULT result, ICoreWebView2Controller* controller) {
+          controller_result = result;
+          controller_ = Ref<ICoreWebView2Controller>::share(controller);
+          return S_OK;
+        });
+    ASSERT_EQ(environment_->CreateCoreWebView2Controller(parent_, controller_done.get()), S_OK);
+    const auto create = harness_->take("create");
+    ASSERT_TRUE(create);
+    create_ = *create;
+    view_ = create_.at("view").get<int>();
+    harness_->send({{"op", "created"}, {"view", view_}});
+    ASSERT_TRUE(pump_until([&] { return controller_result != E_PENDING; }));
+    ASSERT_EQ(controller_result, S_OK);
+    ICoreWebView2* webview = nullptr;
+    ASSERT_EQ(controller_->get_CoreWebView2(&webview), S_OK);
+    webview_ = Ref<ICoreWebView2>::adopt(webview);
+  }
+
+  void stop() {
+    if (controller_) controller_->Close();
+    controller_ = {};
+    webview_ = {};
+    environment_ = {};
+    harness_.reset();
+    // The environment hears the connection end, and goes.
+    pump_for(100ms);
+  }
+
+  HWND view_window() const { return FindWindowExW(parent_, nullptr, L"SkrivoWebView2StandInView", nullptr); }
+
+  Ref<ICoreWebView2Settings> settings() const {
+    ICoreWebView2Settings* settings = nullptr;
+    if (FAILED(webview_->get_Settings(&settings))) return {};
+    return Ref<ICoreWebView2Settings>::adopt(settings);
+  }
+
+  // What the DLL sent with that op, waiting for it.
+  Json take(const std::string& op) {
+    auto message = harness_->take(op);
+    EXPECT_TRUE(message) << "no " << op;
+    return message.value_or(Json::object());
+  }
+
+  bool sent_meanwhile(const std::string& op, std::chrono::milliseconds time) {
+    pump_for(time);
+    const std::vector<std::string> ops = harness_->ops_so_far();
+    return std::find(ops.begin(), ops.end(), op) != ops.end();
+  }
+
+  HWND parent_ = nullptr;
+  std::unique_ptr<FakeHarness> harness_;
+  Ref<ICoreWebView2Environment> environment_;
+  Ref<ICoreWebView2Controller> controller_;
+  Ref<ICoreWebView2> webview_;
+  Json create_;
+  int view_ = 0;
+};
+
+TEST_F(StandInViews, TheControllerAndTheWebViewAreTwoObjects) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_FALSE(query<ICoreWebView2>(controller_.get(), IID_ICoreWebView2)) << "the controller answers for the web view";
+  EXPECT_FALSE(query<ICoreWebView2Controller>(webview_.get(), IID_ICoreWebView2Controller))
+      << "the web view answers for the controller";
+  EXPECT_NE(identity(controller_.get()).get(), identity(webview_.get()).get());
+  ICoreWebView2* again = nullptr;
+  ASSERT_EQ(controller_->get_CoreWebView2(&again), S_OK);
+  EXPECT_EQ(identity(again).get(), identity(webview_.get()).get()) << "the controller has one web view";
+  again->Release();
+}
+
+TEST_F(StandInViews, AnOlderRuntimeRefusesTheInterfacesItDidNotHaveYet) {
+  struct Case {
+    const wchar_t* version;  // SKRIVO_WEBVIEW2_STANDIN_VERSION; null: unset
+    bool controller2, settings2, settings3, settings4, settings5;
+  };
+  const std::vector<Case> cases = {
+      {L"1.0.705.50", false, false, false, false, false},
+      {L"1.0.774.44", true, false, false, false, false},
+      {L"1.0.864.35", true, true, true, false, false},
+      {L"1.0.902.49", true, true, true, true, true},
+      {L"131.0.2903.40", true, true, true, true, true},
+      {nullptr, true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::wstring name = c.version ? c.version : L"unset";
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    SetEnvironmentVariableW(L"SKRIVO_WEBVIEW2_STANDIN_VERSION", c.version);
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto settings_object = settings();
+    ASSERT_TRUE(settings_object);
+    EXPECT_EQ(bool(query<ICoreWebView2Controller2>(controller_.get(), IID_ICoreWebView2Controller2)), c.controller2);
+    EXPECT_EQ(bool(query<ICoreWebView2Settings2>(settings_object.get(), IID_ICoreWebView2Settings2)), c.settings2);
+    EXPECT_EQ(bool(query<ICoreWebView2Settings3>(settings_object.get(), IID_ICoreWebView2Settings3)), c.settings3);
+    EXPECT_EQ(bool(query<ICoreWebView2Settings4>(settings_object.get(), IID_ICoreWebView2Settings4)), c.settings4);
+    EXPECT_EQ(bool(query<ICoreWebView2Settings5>(settings_object.get(), IID_ICoreWebView2Settings5)), c.settings5);
+    if (c.version) {
+      LPWSTR reported = nullptr;
+      ASSERT_EQ(environment_->get_BrowserVersionString(&reported), S_OK);
+      EXPECT_EQ(take_text(reported), c.version);
+      ASSERT_EQ(GetAvailableCoreWebView2BrowserVersionString(nullptr, &reported), S_OK);
+      EXPECT_EQ(take_text(reported), c.version);
+    }
+    stop();
+  }
+}
+
+TEST_F(StandInViews, ACallFromAnotherThreadIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const auto settings_object = settings();
+  ASSERT_TRUE(settings_object);
+  std::vector<std::pair<const char*, HRESULT>> results;
+  std::atomic<bool> finished{false};
+  std::thread other([&] {
+    results.emplace_back("put_IsVisible", controller_->put_IsVisible(FALSE));
+    results.emplace_back("MoveFocus", controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+    results.emplace_back("Navigate", webview_->Navigate(L"https://skrivo.localhost/popup.html"));
+    results.emplace_back("put_IsScriptEnabled", settings_object->put_IsScriptEnabled(FALSE));
+    ICoreWebView2WebResourceResponse* response = nullptr;
+    results.emplace_back("CreateWebResourceResponse",
+                         environment_->CreateWebResourceResponse(nullptr, 200, L"OK", L"", &response));
+    if (response) response->Release();
+    finished = true;
+  });
+  // A call let through would send this thread's windows their messages: they run meanwhile.
+  EXPECT_TRUE(pump_until([&] { return finished.load(); }));
+  other.join();
+  for (const auto& [call, result] : results) EXPECT_EQ(result, RPC_E_WRONG_THREAD) << call;
+  BOOL visible = FALSE;
+  ASSERT_EQ(controller_->get_IsVisible(&visible), S_OK);
+  EXPECT_TRUE(visible) << "a refused call changed the view";
+  BOOL script = FALSE;
+  ASSERT_EQ(settings_object->get_IsScriptEnabled(&script), S_OK);
+  EXPECT_TRUE(script) << "a refused call changed the settings";
+  EXPECT_FALSE(sent_meanwhile("navigate", 100ms)) << "a refused Navigate reached the harness";
+}
+
+}  // namespace
+}  // namespace skrivo::webview2_standin
