@@ -53,7 +53,7 @@ void* WebResourceRequestedArgs::interface_for(REFIID id) {
 
 HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) { return hand_out(uri_, uri); }
 HRESULT NavigationStartingArgs::get_IsUserInitiated(BOOL* user_initiated) { return give(user_initiated_, user_initiated); }
-HRESULT NavigationStartingArgs::get_IsRedirected(BOOL* redirected) { return give(false, redirected); }
+HRESULT NavigationStartingArgs::get_IsRedirected(BOOL* redirected) { return give(redirected_, redirected); }
 HRESULT NavigationStartingArgs::get_Cancel(BOOL* cancel) { return give(cancel_, cancel); }
 
 HRESULT NavigationStartingArgs::put_Cancel(BOOL cancel) {
@@ -74,10 +74,7 @@ void* NavigationStartingArgs::interface_for(REFIID id) {
 
 HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) { return give(success_, success); }
 
-HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
-  // The harness reports only whether the document loaded, not why it did not.
-  return give(success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, status);
-}
+HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) { return give(error_, status); }
 
 HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* navigation_id) { return give(navigation_id_, navigation_id); }
 HRESULT NavigationCompletedArgs::get_HttpStatusCode(int* status) { return give(status_, status); }

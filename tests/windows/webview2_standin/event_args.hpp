@@ -32,8 +32,8 @@ class WebResourceRequestedArgs final : public ComObject<ICoreWebView2WebResource
 
 class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationStartingArgs(std::wstring uri, bool user_initiated, UINT64 navigation_id)
-      : uri_(std::move(uri)), user_initiated_(user_initiated), navigation_id_(navigation_id) {}
+  NavigationStartingArgs(std::wstring uri, bool user_initiated, bool redirected, UINT64 navigation_id)
+      : uri_(std::move(uri)), user_initiated_(user_initiated), redirected_(redirected), navigation_id_(navigation_id) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) override;
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* redirected) override;
@@ -47,14 +47,16 @@ class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationSta
   void* interface_for(REFIID id) override;
   std::wstring uri_;
   bool user_initiated_;
+  bool redirected_;
   UINT64 navigation_id_;
   bool cancel_ = false;
 };
 
 class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs2> {
  public:
-  NavigationCompletedArgs(RuntimeVersion runtime, bool success, int status, UINT64 navigation_id)
-      : runtime_(runtime), success_(success), status_(status), navigation_id_(navigation_id) {}
+  NavigationCompletedArgs(RuntimeVersion runtime, bool success, int status, COREWEBVIEW2_WEB_ERROR_STATUS error,
+                          UINT64 navigation_id)
+      : runtime_(runtime), success_(success), status_(status), error_(error), navigation_id_(navigation_id) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigation_id) override;
@@ -65,6 +67,7 @@ class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCo
   RuntimeVersion runtime_;
   bool success_;
   int status_;
+  COREWEBVIEW2_WEB_ERROR_STATUS error_;
   UINT64 navigation_id_;
 };
 

@@ -1,5 +1,6 @@
 // The stand-in's pure parts: the framing (whatever pieces the bytes come in), the header block
-// of CreateWebResourceResponse, the request filters and the runtime versions and their interfaces.
+// of CreateWebResourceResponse, the request filters, the runtime versions and their interfaces
+// and the navigation ids.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "framing.hpp"
+#include "navigation_book.hpp"
 #include "runtime_version.hpp"
 #include "web_resource.hpp"
 
@@ -167,6 +169,68 @@ TEST(StandInRuntimeVersion, AnInterfaceComesWithTheReleaseThatBroughtIt) {
   }
   // Without a chosen version, the SDK's target: every interface the stand-in implements.
   EXPECT_TRUE(runtime_offers(acted_runtime_version(), IID_ICoreWebView2Settings5));
+}
+
+TEST(StandInNavigations, IdsAreRealAndACancelledNavigationCompletesAsCancelled) {
+  enum Kind { starting, cancel, completed_ok, completed_failed };
+  struct Step {
+    Kind kind;
+    UINT64 id;
+    // starting: how the book takes it; completed: the status, none for a stray id
+    std::optional<NavigationStart> start;
+    std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> status;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const auto start = [](UINT64 id, NavigationStart how) { return Step{starting, id, how, std::nullopt}; };
+  const auto done = [](UINT64 id, bool success, std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> status) {
+    return Step{success ? completed_ok : completed_failed, id, std::nullopt, status};
+  };
+  const std::vector<Case> cases = {
+      {"a navigation that loads",
+       {start(1, NavigationStart::fresh), done(1, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)}},
+      {"a cancelled one",
+       {start(3, NavigationStart::fresh), Step{cancel, 3, {}, {}},
+        done(3, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)}},
+      {"one that failed",
+       {start(3, NavigationStart::fresh), done(3, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)}},
+      {"a redirect keeps its id",
+       {start(2, NavigationStart::fresh), start(2, NavigationStart::redirect),
+        done(2, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)}},
+      {"no id 0", {start(0, NavigationStart::not_a_navigation_id), done(0, false, std::nullopt)}},
+      {"a new id is above the last",
+       {start(5, NavigationStart::fresh), done(5, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN),
+        start(5, NavigationStart::not_a_navigation_id), start(4, NavigationStart::not_a_navigation_id),
+        start(6, NavigationStart::fresh)}},
+      {"a navigation completes once",
+       {start(1, NavigationStart::fresh), done(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED),
+        done(1, false, std::nullopt)}},
+      {"an id never started does not complete", {done(9, true, std::nullopt)}},
+      {"one replaced by the next still completes with its own id",
+       {start(1, NavigationStart::fresh), start(2, NavigationStart::fresh), Step{cancel, 2, {}, {}},
+        done(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED),
+        done(2, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)}},
+  };
+  for (const Case& c : cases) {
+    NavigationBook book;
+    for (std::size_t at = 0; at < c.steps.size(); ++at) {
+      const Step& step = c.steps[at];
+      switch (step.kind) {
+        case starting:
+          EXPECT_EQ(book.starting(step.id), *step.start) << c.what << ", step " << at;
+          break;
+        case cancel:
+          book.cancelled(step.id);
+          break;
+        case completed_ok:
+        case completed_failed:
+          EXPECT_EQ(book.completed(step.id, step.kind == completed_ok), step.status) << c.what << ", step " << at;
+          break;
+      }
+    }
+  }
 }
 
 }  // namespace

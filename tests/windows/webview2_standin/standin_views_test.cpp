@@ -237,5 +237,60 @@ TEST_F(StandInViews, ACallFromAnotherThreadIsRefused) {
   EXPECT_FALSE(sent_meanwhile("navigate", 100ms)) << "a refused Navigate reached the harness";
 }
 
+TEST_F(StandInViews, ACancelledNavigationCompletesAsCancelledWithItsId) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const auto starting = callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                                 ICoreWebView2NavigationStartingEventArgs*>(
+      IID_ICoreWebView2NavigationStartingEventHandler, [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        LPWSTR uri = nullptr;
+        args->get_Uri(&uri);
+        if (take_text(uri).find(L"elsewhere") != std::wstring::npos) args->put_Cancel(TRUE);
+        return S_OK;
+      });
+  struct Completed {
+    BOOL success;
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+    UINT64 id;
+  };
+  std::vector<Completed> completed;
+  const auto finished = callback<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                                 ICoreWebView2NavigationCompletedEventArgs*>(
+      IID_ICoreWebView2NavigationCompletedEventHandler,
+      [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+        Completed one{};
+        args->get_IsSuccess(&one.success);
+        args->get_WebErrorStatus(&one.status);
+        args->get_NavigationId(&one.id);
+        completed.push_back(one);
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  ASSERT_EQ(webview_->add_NavigationStarting(starting.get(), &token), S_OK);
+  ASSERT_EQ(webview_->add_NavigationCompleted(finished.get(), &token), S_OK);
+
+  struct Case {
+    const char* uri;
+    bool cancelled;
+  };
+  const std::vector<Case> cases = {{"https://elsewhere.example/", true}, {"https://skrivo.localhost/panel.html", false}};
+  UINT64 navigation = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    completed.clear();
+    harness_->send({{"op", "navigationStarting"}, {"id", 40 + navigation}, {"view", view_}, {"uri", c.uri},
+                    {"userInitiated", false}, {"navigationId", navigation}});
+    EXPECT_EQ(take("decision").value("cancel", !c.cancelled), c.cancelled);
+    // What the harness reports for both: the document did not come (aborted, or failed).
+    harness_->send({{"op", "navigationCompleted"}, {"view", view_}, {"success", false}, {"status", 0},
+                    {"navigationId", navigation}});
+    ASSERT_TRUE(pump_until([&] { return !completed.empty(); }));
+    EXPECT_FALSE(completed[0].success);
+    EXPECT_EQ(completed[0].id, navigation);
+    EXPECT_EQ(completed[0].status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, c.cancelled)
+        << "web error status " << completed[0].status;
+    ++navigation;
+  }
+}
+
 }  // namespace
 }  // namespace skrivo::webview2_standin

@@ -61,9 +61,21 @@ void WebView::close() {
 // --- what the harness says
 
 void WebView::navigation_starting(std::int64_t id, const std::wstring& uri, bool user_initiated, UINT64 navigation_id) {
-  const auto args = Ref<NavigationStartingArgs>::adopt(new NavigationStartingArgs(uri, user_initiated, navigation_id));
+  const NavigationStart start = navigations_.starting(navigation_id);
+  if (start == NavigationStart::not_a_navigation_id) {
+    std::fprintf(stderr, "webview2 stand-in: view %d: %llu is no new navigation's id; the navigation is cancelled\n", id_,
+                 static_cast<unsigned long long>(navigation_id));
+    environment_->send({{"op", "decision"}, {"id", id}, {"cancel", true}});
+    return;
+  }
+  const auto args = Ref<NavigationStartingArgs>::adopt(
+      new NavigationStartingArgs(uri, user_initiated, start == NavigationStart::redirect, navigation_id));
   starting_handlers_.raise(static_cast<ICoreWebView2*>(this), args.get());
-  if (!args->cancelled()) source_ = uri;
+  if (args->cancelled()) {
+    navigations_.cancelled(navigation_id);
+  } else {
+    source_ = uri;
+  }
   environment_->send({{"op", "decision"}, {"id", id}, {"cancel", args->cancelled()}});
 }
 
@@ -126,8 +138,14 @@ void WebView::request(std::int64_t id, const std::wstring& uri, const std::wstri
 }
 
 void WebView::navigation_completed(bool success, int status, UINT64 navigation_id) {
+  const std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error = navigations_.completed(navigation_id, success);
+  if (!error) {
+    std::fprintf(stderr, "webview2 stand-in: view %d: navigation %llu completed without running; dropped\n", id_,
+                 static_cast<unsigned long long>(navigation_id));
+    return;
+  }
   const auto args =
-      Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(runtime_, success, status, navigation_id));
+      Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(runtime_, success, status, *error, navigation_id));
   completed_handlers_.raise(static_cast<ICoreWebView2*>(this), args.get());
 }
 

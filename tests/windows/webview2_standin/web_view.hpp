@@ -10,6 +10,7 @@
 
 #include "com_object.hpp"
 #include "event_args.hpp"
+#include "navigation_book.hpp"
 #include "owner_thread.hpp"
 #include "runtime_version.hpp"
 #include "settings.hpp"
@@ -124,6 +125,7 @@ class WebView final : public ComObject<ICoreWebView2> {
   Ref<Settings> settings_;
   std::wstring source_;
   std::vector<std::wstring> filters_;
+  NavigationBook navigations_;
 
   Handlers<ICoreWebView2NavigationStartingEventHandler> starting_handlers_;
   Handlers<ICoreWebView2NavigationCompletedEventHandler> completed_handlers_;
