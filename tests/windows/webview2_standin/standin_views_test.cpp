@@ -237,6 +237,40 @@ TEST_F(StandInViews, ACallFromAnotherThreadIsRefused) {
   EXPECT_FALSE(sent_meanwhile("navigate", 100ms)) << "a refused Navigate reached the harness";
 }
 
+TEST_F(StandInViews, AnInjectedScriptAppliesOnlyOnceItsAdditionCompleted) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  std::vector<std::pair<HRESULT, std::wstring>> completions;
+  const auto added = callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [&](HRESULT result, LPCWSTR id) {
+        completions.emplace_back(result, id ? id : L"");
+        return S_OK;
+      });
+
+  ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.first = 1;", added.get()), S_OK);
+  EXPECT_TRUE(completions.empty()) << "completed inside the call";
+  // Without this thread's messages nothing completes: the harness has no script yet.
+  Sleep(100);
+  const std::vector<std::string> at_once = harness_->ops_so_far();
+  EXPECT_EQ(std::find(at_once.begin(), at_once.end(), "script"), at_once.end()) << "the script went out at the call";
+  EXPECT_EQ(take("script").value("source", ""), "window.first = 1;");
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_EQ(completions[0].first, S_OK);
+  EXPECT_FALSE(completions[0].second.empty()) << "no id for RemoveScriptToExecuteOnDocumentCreated";
+
+  // A navigation started before the completion does not have the script: it goes out after.
+  ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.second = 2;", added.get()), S_OK);
+  ASSERT_EQ(webview_->Navigate(L"https://skrivo.localhost/popup.html"), S_OK);
+  take("navigate");
+  EXPECT_FALSE(sent_meanwhile("script", 300ms)) << "the script went out while the earlier navigation ran";
+  EXPECT_EQ(completions.size(), 1u);
+  harness_->send({{"op", "navigationStarting"}, {"id", 1}, {"view", view_}, {"uri", "https://skrivo.localhost/popup.html"},
+                  {"userInitiated", true}, {"navigationId", 1}});
+  take("decision");
+  harness_->send({{"op", "navigationCompleted"}, {"view", view_}, {"success", true}, {"status", 200}, {"navigationId", 1}});
+  EXPECT_EQ(take("script").value("source", ""), "window.second = 2;");
+  EXPECT_TRUE(pump_until([&] { return completions.size() == 2; }));
+}
+
 TEST_F(StandInViews, ACancelledNavigationCompletesAsCancelledWithItsId) {
   ASSERT_NO_FATAL_FAILURE(start());
   const auto starting = callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,

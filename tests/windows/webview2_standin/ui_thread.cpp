@@ -45,6 +45,25 @@ void UiThread::post(std::function<void()> work) {
   }
 }
 
+void UiThread::post_later(UINT milliseconds, std::function<void()> work) {
+  const UINT_PTR timer = next_timer_++;
+  if (!SetTimer(window_, timer, milliseconds, nullptr)) {
+    std::fprintf(stderr, "webview2 stand-in: no timer on the UI thread (%lu); the work runs now\n", GetLastError());
+    post(std::move(work));
+    return;
+  }
+  timers_.emplace(timer, std::move(work));
+}
+
+void UiThread::run_timer(UINT_PTR timer) {
+  KillTimer(window_, timer);
+  const auto found = timers_.find(timer);
+  if (found == timers_.end()) return;
+  const std::function<void()> work = std::move(found->second);
+  timers_.erase(found);
+  work();
+}
+
 void UiThread::run_queued() {
   // One message per item posted; an item posted while this runs has its own message coming.
   std::function<void()> work;
@@ -58,8 +77,11 @@ void UiThread::run_queued() {
 }
 
 LRESULT CALLBACK UiThread::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kRunQueued) {
-    if (auto* self = reinterpret_cast<UiThread*>(GetWindowLongPtrW(window, GWLP_USERDATA))) self->run_queued();
+  if (message == kRunQueued || message == WM_TIMER) {
+    auto* self = reinterpret_cast<UiThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return 0;
+    if (message == kRunQueued) self->run_queued();
+    else self->run_timer(static_cast<UINT_PTR>(wparam));
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace skrivo::webview2_standin {
@@ -28,15 +29,20 @@ class UiThread {
   bool on_own_thread() const { return GetCurrentThreadId() == thread_; }
   // From any thread: work runs later on the window's thread.
   void post(std::function<void()> work);
+  // On the window's thread: work runs there once that many milliseconds have passed.
+  void post_later(UINT milliseconds, std::function<void()> work);
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void run_queued();
+  void run_timer(UINT_PTR timer);
 
   HWND window_ = nullptr;
   DWORD thread_ = GetCurrentThreadId();
   std::mutex queue_mutex_;
   std::deque<std::function<void()>> queue_;
+  std::map<UINT_PTR, std::function<void()>> timers_;
+  UINT_PTR next_timer_ = 1;
 };
 
 }  // namespace skrivo::webview2_standin

@@ -10,6 +10,12 @@
 namespace skrivo::webview2_standin {
 namespace {
 
+// The runtime completes AddScriptToExecuteOnDocumentCreated through its browser process, never
+// inside the call; the stand-in takes this long at least.
+constexpr UINT kScriptDelayMilliseconds = 40;
+// A script waits this long at most for the program's navigation, should it never complete.
+constexpr ULONGLONG kScriptWaitLimitMilliseconds = 5000;
+
 std::string color_text(COREWEBVIEW2_COLOR color) {
   char text[10];
   std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", color.A, color.R, color.G, color.B);
@@ -50,6 +56,7 @@ void WebView::close() {
   if (!controller_) return;
   controller_ = nullptr;
   settings_->detach();
+  scripts_.clear();
   starting_handlers_.clear();
   completed_handlers_.clear();
   failed_handlers_.clear();
@@ -67,6 +74,10 @@ void WebView::navigation_starting(std::int64_t id, const std::wstring& uri, bool
                  static_cast<unsigned long long>(navigation_id));
     environment_->send({{"op", "decision"}, {"id", id}, {"cancel", true}});
     return;
+  }
+  // The harness marks the navigations Navigate and Reload start as user initiated.
+  if (start == NavigationStart::fresh && user_initiated && host_navigating_ && host_navigation_ == 0) {
+    host_navigation_ = navigation_id;
   }
   const auto args = Ref<NavigationStartingArgs>::adopt(
       new NavigationStartingArgs(uri, user_initiated, start == NavigationStart::redirect, navigation_id));
@@ -147,6 +158,11 @@ void WebView::navigation_completed(bool success, int status, UINT64 navigation_i
   const auto args =
       Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(runtime_, success, status, *error, navigation_id));
   completed_handlers_.raise(static_cast<ICoreWebView2*>(this), args.get());
+  if (host_navigating_ && navigation_id == host_navigation_) {
+    host_navigating_ = false;
+    host_navigation_ = 0;
+    complete_scripts();
+  }
 }
 
 void WebView::message(const std::wstring& source, const std::string& json) {
@@ -163,8 +179,53 @@ void WebView::new_window(std::int64_t id, const std::wstring& uri) {
 void WebView::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   // The browser is gone first, so that the program's handler already finds every call failing.
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) environment_->browser_exited(id_);
+  // A document that went with its renderer completes no navigation: nothing waits for it.
+  host_navigating_ = false;
+  host_navigation_ = 0;
   const auto args = Ref<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
   failed_handlers_.raise(static_cast<ICoreWebView2*>(this), args.get());
+  complete_scripts();
+}
+
+// --- injected scripts
+
+void WebView::host_navigates() {
+  host_navigating_ = true;
+  host_navigation_ = 0;
+}
+
+void WebView::script_due() {
+  const auto next = std::find_if(scripts_.begin(), scripts_.end(), [](const PendingScript& script) { return !script.due; });
+  if (next != scripts_.end()) next->due = true;
+  complete_scripts();
+}
+
+void WebView::complete_scripts() {
+  while (!scripts_.empty() && scripts_.front().due && !gone()) {
+    if (host_navigating_ && GetTickCount64() - scripts_.front().added_at < kScriptWaitLimitMilliseconds) {
+      // Looked at again when the navigation completes, and now and then should it never.
+      if (!recheck_scheduled_) {
+        recheck_scheduled_ = true;
+        environment_->ui().post_later(100, [self = Ref<WebView>::share(this)] {
+          self->recheck_scheduled_ = false;
+          self->complete_scripts();
+        });
+      }
+      return;
+    }
+    if (host_navigating_) {
+      std::fprintf(stderr, "webview2 stand-in: view %d: the program's navigation never completed; a script completes\n",
+                   id_);
+    }
+    PendingScript script = std::move(scripts_.front());
+    scripts_.pop_front();
+    send({{"op", "script"}, {"source", script.source}});
+    if (script.done) {
+      // Its id, for RemoveScriptToExecuteOnDocumentCreated (which the stand-in does not offer).
+      static int last_script = 0;
+      script.done->Invoke(S_OK, std::to_wstring(++last_script).c_str());
+    }
+  }
 }
 
 // --- ICoreWebView2
@@ -186,6 +247,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   STANDIN_USABLE();
   if (!uri) return E_POINTER;
   source_ = uri;
+  host_navigates();
   send({{"op", "navigate"}, {"uri", to_utf8(uri)}});
   return S_OK;
 }
@@ -226,19 +288,18 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
   STANDIN_USABLE();
   if (!script) return E_POINTER;
-  send({{"op", "script"}, {"source", to_utf8(script)}});
-  if (handler) {
-    // Its id, for RemoveScriptToExecuteOnDocumentCreated (which the stand-in does not offer).
-    static int last_script = 0;
-    const std::wstring id = std::to_wstring(++last_script);
-    environment_->ui().post([done = Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler),
-                             id] { done->Invoke(S_OK, id.c_str()); });
-  }
+  // Applied asynchronously: only the documents made after the completion have it (the harness
+  // hears of it then), so a program must wait for the handler before it navigates.
+  scripts_.push_back(PendingScript{
+      to_utf8(script), Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler),
+      GetTickCount64(), false});
+  environment_->ui().post_later(kScriptDelayMilliseconds, [self = Ref<WebView>::share(this)] { self->script_due(); });
   return S_OK;
 }
 
 HRESULT WebView::Reload() {
   STANDIN_USABLE();
+  host_navigates();
   send({{"op", "reload"}});
   return S_OK;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -110,12 +111,27 @@ class WebView final : public ComObject<ICoreWebView2> {
   STANDIN_NOT_USED(remove_WindowCloseRequested(EventRegistrationToken))
 
  private:
+  // An AddScriptToExecuteOnDocumentCreated not completed yet.
+  struct PendingScript {
+    std::string source;
+    Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> done;
+    ULONGLONG added_at = 0;
+    bool due = false;
+  };
+
   ~WebView() override;
   void* interface_for(REFIID id) override;
 
   // Its controller ended, or its environment is dead: every call fails as the runtime's would.
   bool gone() const;
   void send(nlohmann::json message);
+  // A Navigate or Reload of the program: its navigation is awaited by the scripts added meanwhile.
+  void host_navigates();
+  // One more pending script has had its delay.
+  void script_due();
+  // Completes the pending scripts that are due, in the order added, unless the program's own
+  // navigation is still running: each goes to the harness now, for the documents made from now on.
+  void complete_scripts();
 
   OwnerThread owner_;
   Ref<Environment> environment_;
@@ -126,6 +142,11 @@ class WebView final : public ComObject<ICoreWebView2> {
   std::wstring source_;
   std::vector<std::wstring> filters_;
   NavigationBook navigations_;
+  std::deque<PendingScript> scripts_;
+  // Set by Navigate and Reload until that navigation completes (0: its id not known yet).
+  bool host_navigating_ = false;
+  UINT64 host_navigation_ = 0;
+  bool recheck_scheduled_ = false;
 
   Handlers<ICoreWebView2NavigationStartingEventHandler> starting_handlers_;
   Handlers<ICoreWebView2NavigationCompletedEventHandler> completed_handlers_;
