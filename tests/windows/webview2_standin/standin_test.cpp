@@ -1,6 +1,6 @@
 // The stand-in's pure parts: the framing (whatever pieces the bytes come in), the header block
-// of CreateWebResourceResponse, the request filters, the runtime versions and their interfaces
-// and the navigation ids.
+// of CreateWebResourceResponse, the request filters, the runtime versions and their interfaces,
+// the accelerator keys and the navigation ids.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "accelerator_keys.hpp"
 #include "framing.hpp"
 #include "navigation_book.hpp"
 #include "runtime_version.hpp"
@@ -169,6 +170,34 @@ TEST(StandInRuntimeVersion, AnInterfaceComesWithTheReleaseThatBroughtIt) {
   }
   // Without a chosen version, the SDK's target: every interface the stand-in implements.
   EXPECT_TRUE(runtime_offers(acted_runtime_version(), IID_ICoreWebView2Settings5));
+}
+
+TEST(StandInAcceleratorKeys, OnlyAcceleratorKeysRaiseTheEvent) {
+  struct Case {
+    const char* what;
+    UINT key;
+    bool control, alt, types_character;
+    bool raises;
+  };
+  const std::vector<Case> cases = {
+      {"a letter", 'A', false, false, true, false},
+      {"Control with a letter", 'A', true, false, true, true},
+      {"Alt with a letter", 'A', false, true, true, true},
+      {"Enter", VK_RETURN, false, false, true, false},
+      {"Control with Enter", VK_RETURN, true, false, true, true},
+      {"Tab", VK_TAB, false, false, true, false},
+      {"Escape, which types a character", VK_ESCAPE, false, false, true, true},
+      {"F12", VK_F12, false, false, false, true},
+      {"an arrow", VK_DOWN, false, false, false, true},
+      {"Delete", VK_DELETE, false, false, false, true},
+      {"Shift", VK_SHIFT, false, false, false, false},
+      {"left Shift with Control held", VK_LSHIFT, true, false, false, false},
+      {"right Shift with Alt held", VK_RSHIFT, false, true, false, false},
+      {"Control itself", VK_CONTROL, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(raises_accelerator_key_pressed(c.key, c.control, c.alt, c.types_character), c.raises) << c.what;
+  }
 }
 
 TEST(StandInNavigations, IdsAreRealAndACancelledNavigationCompletesAsCancelled) {

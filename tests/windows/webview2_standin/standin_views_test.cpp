@@ -237,6 +237,73 @@ TEST_F(StandInViews, ACallFromAnotherThreadIsRefused) {
   EXPECT_FALSE(sent_meanwhile("navigate", 100ms)) << "a refused Navigate reached the harness";
 }
 
+TEST_F(StandInViews, MoveFocusLeavesAnInvisibleViewWithoutTheFocus) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(view_window());
+  ASSERT_EQ(controller_->put_IsVisible(FALSE), S_OK);
+  SetFocus(parent_);
+  EXPECT_EQ(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), S_OK);
+  EXPECT_NE(GetFocus(), view_window());
+  EXPECT_FALSE(sent_meanwhile("focus", 100ms)) << "an invisible view took the focus";
+
+  ASSERT_EQ(controller_->put_IsVisible(TRUE), S_OK);
+  EXPECT_EQ(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), S_OK);
+  EXPECT_EQ(GetFocus(), view_window());
+  take("focus");
+}
+
+TEST_F(StandInViews, OnlyAcceleratorKeysRaiseAcceleratorKeyPressed) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const HWND window = view_window();
+  ASSERT_TRUE(window);
+  std::vector<UINT> raised;
+  const auto pressed = callback<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                                ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+      IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+      [&](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+        UINT key = 0;
+        args->get_VirtualKey(&key);
+        raised.push_back(key);
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  ASSERT_EQ(controller_->add_AcceleratorKeyPressed(pressed.get(), &token), S_OK);
+
+  struct Case {
+    const char* what;
+    UINT key;
+    bool control, alt;
+    bool accelerator;
+  };
+  const std::vector<Case> cases = {
+      {"a letter", 'A', false, false, false},
+      {"Control with a letter", 'A', true, false, true},
+      {"Alt with a letter", 'A', false, true, true},
+      {"Enter, which types a character", VK_RETURN, false, false, false},
+      {"Tab, which types a character", VK_TAB, false, false, false},
+      {"Escape", VK_ESCAPE, false, false, true},
+      {"F5, which types nothing", VK_F5, false, false, true},
+      {"an arrow", VK_LEFT, false, false, true},
+      {"Shift", VK_SHIFT, false, false, false},
+      {"Shift with Control held", VK_SHIFT, true, false, false},
+  };
+  BYTE normal[256];
+  GetKeyboardState(normal);
+  for (const Case& c : cases) {
+    raised.clear();
+    BYTE state[256];
+    std::copy(std::begin(normal), std::end(normal), std::begin(state));
+    state[VK_CONTROL] = c.control ? 0x80 : 0;
+    state[VK_MENU] = c.alt ? 0x80 : 0;
+    SetKeyboardState(state);
+    const UINT down = c.alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    SendMessageW(window, down, c.key, 1);
+    SetKeyboardState(normal);
+    EXPECT_EQ(raised, c.accelerator ? std::vector<UINT>{c.key} : std::vector<UINT>{}) << c.what;
+  }
+  controller_->remove_AcceleratorKeyPressed(token);
+}
+
 TEST_F(StandInViews, AnInjectedScriptAppliesOnlyOnceItsAdditionCompleted) {
   ASSERT_NO_FATAL_FAILURE(start());
   std::vector<std::pair<HRESULT, std::wstring>> completions;

@@ -152,6 +152,8 @@ HRESULT View::SetBoundsAndZoomFactor(RECT bounds, double zoom) {
 
 HRESULT View::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
   STANDIN_USABLE();
+  // An invisible view takes no focus: the program's window keeps it.
+  if (!visible_) return S_OK;
   window_->focus();
   send({{"op", "focus"}});
   return S_OK;

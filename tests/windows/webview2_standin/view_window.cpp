@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "accelerator_keys.hpp"
 #include "ui_thread.hpp"
 
 namespace skrivo::webview2_standin {
@@ -114,7 +115,7 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYUP:
     case WM_SYSKEYUP: {
       const auto kind = message == WM_KEYUP ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP : COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
-      if (hooks_.accelerator(kind, static_cast<UINT>(wparam), lparam) || message == WM_KEYUP) return 0;
+      if (accelerator(kind, static_cast<UINT>(wparam), lparam) || message == WM_KEYUP) return 0;
       break;
     }
     case WM_CHAR:
@@ -145,11 +146,17 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(window_, message, wparam, lparam);
 }
 
+bool ViewWindow::accelerator(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM lparam) {
+  const bool types_character = MapVirtualKeyW(virtual_key, MAPVK_VK_TO_CHAR) != 0;
+  if (!raises_accelerator_key_pressed(virtual_key, held(VK_CONTROL), held(VK_MENU), types_character)) return false;
+  return hooks_.accelerator(kind, virtual_key, lparam);
+}
+
 bool ViewWindow::key_down(UINT message, WPARAM wparam, LPARAM lparam) {
   swallow_character_ = false;
   const auto virtual_key = static_cast<UINT>(wparam);
   const auto kind = message == WM_KEYDOWN ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
-  if (hooks_.accelerator(kind, virtual_key, lparam)) {
+  if (accelerator(kind, virtual_key, lparam)) {
     swallow_character_ = true;
     return true;
   }

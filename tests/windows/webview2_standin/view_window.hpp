@@ -16,7 +16,7 @@ namespace skrivo::webview2_standin {
 class ViewWindow {
  public:
   struct Hooks {
-    // The controller's AcceleratorKeyPressed; true when a handler took the key.
+    // The controller's AcceleratorKeyPressed, for an accelerator key; true when a handler took it.
     std::function<bool(COREWEBVIEW2_KEY_EVENT_KIND, UINT virtual_key, LPARAM)> accelerator;
     // A key the page gets, by the name playwright's keyboard.press takes.
     std::function<void(const std::string&)> key;
@@ -44,6 +44,8 @@ class ViewWindow {
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // AcceleratorKeyPressed for an accelerator key; true when a handler took it.
+  bool accelerator(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM lparam);
   bool key_down(UINT message, WPARAM wparam, LPARAM lparam);
   void character(wchar_t unit);
 
