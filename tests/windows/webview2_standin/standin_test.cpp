@@ -1,6 +1,6 @@
 // The stand-in's pure parts: the framing (whatever pieces the bytes come in), the header block
 // of CreateWebResourceResponse, the request filters, the runtime versions and their interfaces,
-// the accelerator keys and the navigation ids.
+// the accelerator keys, the navigation ids and the top-level window's reports.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +14,7 @@
 #include "navigation_book.hpp"
 #include "runtime_version.hpp"
 #include "web_resource.hpp"
+#include "window_report.hpp"
 
 namespace skrivo::webview2_standin {
 namespace {
@@ -260,6 +261,35 @@ TEST(StandInNavigations, IdsAreRealAndACancelledNavigationCompletesAsCancelled) 
       }
     }
   }
+}
+
+TEST(StandInTopLevelWindow, ReportsWhatChanged) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* what;
+    std::optional<TopLevelState> before;
+    TopLevelState now;
+    std::vector<Json> reports;
+  };
+  const Json shown = {{"op", "window"}, {"shown", true}, {"cloaked", false}};
+  const std::vector<Case> cases = {
+      {"the first look", std::nullopt, {true, false, 1.25}, {shown}},
+      {"nothing changed", TopLevelState{true, false, 1.0}, {true, false, 1.0}, {}},
+      {"hidden", TopLevelState{true, false, 1.0}, {false, false, 1.0},
+       {{{"op", "window"}, {"shown", false}, {"cloaked", false}}}},
+      {"cloaked", TopLevelState{true, false, 1.0}, {true, true, 1.0},
+       {{{"op", "window"}, {"shown", true}, {"cloaked", true}}}},
+      {"uncloaked", TopLevelState{true, true, 1.0}, {true, false, 1.0}, {shown}},
+      {"another monitor's scale", TopLevelState{true, false, 1.0}, {true, false, 1.5}, {{{"op", "scale"}, {"scale", 1.5}}}},
+      {"shown on another monitor", TopLevelState{false, false, 1.0}, {true, false, 1.25},
+       {shown, {{"op", "scale"}, {"scale", 1.25}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(window_reports(c.before, c.now), c.reports) << c.what;
+
+  EXPECT_EQ(scale_for_dpi(96), 1.0);
+  EXPECT_EQ(scale_for_dpi(120), 1.25);
+  EXPECT_EQ(scale_for_dpi(144), 1.5);
+  EXPECT_EQ(scale_for_dpi(0), 1.0);
 }
 
 }  // namespace

@@ -393,5 +393,21 @@ TEST_F(StandInViews, ACancelledNavigationCompletesAsCancelledWithItsId) {
   }
 }
 
+TEST_F(StandInViews, TheViewTellsItsTopLevelWindowsStateAndScale) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(create_.contains("scale") && create_["scale"].is_number()) << create_.dump();
+  EXPECT_GE(create_["scale"].get<double>(), 1.0);
+  Json window = take("window");
+  EXPECT_EQ(window.value("shown", false), true) << window.dump();
+  EXPECT_EQ(window.value("cloaked", true), false) << window.dump();
+
+  ShowWindow(parent_, SW_HIDE);
+  window = take("window");
+  EXPECT_EQ(window.value("shown", true), false) << window.dump();
+  ShowWindow(parent_, SW_SHOW);
+  window = take("window");
+  EXPECT_EQ(window.value("shown", false), true) << window.dump();
+}
+
 }  // namespace
 }  // namespace skrivo::webview2_standin

@@ -33,11 +33,15 @@ View::View(Environment* environment, int id, HWND parent,
     if (web_view_->settings().accelerator_keys()) web_view_->OpenDevToolsWindow();
   };
   hooks.clicked = [this] { send({{"op", "focus"}}); };
+  hooks.tick = [this] { watch_top_level(); };
   window_ = std::make_unique<ViewWindow>(parent, bounds_, visible_, std::move(hooks));
+  // Bounds in physical pixels, as put_Bounds gives them; the page's CSS pixels are these over the scale.
   send({{"op", "create"},
         {"width", bounds_.right - bounds_.left},
         {"height", bounds_.bottom - bounds_.top},
-        {"visible", visible_}});
+        {"visible", visible_},
+        {"scale", ViewWindow::top_level_state(parent_).scale}});
+  watch_top_level();
 }
 
 View::~View() { end(); }
@@ -69,6 +73,13 @@ void View::end(bool tell_harness) {
   environment_->ui().post([window = std::shared_ptr<ViewWindow>(std::move(window_))] {});
   accelerator_handlers_.clear();
   environment_->forget(id_);
+}
+
+void View::watch_top_level() {
+  if (gone()) return;
+  const TopLevelState now = ViewWindow::top_level_state(parent_);
+  for (nlohmann::json& report : window_reports(top_level_, now)) send(std::move(report));
+  top_level_ = now;
 }
 
 // --- what the harness says

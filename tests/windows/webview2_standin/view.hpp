@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "view_window.hpp"
 #include "web_resource.hpp"
 #include "web_view.hpp"
+#include "window_report.hpp"
 
 namespace skrivo::webview2_standin {
 
@@ -88,6 +90,8 @@ class View final : public ComObject<ICoreWebView2Controller2> {
   // closes and the window goes.
   void end(bool tell_harness = true);
   bool accelerator(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM lparam);
+  // Tells the harness what changed about the program's top-level window since the last look.
+  void watch_top_level();
 
   OwnerThread owner_;
   Ref<Environment> environment_;
@@ -102,6 +106,7 @@ class View final : public ComObject<ICoreWebView2Controller2> {
   double zoom_ = 1.0;
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
   bool closed_ = false;
+  std::optional<TopLevelState> top_level_;
 
   Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_handlers_;
 };

@@ -1,5 +1,7 @@
 #include "view_window.hpp"
 
+#include <dwmapi.h>
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -11,6 +13,8 @@ namespace skrivo::webview2_standin {
 namespace {
 
 constexpr wchar_t kClassName[] = L"SkrivoWebView2StandInView";
+constexpr UINT_PTR kWatchTimer = 1;
+constexpr UINT kWatchMilliseconds = 30;
 
 // The keys the page gets by name, as playwright's keyboard.press spells them.
 std::optional<std::string> key_name(UINT virtual_key) {
@@ -59,6 +63,7 @@ ViewWindow::ViewWindow(HWND parent, RECT bounds, bool visible, Hooks hooks) : ho
   const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
   window_ = CreateWindowExW(0, kClassName, L"", style, bounds.left, bounds.top, bounds.right - bounds.left,
                             bounds.bottom - bounds.top, parent, nullptr, this_module(), this);
+  if (window_) SetTimer(window_, kWatchTimer, kWatchMilliseconds, nullptr);
 }
 
 ViewWindow::~ViewWindow() {
@@ -68,12 +73,24 @@ ViewWindow::~ViewWindow() {
   }
 }
 
+TopLevelState ViewWindow::top_level_state(HWND parent) {
+  const HWND top = GetAncestor(parent, GA_ROOT);
+  TopLevelState state;
+  state.shown = IsWindowVisible(top) != FALSE;
+  DWORD cloaked = 0;
+  state.cloaked = SUCCEEDED(DwmGetWindowAttribute(top, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
+  state.scale = scale_for_dpi(GetDpiForWindow(top));
+  return state;
+}
+
 void ViewWindow::detach() {
+  if (window_) KillTimer(window_, kWatchTimer);
   hooks_.accelerator = [](COREWEBVIEW2_KEY_EVENT_KIND, UINT, LPARAM) { return true; };
   hooks_.key = [](const std::string&) {};
   hooks_.text = [](const std::wstring&) {};
   hooks_.dev_tools_key = [] {};
   hooks_.clicked = [] {};
+  hooks_.tick = [] {};
 }
 
 void ViewWindow::move(RECT bounds) {
@@ -118,6 +135,12 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (accelerator(kind, static_cast<UINT>(wparam), lparam) || message == WM_KEYUP) return 0;
       break;
     }
+    case WM_TIMER:
+      if (wparam == kWatchTimer) {
+        hooks_.tick();
+        return 0;
+      }
+      break;
     case WM_CHAR:
       character(static_cast<wchar_t>(wparam));
       return 0;

@@ -1,6 +1,6 @@
 // The web view's own child window inside the program's window: it covers the bounds, shows the
-// default background colour (the page itself is drawn by the harness) and takes the keys typed
-// while it has the focus.
+// default background colour (the page itself is drawn by the harness), takes the keys typed
+// while it has the focus and looks at the program's top-level window around it every 30 ms.
 #pragma once
 
 #include <winsock2.h>
@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <string>
+
+#include "window_report.hpp"
 
 namespace skrivo::webview2_standin {
 
@@ -26,7 +28,12 @@ class ViewWindow {
     std::function<void()> dev_tools_key;
     // A click gave the window the focus.
     std::function<void()> clicked;
+    // Time to look at the top-level window again.
+    std::function<void()> tick;
   };
+
+  // The program's top-level window around parent, as the view reports it.
+  static TopLevelState top_level_state(HWND parent);
 
   ViewWindow(HWND parent, RECT bounds, bool visible, Hooks hooks);
   ~ViewWindow();
