@@ -1,6 +1,7 @@
 #include "environment.hpp"
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "runtime_version.hpp"
@@ -14,6 +15,52 @@ namespace {
 // What the loader answers on a machine without the runtime.
 const HRESULT kNoRuntime = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
+// The folders this process's browsers hold; environments are made on any thread.
+std::mutex g_claims_mutex;
+FolderClaims g_claims;
+
+// Why the calling thread may not make an environment: the runtime's objects need COM initialized
+// for a single-threaded apartment on it.
+HRESULT apartment_refusal() {
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  const HRESULT asked = CoGetApartmentType(&type, &qualifier);
+  if (asked == CO_E_NOTINITIALIZED) return CO_E_NOTINITIALIZED;
+  if (FAILED(asked)) return asked;
+  // A thread in the process's MTA without having initialized COM itself did not call CoInitializeEx.
+  if (type == APTTYPE_MTA) return qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA ? CO_E_NOTINITIALIZED : RPC_E_CHANGED_MODE;
+  if (type != APTTYPE_STA && type != APTTYPE_MAINSTA) return RPC_E_CHANGED_MODE;
+  return S_OK;
+}
+
+// A string getter's value (freed here); empty when it failed.
+template <class Getter>
+std::wstring text_of(Getter get) {
+  LPWSTR text = nullptr;
+  const HRESULT got = get(&text);
+  std::wstring value = SUCCEEDED(got) && text ? text : L"";
+  CoTaskMemFree(text);
+  return value;
+}
+
+// What of the options the browser is started with; no options object reads as the defaults.
+BrowserOptions browser_options(ICoreWebView2EnvironmentOptions* options) {
+  BrowserOptions read;
+  if (!options) return read;
+  read.arguments = text_of([&](LPWSTR* text) { return options->get_AdditionalBrowserArguments(text); });
+  read.language = text_of([&](LPWSTR* text) { return options->get_Language(text); });
+  BOOL flag = FALSE;
+  read.single_sign_on = SUCCEEDED(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&flag)) && flag;
+  ICoreWebView2EnvironmentOptions6* sixth = nullptr;
+  if (SUCCEEDED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions6, reinterpret_cast<void**>(&sixth))) &&
+      sixth) {
+    flag = FALSE;
+    read.extensions = SUCCEEDED(sixth->get_AreBrowserExtensionsEnabled(&flag)) && flag;
+    sixth->Release();
+  }
+  return read;
+}
+
 }  // namespace
 
 std::optional<std::string> harness_address() {
@@ -23,11 +70,21 @@ std::optional<std::string> harness_address() {
   return to_utf8(std::wstring_view(value, length));
 }
 
-HRESULT Environment::create(LPCWSTR user_data_folder,
+HRESULT Environment::create(LPCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   if (!handler) return E_POINTER;
+  if (const HRESULT refused = apartment_refusal(); FAILED(refused)) return refused;
   const std::optional<std::string> address = harness_address();
   if (!address) return kNoRuntime;
+  const std::wstring folder = user_data_folder ? user_data_folder : L"";
+  const BrowserOptions wanted = browser_options(options);
+  {
+    const std::lock_guard lock(g_claims_mutex);
+    if (!g_claims.compatible(folder, wanted, GetTickCount64())) {
+      std::fprintf(stderr, "webview2 stand-in: the user data folder is held by a browser with other options\n");
+      return kInvalidState;
+    }
+  }
   std::unique_ptr<Connection> connection = Connection::open(*address);
   if (!connection) {
     std::fprintf(stderr, "webview2 stand-in: no harness at %s\n", address->c_str());
@@ -36,10 +93,18 @@ HRESULT Environment::create(LPCWSTR user_data_folder,
   auto ui = std::make_unique<UiThread>();
   if (!ui->ready()) return HRESULT_FROM_WIN32(GetLastError());
 
+  int claim = 0;
+  {
+    const std::lock_guard lock(g_claims_mutex);
+    claim = g_claims.claim(folder, wanted);
+  }
   // Its first reference is its own, held while the connection is open.
-  auto* environment = new Environment(std::move(ui), std::move(connection), handler);
+  auto* environment = new Environment(std::move(ui), std::move(connection), handler, claim);
   environment->self_ = Ref<Environment>::adopt(environment);
-  environment->send({{"op", "hello"}, {"userDataFolder", to_utf8(user_data_folder)}, {"pid", GetCurrentProcessId()}});
+  environment->send({{"op", "hello"},
+                     {"userDataFolder", to_utf8(user_data_folder)},
+                     {"pid", GetCurrentProcessId()},
+                     {"browserArguments", to_utf8(wanted.arguments)}});
   // The reader only posts: everything the harness says is handled on this thread, in order.
   environment->connection_->start(
       [environment](Frame frame) {
@@ -54,10 +119,11 @@ HRESULT Environment::create(LPCWSTR user_data_folder,
 }
 
 Environment::Environment(std::unique_ptr<UiThread> ui, std::unique_ptr<Connection> connection,
-                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler, int claim)
     : ui_(std::move(ui)),
       connection_(std::move(connection)),
-      pending_(Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler)) {}
+      pending_(Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler)),
+      claim_(claim) {}
 
 // The reader has said closed by now (the last reference went after that); joining it is quick.
 Environment::~Environment() { connection_.reset(); }
@@ -80,9 +146,16 @@ void Environment::forget(int view) {
 }
 
 void Environment::browser_exited(int view) {
-  dead_ = true;
+  browser_ended();
   exited_views_.insert(view);
   close_when_every_view_exited();
+}
+
+void Environment::browser_ended() {
+  if (dead_) return;
+  dead_ = true;
+  const std::lock_guard lock(g_claims_mutex);
+  g_claims.ended(claim_, GetTickCount64());
 }
 
 void Environment::close_when_every_view_exited() {
@@ -98,7 +171,7 @@ void Environment::close_when_every_view_exited() {
 void Environment::connection_closed() {
   if (!closing_) std::fprintf(stderr, "webview2 stand-in: the harness closed the connection\n");
   closing_ = true;
-  dead_ = true;
+  browser_ended();
   if (pending_) {
     const auto done = std::move(pending_);
     pending_ = {};

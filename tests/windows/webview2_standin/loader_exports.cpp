@@ -10,11 +10,12 @@
 using skrivo::webview2_standin::Environment;
 using skrivo::webview2_standin::harness_address;
 
-STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions*,
+STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder,
+                                                ICoreWebView2EnvironmentOptions* options,
                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   // Nothing may unwind into the program, which is not C++ as far as this call knows.
   try {
-    return Environment::create(user_data_folder, handler);
+    return Environment::create(user_data_folder, options, handler);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "webview2 stand-in: %s\n", error.what());
     return E_UNEXPECTED;
