@@ -22,8 +22,10 @@
 #include "message_window.hpp"
 #include "page_address.hpp"
 #include "page_recovery.hpp"
+#include "paper_colour.hpp"
 #include "program.hpp"
 #include "util/trace.hpp"
+#include "webview2_environment_options.hpp"
 #include "webview2_loader.hpp"
 #include "wide_text.hpp"
 
@@ -118,17 +120,6 @@ std::wstring wide(std::string_view text) {
   return converted ? *converted : std::wstring();
 }
 
-// Whether the user chose the dark theme for applications (missing: the light one).
-bool dark_theme() {
-  DWORD light = 1;
-  DWORD size = sizeof light;
-  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) != ERROR_SUCCESS) {
-    return false;
-  }
-  return light == 0;
-}
-
 EngineTrouble trouble_of(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
@@ -213,6 +204,8 @@ class WebView2PageViews final : public PageViews {
     Held<ICoreWebView2Controller> controller;
     Held<ICoreWebView2> webview;
     ViewRecovery recovery;
+    // The last navigation to our page that the view was let to make.
+    UINT64 our_navigation = 0;
   };
 
   static std::size_t index(WindowLabel label) { return static_cast<std::size_t>(label); }
@@ -247,7 +240,11 @@ class WebView2PageViews final : public PageViews {
                               }
                               return S_OK;
                             });
-    const HRESULT started = loader_->create_environment(nullptr, folder_.c_str(), nullptr, done);
+    // The views' colour before their first paint, which put_DefaultBackgroundColor comes too late for.
+    SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", engine_background_value(paper_colour()).c_str());
+    ICoreWebView2EnvironmentOptions* options = make_environment_options();
+    const HRESULT started = loader_->create_environment(nullptr, folder_.c_str(), options, done);
+    options->Release();
     done->Release();
     return started;
   }
@@ -343,7 +340,7 @@ class WebView2PageViews final : public PageViews {
     Held<ICoreWebView2Controller2> colours;
     if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(colours.put()))) &&
         colours) {
-      const PageColour paper = page_background(dark_theme());
+      const PageColour paper = paper_colour();
       colours->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, paper.red, paper.green, paper.blue});
     }
 
@@ -370,6 +367,9 @@ class WebView2PageViews final : public PageViews {
                                         args->put_Cancel(TRUE);
                                         return S_OK;
                                       }
+                                      UINT64 navigation = 0;
+                                      args->get_NavigationId(&navigation);
+                                      views_[index(label)].our_navigation = navigation;
                                       hooks_.reset(label);
                                       return S_OK;
                                     });
@@ -380,6 +380,11 @@ class WebView2PageViews final : public PageViews {
                                ICoreWebView2NavigationCompletedEventArgs*>;
     auto* completed = Completed::make(IID_ICoreWebView2NavigationCompletedEventHandler,
                                       [this, label](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                                        // Only the end of a navigation we let through says how our
+                                        // page is: one we cancelled left the page as it was.
+                                        UINT64 navigation = 0;
+                                        args->get_NavigationId(&navigation);
+                                        if (navigation != views_[index(label)].our_navigation) return S_OK;
                                         BOOL success = FALSE;
                                         args->get_IsSuccess(&success);
                                         COREWEBVIEW2_WEB_ERROR_STATUS status{};
@@ -445,17 +450,36 @@ class WebView2PageViews final : public PageViews {
       pressed->Release();
     }
 
-    webview->AddScriptToExecuteOnDocumentCreated(wide(hooks_.bridge_script).c_str(), nullptr);
-    resized(label, view.window);
-    controller->put_IsVisible(IsWindowVisible(view.window) ? TRUE : FALSE);
-    webview->Navigate(wide(page_address(label)).c_str());
+    // The bridge is in every document created once the script is added, which the engine says
+    // in its completion: the page is loaded only then.
+    using Added = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
+    auto* added = Added::make(IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                              [this, label, generation = generation_](HRESULT result, LPCWSTR) -> HRESULT {
+                                if (generation != generation_) return S_OK;
+                                if (FAILED(result)) {
+                                  engine_failed("the " + std::string(window_name(label)) + " page's bridge could not be set",
+                                                result);
+                                }
+                                View& added_to = views_[index(label)];
+                                if (!added_to.webview) return S_OK;
+                                resized(label, added_to.window);
+                                added_to.controller->put_IsVisible(IsWindowVisible(added_to.window) ? TRUE : FALSE);
+                                added_to.webview->Navigate(wide(page_address(label)).c_str());
+                                return S_OK;
+                              });
+    const HRESULT adding = webview->AddScriptToExecuteOnDocumentCreated(wide(hooks_.bridge_script).c_str(), added);
+    added->Release();
+    if (FAILED(adding)) engine_failed("the " + std::string(window_name(label)) + " page's bridge could not be set", adding);
   }
 
+  // Every request gets an answer from here: one left without would go on to the network.
   void answer_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
     Held<ICoreWebView2WebResourceRequest> request;
-    if (FAILED(args->get_Request(request.put())) || !request) return;
     LPWSTR uri = nullptr;
-    request->get_Uri(&uri);
+    if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri))) {
+      answer_failure(args);
+      return;
+    }
     const std::string address = take_text(uri);
     // From the development server the fetch holds this thread; on loopback, for a development
     // build only, that is a few milliseconds a file.
@@ -466,11 +490,20 @@ class WebView2PageViews final : public PageViews {
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                         static_cast<UINT>(answer.body.size()));
     Held<ICoreWebView2WebResourceResponse> response;
-    if (SUCCEEDED(environment_->CreateWebResourceResponse(stream, answer.status, wide(answer.reason).c_str(),
-                                                          wide(header_block(answer)).c_str(), response.put()))) {
+    const bool answered =
+        stream && SUCCEEDED(environment_->CreateWebResourceResponse(stream, answer.status, wide(answer.reason).c_str(),
+                                                                    wide(header_block(answer)).c_str(), response.put())) &&
+        SUCCEEDED(args->put_Response(response.get()));
+    if (stream) stream->Release();
+    if (!answered) answer_failure(args);
+  }
+
+  // A request the page set cannot answer: a 500 with no body.
+  void answer_failure(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    Held<ICoreWebView2WebResourceResponse> response;
+    if (SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 500, L"Internal Server Error", L"", response.put()))) {
       args->put_Response(response.get());
     }
-    if (stream) stream->Release();
   }
 
   void receive(WindowLabel label, ICoreWebView2WebMessageReceivedEventArgs* args) {

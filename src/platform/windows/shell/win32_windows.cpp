@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "message_window.hpp"
+#include "paper_colour.hpp"
 #include "util/trace.hpp"
 #include "wide_text.hpp"
 #include "window_styles.hpp"
@@ -151,7 +152,9 @@ Status Win32Windows::create_window(WindowLabel label, const platform::WindowLook
   window_class.lpfnWndProc = &window_procedure;
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  // The pages' own paper until the engine draws: no white flash in the dark.
+  const PageColour paper = paper_colour();
+  window_class.hbrBackground = CreateSolidBrush(RGB(paper.red, paper.green, paper.blue));
   window_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"SKRIVO");
   window_class.lpszClassName = class_name(label);
   RegisterClassExW(&window_class);
@@ -221,17 +224,21 @@ void Win32Windows::make_unseen(Slot& slot, bool unseen) {
 void Win32Windows::show(WindowLabel label) {
   Slot& slot = slots_[index_of(label)];
   if (!slot.window) return;
+  const bool was_unseen = slot.unseen;
   make_unseen(slot, false);
-  ShowWindow(slot.window, slot.look.framed ? SW_SHOW : SW_SHOWNOACTIVATE);
+  // Visible before the window shows: the focus it gets on showing goes on to a view that can take it.
   if (views_) views_->visibility(label, true);
+  ShowWindow(slot.window, slot.look.framed ? SW_SHOW : SW_SHOWNOACTIVATE);
+  // Out of the cloak, the engine is told again where and how the view is.
+  if (views_ && was_unseen) views_->resized(label, slot.window);
 }
 
 void Win32Windows::show_unseen(WindowLabel label) {
   Slot& slot = slots_[index_of(label)];
   if (!slot.window || IsWindowVisible(slot.window)) return;
   make_unseen(slot, true);
-  ShowWindow(slot.window, SW_SHOWNOACTIVATE);
   if (views_) views_->visibility(label, true);
+  ShowWindow(slot.window, SW_SHOWNOACTIVATE);
 }
 
 void Win32Windows::hide(WindowLabel label) {
@@ -325,13 +332,16 @@ Status Win32Windows::set_content_size(WindowLabel label, const LogicalSize& size
   return {};
 }
 
-void Win32Windows::begin_move(WindowLabel label, double x, double y) {
+void Win32Windows::begin_move(WindowLabel label, double, double) {
   HWND window = slots_[index_of(label)].window;
   if (!window) return;
   // The system's own move loop, as if the press were on a caption; posted, so the page's call
-  // is answered before the loop takes the thread.
+  // is answered before the loop takes the thread. The loop's anchor is the pointer in screen
+  // pixels; the page's point is in its own scaled pixels, off at any scale but 100 %.
+  POINT anchor{};
+  if (!GetCursorPos(&anchor)) return;
   ReleaseCapture();
-  PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(whole(x), whole(y)));
+  PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(anchor.x, anchor.y));
 }
 
 std::optional<Point> Win32Windows::pointer() {
