@@ -12,6 +12,7 @@
 #include <wincred.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -346,6 +347,12 @@ class AnotherStart {
            ProgramProcess::until([this] { return program_->find_window(kTrayWindowClass) != nullptr; }, 30'000);
   }
 
+  // True once the program runs and the card's page has loaded, as when a user first presses the
+  // shortcut a while after logging in.
+  bool start_with_pages(const HarnessControl& harness) {
+    return start() && harness.wait_for("popup", "document.readyState === 'complete' && !!document.querySelector('body *')");
+  }
+
   // The shortcut over the fixture's selected word; true once the card shows the word's meanings.
   bool card_opens(ReaderFixture& fixture, const HarnessControl& harness) {
     if (!fixture.in_front()) return false;
@@ -366,9 +373,11 @@ TEST_F(WindowsPagesEndToEnd, AnOlderRuntimeShowsTheCardAndAddsAWord) {
   // The first runtime of the stable channel: no background colour, no browser keys' or pinch
   // settings (their interfaces came later).
   SetEnvironmentVariableW(L"SKRIVO_WEBVIEW2_STANDIN_VERSION", L"1.0.705.50");
-  ASSERT_TRUE(again.start()) << trace();
+  ASSERT_TRUE(again.start_with_pages(*harness_)) << trace();
   ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
   ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
+  // Without ICoreWebView2Controller2 the paper colour comes from the engine's variable alone.
+  EXPECT_EQ(harness_->view("popup")->value("settings", Json::object()).value("DefaultBackgroundColor", ""), "#FFFBFAF7");
   service_->clear_requests();
   ASSERT_TRUE(ProgramProcess::until([] { return GetForegroundWindow() == window(L"Skrivo.popup"); })) << trace();
   press_keys({VK_RETURN});
@@ -377,7 +386,7 @@ TEST_F(WindowsPagesEndToEnd, AnOlderRuntimeShowsTheCardAndAddsAWord) {
       if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) return true;
     }
     return false;
-  })) << trace();
+  })) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
 }
 
 TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSize) {
@@ -386,16 +395,21 @@ TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSi
   const DWORD dpi = 144;
   ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof dpi),
             ERROR_SUCCESS);
-  ASSERT_TRUE(again.start()) << trace();
+  ASSERT_TRUE(again.start_with_pages(*harness_)) << trace();
   ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
   ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
-  const Json card = *harness_->view("popup");
-  EXPECT_DOUBLE_EQ(card.value("scale", 0.0), 1.5);
-  // The page's CSS pixels fill the window's client area at the scale.
+  EXPECT_DOUBLE_EQ(harness_->view("popup")->value("scale", 0.0), 1.5);
+  // The page's CSS pixels fill the window's client area at the scale, once the card has fitted
+  // its height to the meanings it shows.
+  Json card;
   RECT client{};
-  GetClientRect(window(L"Skrivo.popup"), &client);
-  EXPECT_NEAR(card.value("width", 0) * 1.5, client.right, 1.5) << card.dump();
-  EXPECT_NEAR(card.value("height", 0) * 1.5, client.bottom, 1.5) << card.dump();
+  const auto fills = [&] {
+    card = *harness_->view("popup");
+    GetClientRect(window(L"Skrivo.popup"), &client);
+    return std::abs(card.value("width", 0) * 1.5 - client.right) <= 1.5 &&
+           std::abs(card.value("height", 0) * 1.5 - client.bottom) <= 1.5;
+  };
+  EXPECT_TRUE(ProgramProcess::until(fills)) << card.dump() << "\nclient " << client.right << "x" << client.bottom;
   harness_->screenshot("popup", screenshot_path("card-150"));
 }
 

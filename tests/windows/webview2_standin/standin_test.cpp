@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "accelerator_keys.hpp"
+#include "default_background.hpp"
 #include "framing.hpp"
 #include "navigation_book.hpp"
 #include "runtime_version.hpp"
@@ -290,6 +292,30 @@ TEST(StandInTopLevelWindow, ReportsWhatChanged) {
   EXPECT_EQ(scale_for_dpi(120), 1.25);
   EXPECT_EQ(scale_for_dpi(144), 1.5);
   EXPECT_EQ(scale_for_dpi(0), 1.0);
+}
+
+TEST(StandInDefaultBackground, TakesTheVariableAsTheRuntimeReadsIt) {
+  struct Case {
+    const wchar_t* value;
+    std::optional<std::array<int, 4>> argb;
+  };
+  const Case cases[] = {
+      {L"FFFBFAF7", std::array{255, 0xFB, 0xFA, 0xF7}},
+      {L"0xff1c1b19", std::array{255, 0x1C, 0x1B, 0x19}},
+      {L"0", std::array{0, 0, 0, 0}},
+      {L"FFFFFF", std::array{0, 255, 255, 255}},  // no alpha given: transparent
+      {L"80FFFFFF", std::nullopt},                // half transparent: refused
+      {L"FFFBFAF7AA", std::nullopt},
+      {L"", std::nullopt},
+      {L"0x", std::nullopt},
+      {L"white", std::nullopt},
+  };
+  for (const Case& each : cases) {
+    const auto colour = parse_default_background(each.value);
+    ASSERT_EQ(colour.has_value(), each.argb.has_value()) << std::string(each.value, each.value + wcslen(each.value));
+    if (!colour) continue;
+    EXPECT_EQ((std::array<int, 4>{colour->A, colour->R, colour->G, colour->B}), *each.argb);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "com_object.hpp"
+#include "default_background.hpp"
 #include "owner_thread.hpp"
 #include "runtime_version.hpp"
 #include "view_window.hpp"
@@ -104,7 +105,7 @@ class View final : public ComObject<ICoreWebView2Controller2> {
   RECT bounds_{};
   bool visible_ = true;
   double zoom_ = 1.0;
-  COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
+  COREWEBVIEW2_COLOR background_ = initial_background();
   bool closed_ = false;
   std::optional<TopLevelState> top_level_;
 

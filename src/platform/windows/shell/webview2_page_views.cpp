@@ -464,6 +464,11 @@ class WebView2PageViews final : public PageViews {
                                 if (!added_to.webview) return S_OK;
                                 resized(label, added_to.window);
                                 added_to.controller->put_IsVisible(IsWindowVisible(added_to.window) ? TRUE : FALSE);
+                                // A window that took the focus before its view was there hands
+                                // it on now, or keys typed at it would reach no page.
+                                if (GetFocus() == added_to.window) {
+                                  added_to.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+                                }
                                 added_to.webview->Navigate(wide(page_address(label)).c_str());
                                 return S_OK;
                               });
