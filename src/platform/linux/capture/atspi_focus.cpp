@@ -2,11 +2,13 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +21,11 @@ namespace {
 constexpr int kMostNodesSearched = 400;
 // How long an application missing from the bus is not asked for again.
 constexpr std::chrono::seconds kAbsentMemory{10};
+// While the shortcut's key grab is held, GTK applications report that they lost the focus and
+// report it back some tens of milliseconds later: a read that finds no focus waits this long
+// for it to come back, asking again at this pace.
+constexpr std::chrono::milliseconds kFocusReturn{100};
+constexpr std::chrono::milliseconds kFocusAskAgain{15};
 
 using Clock = std::chrono::steady_clock;
 
@@ -278,6 +285,11 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   }
   absent.note_present(pid);
   Ref<AtspiAccessible> focus(focused_of(app.get(), search));
+  const Clock::time_point focus_given_up = std::min(Clock::now() + kFocusReturn, search.deadline);
+  while (!focus && !search.failed && Clock::now() + kFocusAskAgain < focus_given_up) {
+    std::this_thread::sleep_for(kFocusAskAgain);
+    focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
+  }
   if (!focus) return std::nullopt;
 
   GError* error = nullptr;
