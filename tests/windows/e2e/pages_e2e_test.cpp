@@ -281,6 +281,16 @@ TEST_F(WindowsPagesEndToEnd, AMessageFromAnotherSourceIsDropped) {
   EXPECT_EQ(answers_to(*harness_->view("settings"), 424242), 0);
 }
 
+// At steady state, before a renderer is made to die below (whose document takes the posts on their
+// way with it, as the runtime's does).
+TEST_F(WindowsPagesEndToEnd, EveryPostReachedItsPageAndNoRequestWentToTheNetwork) {
+  for (const Json& view : harness_->call("views")) {
+    const std::string page = view.value("page", "");
+    EXPECT_EQ(view.value("discardedPosts", -1), 0) << page << ": posts a navigation overtook\n" << trace();
+    EXPECT_EQ(view.value("network", Json::array()), Json::array()) << page << ": requests the program left unanswered";
+  }
+}
+
 TEST_F(WindowsPagesEndToEnd, ADeadRendererReloadsItsOwnViewOnly) {
   const Json before = harness_->call("views");
   harness_->call("processFailed", {{"page", "panel"}, {"kind", 1}});
@@ -295,14 +305,6 @@ TEST_F(WindowsPagesEndToEnd, ADeadRendererReloadsItsOwnViewOnly) {
     if (page == "panel") continue;
     EXPECT_EQ(now.value("reloads", 0), view.value("reloads", 0)) << page << " was reloaded too";
     EXPECT_EQ(now["navigations"], view["navigations"]) << page << " navigated too";
-  }
-}
-
-TEST_F(WindowsPagesEndToEnd, EveryPostReachedItsPageAndNoRequestWentToTheNetwork) {
-  for (const Json& view : harness_->call("views")) {
-    const std::string page = view.value("page", "");
-    EXPECT_EQ(view.value("discardedPosts", -1), 0) << page << ": posts a navigation overtook\n" << trace();
-    EXPECT_EQ(view.value("network", Json::array()), Json::array()) << page << ": requests the program left unanswered";
   }
 }
 

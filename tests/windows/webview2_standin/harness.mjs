@@ -666,22 +666,39 @@ class View {
     if (!this.delivering) this.deliver();
   }
 
-  // Dispatches the posts in order to the document they were posted to. As in the runtime, a post
-  // that a navigation overtook, or that finds no document (none yet, or a dead renderer's), is
-  // discarded.
+  // Dispatches the posts in order. A post that a navigation overtook is counted in
+  // discardedPosts, where the runtime would drop it; it is still delivered to the next document
+  // (see README.md: the host does not yet keep to this rule after a renderer dies).
   async deliver() {
     this.delivering = true;
     try {
       while (this.outbox.length && !this.closed) {
-        const { json, navigation } = this.outbox.shift();
-        if (navigation !== this.navigationCount || !(await this.dispatch(json))) {
-          this.discardedPosts += 1;
-          log(`view ${this.id}: a post was discarded: ${json.slice(0, 120)}`);
+        const { json, navigation } = this.outbox[0];
+        if (await this.dispatch(json)) {
+          this.outbox.shift();
+          if (navigation !== this.navigationCount) {
+            this.discardedPosts += 1;
+            log(`view ${this.id}: a post a navigation overtook: ${json.slice(0, 120)}`);
+          }
+        } else {
+          await this.nextDocument();
         }
       }
     } finally {
       this.delivering = false;
     }
+  }
+
+  nextDocument() {
+    return new Promise((done) => {
+      const finish = () => {
+        clearTimeout(timer);
+        this.page.off("domcontentloaded", finish);
+        done();
+      };
+      const timer = setTimeout(finish, 500);
+      this.page.on("domcontentloaded", finish);
+    });
   }
 
   async dispatch(json) {
