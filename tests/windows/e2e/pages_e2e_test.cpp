@@ -431,29 +431,6 @@ bool has_every_page(const Json& views, int connection) {
   return pages.contains("popup") && pages.contains("panel") && pages.contains("settings");
 }
 
-// The message boxes the program shows now.
-int message_boxes(const ProgramProcess& program) {
-  struct Count {
-    DWORD process = 0;
-    int boxes = 0;
-  } count;
-  HWND tray = program.find_window(kTrayWindowClass);
-  if (!tray) return 0;
-  GetWindowThreadProcessId(tray, &count.process);
-  EnumWindows(
-      [](HWND each, LPARAM data) -> BOOL {
-        auto& counted = *reinterpret_cast<Count*>(data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(each, &owner);
-        wchar_t name[16] = {};
-        GetClassNameW(each, name, 16);
-        if (owner == counted.process && std::wstring_view(name) == L"#32770" && visible(each)) ++counted.boxes;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count.boxes;
-}
-
 // Waits for a connection newer than `after` with all three pages; answers it (0: none came).
 int next_engine(const HarnessControl& harness, int after, DWORD guard_ms = 30'000) {
   int found = 0;
@@ -483,7 +460,7 @@ TEST_F(WindowsPagesEndToEnd, AfterTheBrowserEndsTheEngineStartsAgainAndItsPagesA
                              {"source", "https://skrivo.localhost/settings.html"},
                              {"json", R"({"id":525252,"command":"state","args":{}})"}});
   EXPECT_TRUE(ProgramProcess::until([] { return answers_to(*harness_->view("settings"), 525252) == 1; })) << trace();
-  EXPECT_EQ(message_boxes(*program_), 0);
+  EXPECT_EQ(program_->message_boxes(), 0);
 }
 
 // An engine that ends as soon as it has made its views is started again three times within the
@@ -508,7 +485,7 @@ TEST_F(WindowsPagesEndToEnd, AnEngineThatKeepsEndingIsStartedAgainAFewTimesThenT
   // A fifth engine would have come by now (each came within moments), and a second message with it.
   Sleep(3'000);
   EXPECT_LE(newest_connection(harness_->call("views")), engine) << "the engine was started again: " << trace();
-  EXPECT_EQ(message_boxes(*program_), 1);
+  EXPECT_EQ(program_->message_boxes(), 1);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(ProgramProcess::until([&] { return !IsWindow(box); }));
   EXPECT_FALSE(program_->wait(0)) << "the program ended: " << trace();

@@ -95,6 +95,28 @@ class ProgramProcess {
     return search.found;
   }
 
+  // How many message boxes this process shows now.
+  int message_boxes() const {
+    struct Count {
+      DWORD process;
+      int boxes;
+    } count{id_, 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          auto& counted = *reinterpret_cast<Count*>(data);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          wchar_t name[16] = {};
+          GetClassNameW(window, name, 16);
+          if (owner == counted.process && std::wstring_view(name) == L"#32770" && IsWindowVisible(window)) {
+            ++counted.boxes;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.boxes;
+  }
+
   // Waits (messages flowing) until `done`; false after `guard_ms`.
   static bool until(const std::function<bool()>& done, DWORD guard_ms = 20'000) {
     return ChildProcess::wait_for(nullptr, done, guard_ms);

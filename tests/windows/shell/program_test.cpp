@@ -173,27 +173,6 @@ TEST(ShellProgram, ASecondStartHandsOverAndEnds) {
   EXPECT_EQ(first.process.wait(), 0u);
 }
 
-// The visible message boxes of the process that owns `window`.
-int message_boxes_beside(HWND window) {
-  struct Count {
-    DWORD process = 0;
-    int boxes = 0;
-  } count;
-  GetWindowThreadProcessId(window, &count.process);
-  EnumWindows(
-      [](HWND each, LPARAM data) -> BOOL {
-        auto& counted = *reinterpret_cast<Count*>(data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(each, &owner);
-        wchar_t name[16] = {};
-        GetClassNameW(each, name, 16);
-        if (owner == counted.process && std::wstring_view(name) == L"#32770" && visible(each)) ++counted.boxes;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count.boxes;
-}
-
 // A fatal failure shows one message, however many failures follow it: from another thread while
 // it shows, or from a message of the main thread's loop. Before it shows, the tray icon and the
 // shortcut are gone, so nothing the user starts runs behind it; closing it ends the program.
@@ -225,7 +204,7 @@ TEST(ShellProgram, AFatalFailureShowsOneMessageWithTheIconAndShortcutGone) {
     return program.errors().find("a failure from another thread") != std::string::npos;
   })) << program.errors();
   Sleep(500);
-  EXPECT_EQ(message_boxes_beside(box), 1) << program.errors();
+  EXPECT_EQ(program.message_boxes(), 1) << program.errors();
   EXPECT_NE(program.errors().find("the first failure"), std::string::npos) << program.errors();
 
   PostMessageW(box, WM_COMMAND, IDOK, 0);
