@@ -387,9 +387,10 @@ class View {
     await this.page.exposeBinding(POST_BINDING, (source, json) => this.pagePosted(source, json));
     await this.page.addInitScript(renderingGate, { control: RENDERING, rendered: this.rendered });
     await this.page.addInitScript(webviewShim, { binding: POST_BINDING, deliver: DELIVER });
-    this.page.on("domcontentloaded", () => {
-      // A document of the host's replaces a dropped one (an error page does not).
-      if (/^https?:/.test(this.page.url())) this.dropped = false;
+    this.page.on("framenavigated", (frame) => {
+      // A document of the host's replaces a dropped one (an error page does not), from its commit:
+      // its scripts, and the posts that answer them, come after.
+      if (frame === this.page.mainFrame() && /^https?:/.test(frame.url())) this.dropped = false;
     });
     this.page.on("load", () => this.documentLoaded());
     this.page.on("requestfailed", (request) => this.requestFailed(request));
@@ -666,39 +667,22 @@ class View {
     if (!this.delivering) this.deliver();
   }
 
-  // Dispatches the posts in order. A post that a navigation overtook is counted in
-  // discardedPosts, where the runtime would drop it; it is still delivered to the next document
-  // (see README.md: the host does not yet keep to this rule after a renderer dies).
+  // Dispatches the posts in order to the document they were posted to. As in the runtime, a post
+  // that a navigation overtook, or that finds no document (none yet, or a dead renderer's), is
+  // discarded. One still on its way when the view closes goes with it, uncounted.
   async deliver() {
     this.delivering = true;
     try {
       while (this.outbox.length && !this.closed) {
-        const { json, navigation } = this.outbox[0];
-        if (await this.dispatch(json)) {
-          this.outbox.shift();
-          if (navigation !== this.navigationCount) {
-            this.discardedPosts += 1;
-            log(`view ${this.id}: a post a navigation overtook: ${json.slice(0, 120)}`);
-          }
-        } else {
-          await this.nextDocument();
-        }
+        const { json, navigation } = this.outbox.shift();
+        if (navigation === this.navigationCount && (await this.dispatch(json))) continue;
+        if (this.closed) break;
+        this.discardedPosts += 1;
+        log(`view ${this.id}: a post was discarded: ${json.slice(0, 120)}`);
       }
     } finally {
       this.delivering = false;
     }
-  }
-
-  nextDocument() {
-    return new Promise((done) => {
-      const finish = () => {
-        clearTimeout(timer);
-        this.page.off("domcontentloaded", finish);
-        done();
-      };
-      const timer = setTimeout(finish, 500);
-      this.page.on("domcontentloaded", finish);
-    });
   }
 
   async dispatch(json) {
