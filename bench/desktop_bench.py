@@ -32,6 +32,18 @@ def stamps(log_path, message):
         return [int(m.group(1)) for m in (STAMP.match(line.strip()) for line in log) if m and m.group(2) == message]
 
 
+def captures(log_path):
+    """Each capture's time stamp, how it was read and whether a sentence came with it."""
+    found = []
+    with open(log_path) as log:
+        for line in log:
+            m = STAMP.match(line.strip())
+            c = m and re.match(r"capture via (\S+), \d+ bytes of text, (\w+) context", m.group(2))
+            if c:
+                found.append((int(m.group(1)), c.group(1), c.group(2) == "with"))
+    return found
+
+
 def pss_kib(pid):
     try:
         with open(f"/proc/{pid}/smaps_rollup") as rollup:
@@ -79,6 +91,8 @@ def main():
                                         ("simulated copy", False, ["--no-primary"])):
             suite.fixture(desktop, "--select", "serendipity", *extra, accessible=accessible)
             latencies = []
+            reads = []
+            ways = []
             for _ in range(20):
                 before = len(stamps(log_path, "card shown"))
                 desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+l")
@@ -86,12 +100,17 @@ def main():
                 pressed = stamps(log_path, "shortcut pressed")[-1]
                 shown = stamps(log_path, "card shown")[-1]
                 latencies.append((shown - pressed) / 1000)
+                read, via, sentence = captures(log_path)[-1]
+                reads.append((read - pressed) / 1000)
+                ways.append(via + (" with its sentence" if sentence else ""))
                 desktop.run("xdotool", "key", "--delay", "0", "Escape")
                 time.sleep(2.0)
                 window = suite.wait_for("the reader", lambda: desktop.visible_windows("^Fixture Reader$"))[0]
                 desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
             print(f"press to card shown, {path} path: median {statistics.median(latencies):.1f} ms, "
                   f"max {max(latencies):.1f} ms over {len(latencies)} presses (target 60 ms)")
+            print(f"  press to selection read: median {statistics.median(reads):.1f} ms, max {max(reads):.1f} ms; "
+                  + ", ".join(f"{ways.count(w)} {w}" for w in sorted(set(ways))))
     finally:
         desktop.close()
 

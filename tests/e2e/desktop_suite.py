@@ -571,6 +571,20 @@ def shortcut_through_accessibility_alone(desktop):
     wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
 
 
+def selection_below_a_focused_frame(desktop):
+    # The focus is on a frame without text, as a document viewer's is; the selection and its
+    # sentence are in the paragraph below it.
+    fixture(desktop, "--select", "left", "--container")
+    press_shortcut_and_wait_for_card(desktop)
+    via = wait_for("the capture in the trace", desktop.capture_of_last_press)
+    assert via == "accessibility", via
+    word = add_from_card(desktop, "left")
+    assert word["headword"] == "left", word
+    sentences = [e.get("sentence", "") for m in word.get("meanings", []) for e in m.get("examples", [])]
+    assert any("The mice had left it alone" in s for s in sentences), word
+    wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+
+
 def password_field_reads_nothing(desktop):
     desktop.set_clipboard("kept safe")
     reader = fixture(desktop, "--password")
@@ -815,6 +829,7 @@ def main():
             case("a word in a browser", a_word_in_a_browser)
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
             case("shortcut through accessibility alone", shortcut_through_accessibility_alone)
+            case("selection below a focused frame", selection_below_a_focused_frame)
             case("password field reads nothing", password_field_reads_nothing)
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
             case("Open Skrivo from the tray menu", open_skrivo_from_the_tray_menu)
@@ -827,7 +842,7 @@ def main():
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
             case("sign out clears the keyring", sign_out_clears_the_keyring)  # the last: it ends the session
         else:
-            cases.failed += 17
+            cases.failed += 18
     finally:
         code = cases.close()
     return code

@@ -5,6 +5,8 @@
 //   fixture-reader --select WORD --no-primary  the same, but the selection never becomes PRIMARY
 //   fixture-reader ... --no-copy               the copy keystroke copies nothing
 //   fixture-reader --password                  a password field with its text selected
+//   fixture-reader --select WORD --container   the focus on a frame without text; the selection
+//                                              in the paragraph below it, as in a document viewer
 //
 // Start it with NO_AT_BRIDGE=1 to take away the accessibility bridge. It prints "ready" once the
 // window is shown and the selection made.
@@ -26,6 +28,7 @@ struct Options {
   bool no_primary = false;
   bool password = false;
   bool no_copy = false;
+  bool container = false;
 };
 
 gboolean announce_ready(gpointer) {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--no-primary") == 0) options.no_primary = true;
     if (std::strcmp(argv[i], "--password") == 0) options.password = true;
     if (std::strcmp(argv[i], "--no-copy") == 0) options.no_copy = true;
+    if (std::strcmp(argv[i], "--container") == 0) options.container = true;
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -61,6 +65,23 @@ int main(int argc, char** argv) {
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(entry);
     gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+  } else if (options.container) {
+    // The frame takes the focus and has no text of its own; the paragraph is a label that cannot
+    // take the focus but keeps its selection.
+    GtkWidget* frame = gtk_event_box_new();
+    gtk_widget_set_can_focus(frame, TRUE);
+    GtkWidget* label = gtk_label_new(kParagraph);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    gtk_widget_set_can_focus(label, FALSE);
+    gtk_container_add(GTK_CONTAINER(frame), label);
+    gtk_container_add(GTK_CONTAINER(window), frame);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(frame);
+    if (const char* found = options.select.empty() ? nullptr : std::strstr(kParagraph, options.select.c_str())) {
+      const auto start = static_cast<gint>(g_utf8_pointer_to_offset(kParagraph, found));
+      gtk_label_select_region(GTK_LABEL(label), start, start + static_cast<gint>(g_utf8_strlen(options.select.c_str(), -1)));
+    }
   } else {
     GtkWidget* view = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD);

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
            }).value_or(std::nullopt);
   };
   reader_options.prepare_accessible = [] { post_to_main([] { platform::list_accessible_applications(); }); };
+  if (reader_options.use_accessibility) post_to_main([] { platform::follow_accessible_focus(); });
   platform::X11SelectionReader reader(reader_options);
   platform::X11Hotkeys hotkeys([&desktop](std::uint32_t time) {
     desktop.wiring.shortcut_pressed(platform::ActivationToken{time});

@@ -19,6 +19,9 @@ namespace skrivo::platform {
 namespace {
 
 constexpr int kMostNodesSearched = 400;
+// How far below a focused container the text holding the selection is looked for: a document
+// frame holds its pages, a panel its paragraphs, each a level or two down.
+constexpr int kMostLevelsBelowFocus = 6;
 // How long an application missing from the bus is not asked for again.
 constexpr std::chrono::seconds kAbsentMemory{10};
 // While the shortcut's key grab is held, GTK applications report that they lost the focus and
@@ -122,6 +125,45 @@ AtspiAccessible* focused_by_walk(AtspiAccessible* node, Search& search) {
   return nullptr;
 }
 
+bool holds_selection(AtspiAccessible* node, Search& search) {
+  Ref<AtspiText> text(atspi_accessible_get_text_iface(node));
+  if (!text) return false;
+  GError* error = nullptr;
+  const gint selections = atspi_text_get_n_selections(text.get(), &error);
+  search.check(error);
+  return selections > 0;
+}
+
+// The text that holds the selection: the focused object's own, or, where the focused object is a
+// container (a document frame around its pages, a panel around its paragraphs), the first below it
+// in tree order whose text has a selection. Children that say they are focused go first, as the
+// paragraph with the caret does. Bounded in depth, nodes and time.
+AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int depth = 0) {
+  if (search.over()) return nullptr;
+  if (holds_selection(node, search)) return static_cast<AtspiAccessible*>(g_object_ref(node));
+  // A table or a long list lays out its children only as they are shown: not searched.
+  if (depth >= kMostLevelsBelowFocus || has_state(node, ATSPI_STATE_MANAGES_DESCENDANTS)) return nullptr;
+  GError* error = nullptr;
+  const gint count = atspi_accessible_get_child_count(node, &error);
+  search.check(error);
+  std::vector<Ref<AtspiAccessible>> focused_first;
+  std::vector<Ref<AtspiAccessible>> others;
+  for (gint i = 0; i < count && !search.over(); ++i) {
+    ++search.nodes;
+    error = nullptr;
+    Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
+    search.check(error);
+    if (!child) continue;
+    (has_state(child.get(), ATSPI_STATE_FOCUSED) ? focused_first : others).push_back(std::move(child));
+  }
+  for (auto* group : {&focused_first, &others}) {
+    for (const Ref<AtspiAccessible>& child : *group) {
+      if (AtspiAccessible* found = selection_holder(child.get(), search, depth + 1)) return found;
+    }
+  }
+  return nullptr;
+}
+
 // The process behind each application on the bus, by its bus name. A bus name is never given
 // twice while the bus runs, so what was learnt once stays true; asking the bus costs a round trip
 // per application at every press.
@@ -147,6 +189,58 @@ class ProcessOfBusName {
     return app->parent.app != nullptr ? app->parent.app->bus_name : nullptr;
   }
   std::unordered_map<std::string, guint> pids_;
+};
+
+// The object each application last said took the focus, by its bus name, from the bus's focus
+// events. While the shortcut's key grab is held a GTK application says it lost the focus, and it
+// says so again tens of milliseconds later: a press reads the object the application last
+// focused instead of asking at that instant. A loss is not kept, for that reason; a focus that
+// really moved on is another object's gain.
+class FocusFollower {
+ public:
+  static FocusFollower& get() {
+    static FocusFollower follower;  // on the main thread
+    return follower;
+  }
+
+  void start() {
+    if (listener_) return;
+    listener_.reset(atspi_event_listener_new(&FocusFollower::on_event, this, nullptr));
+    GError* error = nullptr;
+    if (!atspi_event_listener_register(listener_.get(), "object:state-changed:focused", &error)) {
+      if (error != nullptr) g_error_free(error);
+      listener_.reset();
+    }
+  }
+
+  // A new reference, or nothing when the application has said nothing since the program started.
+  AtspiAccessible* last_focused(AtspiAccessible* app) const {
+    const char* name = bus_name(app);
+    if (name == nullptr) return nullptr;
+    auto it = focused_.find(name);
+    return it == focused_.end() ? nullptr : static_cast<AtspiAccessible*>(g_object_ref(it->second.get()));
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 512;
+
+  static const char* bus_name(AtspiAccessible* node) {
+    return node->parent.app != nullptr ? node->parent.app->bus_name : nullptr;
+  }
+
+  static void on_event(AtspiEvent* event, void* data) {
+    auto& self = *static_cast<FocusFollower*>(data);
+    if (event->detail1 == 1 && event->source != nullptr) {
+      if (const char* name = bus_name(event->source)) {
+        if (self.focused_.size() >= kMostKept) self.focused_.clear();  // applications come and go
+        self.focused_[name] = Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+      }
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+  }
+
+  Ref<AtspiEventListener> listener_;
+  std::unordered_map<std::string, Ref<AtspiAccessible>> focused_;
 };
 
 // The applications on the bus with their processes, as the registry listed them.
@@ -256,6 +350,12 @@ static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gin
   return paragraph_in_whole_text(all, static_cast<std::size_t>(offset));
 }
 
+void follow_accessible_focus() {
+  std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
+  if (!guard.owns_lock() || !atspi_ready()) return;
+  FocusFollower::get().start();
+}
+
 void list_accessible_applications(std::chrono::milliseconds call_limit, std::chrono::milliseconds total_limit) {
   std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
   if (!guard.owns_lock() || !atspi_ready()) return;
@@ -284,7 +384,11 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     return std::nullopt;
   }
   absent.note_present(pid);
-  Ref<AtspiAccessible> focus(focused_of(app.get(), search));
+  // What the application last focused, while that object lives; otherwise the search, which waits
+  // a little for a focus the key grab took away.
+  Ref<AtspiAccessible> focus(FocusFollower::get().last_focused(app.get()));
+  if (focus && has_state(focus.get(), ATSPI_STATE_DEFUNCT)) focus.reset();
+  if (!focus) focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
   const Clock::time_point focus_given_up = std::min(Clock::now() + kFocusReturn, search.deadline);
   while (!focus && !search.failed && Clock::now() + kFocusAskAgain < focus_given_up) {
     std::this_thread::sleep_for(kFocusAskAgain);
@@ -293,7 +397,7 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   if (!focus) return std::nullopt;
 
   GError* error = nullptr;
-  const AtspiRole role = atspi_accessible_get_role(focus.get(), &error);
+  AtspiRole role = atspi_accessible_get_role(focus.get(), &error);
   if (error != nullptr) {
     g_error_free(error);
     return std::nullopt;
@@ -303,13 +407,22 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     out.password = true;
     return out;
   }
-  Ref<AtspiText> text(atspi_accessible_get_text_iface(focus.get()));
-  if (!text) return std::nullopt;
-  const gint selections = atspi_text_get_n_selections(text.get(), &error);
-  if (error != nullptr || selections <= 0) {
-    if (error != nullptr) g_error_free(error);
-    return std::nullopt;
+  search.nodes = 0;  // the search below the focus has a budget of its own
+  Ref<AtspiAccessible> holder(selection_holder(focus.get(), search));
+  if (!holder) return std::nullopt;
+  if (holder.get() != focus.get()) {
+    role = atspi_accessible_get_role(holder.get(), &error);
+    if (error != nullptr) {
+      g_error_free(error);
+      return std::nullopt;
+    }
+    if (role == ATSPI_ROLE_PASSWORD_TEXT) {
+      out.password = true;
+      return out;
+    }
   }
+  Ref<AtspiText> text(atspi_accessible_get_text_iface(holder.get()));
+  if (!text) return std::nullopt;
   AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
   if (error != nullptr || range == nullptr) {
     if (error != nullptr) g_error_free(error);

@@ -18,6 +18,10 @@ std::optional<AccessibleSelection> read_accessible_selection(
     int pid, std::chrono::milliseconds call_limit = std::chrono::milliseconds(250),
     std::chrono::milliseconds total_limit = std::chrono::milliseconds(600));
 
+// Follows the focus on the bus from now on, so that a read finds what each application last
+// focused without asking for it. On the thread of the reads.
+void follow_accessible_focus();
+
 // Lists the applications on the bus with their processes, for a read that follows within half a
 // second: made at the press, while the application in front is still being found, it takes the
 // registry's round trips off the read's way. On the same thread as the reads, with the same limits.
