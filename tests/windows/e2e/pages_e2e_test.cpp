@@ -41,6 +41,19 @@ constexpr const wchar_t* kSentence = L"The old lantern glowed softly on the tabl
 
 bool visible(HWND window) { return window && IsWindowVisible(window); }
 
+// The left button, or a move of the pointer to a point of the screen, through the system's input
+// queue.
+void mouse_input(DWORD flags, POINT at = {}) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_ABSOLUTE) {
+    input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  SendInput(1, &input, sizeof input);
+}
+
 std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   std::filesystem::path folder;
@@ -391,7 +404,7 @@ TEST_F(WindowsPagesEndToEnd, AnOlderRuntimeShowsTheCardAndAddsAWord) {
   })) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
 }
 
-TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSize) {
+TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSizeAndMovesWithThePointer) {
   AnotherStart again(program_);
   // Wine's scale setting, read by each program as it starts.
   const DWORD dpi = 144;
@@ -413,6 +426,41 @@ TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSi
   };
   EXPECT_TRUE(ProgramProcess::until(fills)) << card.dump() << "\nclient " << client.right << "x" << client.bottom;
   harness_->screenshot("popup", screenshot_path("card-150"));
+
+  // A press on the card's head moves the card with the pointer: the move is anchored at the
+  // pointer's screen pixels, not at the page's scaled ones.
+  HWND card_window = window(L"Skrivo.popup");
+  RECT before{};
+  GetWindowRect(card_window, &before);
+  const POINT press{before.left + 60, before.top + 12};
+  mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, press);
+  mouse_input(MOUSEEVENTF_LEFTDOWN);
+  // The stand-in hands its pages no mouse input: the page gets the press as the runtime would
+  // give it, in its own pixels.
+  const std::string press_in_page =
+      "(() => { const at = document.elementFromPoint(40, 8); if (!at || !at.closest('[data-drag-region]')) return false;"
+      " at.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0, screenX: " +
+      std::to_string(press.x / 1.5) + ", screenY: " + std::to_string(press.y / 1.5) + "})); return true; })()";
+  ASSERT_TRUE(harness_->wait_for("popup", press_in_page)) << trace();
+  DWORD thread = GetWindowThreadProcessId(card_window, nullptr);
+  const auto moving = [thread] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+  };
+  EXPECT_TRUE(ProgramProcess::until(moving, 5'000)) << trace();
+  for (int step = 1; step <= 4; ++step) {
+    mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, {press.x + 15 * step, press.y + 10 * step});
+    Sleep(50);
+  }
+  mouse_input(MOUSEEVENTF_LEFTUP);
+  RECT after{};
+  const auto moved_with_pointer = [&] {
+    GetWindowRect(card_window, &after);
+    return std::abs(after.left - (before.left + 60)) <= 2 && std::abs(after.top - (before.top + 40)) <= 2;
+  };
+  EXPECT_TRUE(ProgramProcess::until(moved_with_pointer, 5'000))
+      << "from " << before.left << "," << before.top << " to " << after.left << "," << after.top;
 }
 
 // The newest connection of the stand-in that has views (0: none).
