@@ -404,6 +404,22 @@ TEST_F(WindowsPagesEndToEnd, AnOlderRuntimeShowsTheCardAndAddsAWord) {
   })) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
 }
 
+TEST_F(WindowsPagesEndToEnd, APressAsTheProgramStartsOpensTheCardAndEnterAddsTheWord) {
+  AnotherStart again(program_);
+  ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
+  ASSERT_TRUE(again.start()) << trace();
+  ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
+  service_->clear_requests();
+  ASSERT_TRUE(ProgramProcess::until([] { return GetForegroundWindow() == window(L"Skrivo.popup"); })) << trace();
+  press_keys({VK_RETURN});
+  EXPECT_TRUE(ProgramProcess::until([] {
+    for (const Json& request : service_->requests()) {
+      if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) return true;
+    }
+    return false;
+  })) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
+}
+
 TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSizeAndMovesWithThePointer) {
   AnotherStart again(program_);
   // Wine's scale setting, read by each program as it starts.
