@@ -12,6 +12,7 @@ struct SystemUia {
   using TextPattern = IUIAutomationTextPattern;
   using RangeArray = IUIAutomationTextRangeArray;
   using Range = IUIAutomationTextRange;
+  using Walker = IUIAutomationTreeWalker;
   static constexpr TextUnit paragraph_unit = TextUnit_Paragraph;
   static const IID& text_pattern_iid() { return IID_IUIAutomationTextPattern; }
   static void free_string(BSTR text) { SysFreeString(text); }
@@ -29,7 +30,8 @@ UiaReading read_selection_through_uia() {
       automation == nullptr) {
     return {};
   }
-  UiaReading reading = read_focused_selection<SystemUia>(*automation);
+  UiaReading reading = read_focused_selection<SystemUia>(
+      *automation, [] { return UiaClock::now(); }, UiaClock::now() + kUiaSearchTime);
   automation->Release();
   return reading;
 }
