@@ -134,8 +134,9 @@ UiaReading selection_of(typename Api::Element* element) {
 }
 
 // The first descendant in tree order that holds a selection, through the tree walker, within the
-// search bounds. A call that fails leaves out that element's branch; a password field ends the
-// search, since the selection may be in it and its pattern is never asked.
+// search bounds. A call that fails leaves out that element's branch, and so does a password field:
+// its pattern is never asked. A selection the user made in a password field has the focus there,
+// and a login form beside the text being read must not keep that text from being read.
 template <class Api, class Now>
 class DescendantSearch {
  public:
@@ -165,12 +166,7 @@ class DescendantSearch {
  private:
   UiaReading visit(typename Api::Element* element, int depth) {
     const std::optional<bool> password = is_password<Api>(element);
-    if (!password) return {};
-    if (*password) {
-      UiaReading reading;
-      reading.outcome = UiaReading::Outcome::password;
-      return reading;
-    }
+    if (!password || *password) return {};
     UiaReading reading = selection_of<Api>(element);
     if (reading.outcome == UiaReading::Outcome::text) return reading;
     return below(element, depth);
