@@ -1,28 +1,13 @@
 // Commands that work on the windows and the capture slot; they run on the main thread.
 
-#include <cmath>
-
 #include "api/failure_codes.hpp"
 #include "app/app_state.hpp"
 #include "commands/handlers.hpp"
+#include "popup/fit_panel.hpp"
+#include "popup/fit_popup.hpp"
 #include "util/identifiers.hpp"
 
 namespace skrivo::handlers {
-namespace {
-
-constexpr double kPopupMinHeight = 120;
-constexpr double kPopupMaxHeight = 620;
-constexpr double kPanelMinHeight = 160;
-constexpr double kPanelMaxHeight = 640;
-
-// The page's height, clamped to what the window allows; nothing when it is no finite number.
-std::optional<double> clamped_height(const Json& args, double low, double high) {
-  const double height = args.at("height").get<double>();
-  if (!std::isfinite(height)) return std::nullopt;
-  return std::clamp(height, low, high);
-}
-
-}  // namespace
 
 void accessibility(CommandContext&, const Json&, Reply reply) {
   reply.ok(permission_name(Permission::not_needed));
@@ -37,8 +22,8 @@ void hide_popup(CommandContext& context, const Json&, Reply reply) {
 }
 
 void fit_popup(CommandContext& context, const Json& args, Reply reply) {
-  auto height = clamped_height(args, kPopupMinHeight, kPopupMaxHeight);
-  if (!height) return reply.fail(failure::error);
+  auto height = popup_fit_height(args.at("height").get<double>());
+  if (!height) return reply.fail(height.error());
   auto fitted = context.app.platform.shell.fit_popup(*height);
   if (!fitted) return reply.fail(fitted.error());
   reply.ok();
@@ -64,8 +49,8 @@ void hide_panel(CommandContext& context, const Json&, Reply reply) {
 }
 
 void fit_panel(CommandContext& context, const Json& args, Reply reply) {
-  auto height = clamped_height(args, kPanelMinHeight, kPanelMaxHeight);
-  if (!height) return reply.fail(failure::error);
+  auto height = panel_fit_height(args.at("height").get<double>());
+  if (!height) return reply.fail(height.error());
   auto fitted = context.app.platform.shell.fit_panel(*height);
   if (!fitted) return reply.fail(fitted.error());
   reply.ok();

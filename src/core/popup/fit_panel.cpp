@@ -8,15 +8,20 @@
 #include "popup/panel_placement.hpp"
 
 namespace skrivo {
+namespace {
+
+double panel_height(double requested) { return std::clamp(requested, kPanelMinHeight, kPanelMaxHeight); }
+
+}  // namespace
 
 Result<double> panel_fit_height(double requested) {
   if (!std::isfinite(requested)) return fail(failure::error);
-  return std::clamp(requested, kPanelMinHeight, kPanelMaxHeight);
+  return panel_height(requested);
 }
 
 PanelFit plan_fit_panel(const PanelMemory& memory, const std::optional<Rect>& current,
                         double logical_height) {
-  const double h = std::clamp(logical_height, kPanelMinHeight, kPanelMaxHeight);
+  const double h = panel_height(logical_height);
   if (!memory.monitor || !current) return {std::nullopt, LogicalSize{kPanelWidth, h}};
   const Monitor& monitor = *memory.monitor;
   const double s = monitor.scale;

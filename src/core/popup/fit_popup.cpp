@@ -13,6 +13,8 @@ namespace {
 // A placed card can be off by a pixel of rounding; more than that means it was moved.
 constexpr double kMovedTolerance = 2;
 
+double card_height(double requested) { return std::clamp(requested, kCardMinHeight, kCardMaxHeight); }
+
 Placement fit_on(const Monitor& monitor, const Rect& current, bool above, double h) {
   const double s = monitor.scale;
   const Rect start{current.x, current.y, kCardWidth * s, current.height};
@@ -23,12 +25,12 @@ Placement fit_on(const Monitor& monitor, const Rect& current, bool above, double
 
 Result<double> popup_fit_height(double requested) {
   if (!std::isfinite(requested)) return fail(failure::error);
-  return std::clamp(requested, kCardMinHeight, kCardMaxHeight);
+  return card_height(requested);
 }
 
 PopupFit plan_fit_popup(const PopupMemory& memory, bool dragged, const std::optional<Rect>& current,
                         const std::vector<Monitor>& monitors, double logical_height) {
-  const double h = std::clamp(logical_height, kCardMinHeight, kCardMaxHeight);
+  const double h = card_height(logical_height);
   if (memory && !dragged) return {fit_on(memory->monitor, memory->rect, memory->above, h), std::nullopt};
   if (!current) return {std::nullopt, LogicalSize{kCardWidth, h}};
   const Rect& c = *current;
