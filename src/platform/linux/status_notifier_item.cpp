@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "dbus/dbus_menu_xml.hpp"
+#include "dbus/status_notifier_item_xml.hpp"
 #include "dbus_menu_layout.hpp"
 #include "trace.hpp"
 
@@ -21,85 +23,6 @@ constexpr const char* kTitle = "Skrivo";
 constexpr gint kCallTimeoutMs = 5000;
 // More ids or names than any host asks for in one call are refused outright.
 constexpr gsize kLargestList = 256;
-
-constexpr const char* kInterfaces = R"xml(<node>
-  <interface name="org.kde.StatusNotifierItem">
-    <property name="Category" type="s" access="read"/>
-    <property name="Id" type="s" access="read"/>
-    <property name="Title" type="s" access="read"/>
-    <property name="Status" type="s" access="read"/>
-    <property name="WindowId" type="i" access="read"/>
-    <property name="IconThemePath" type="s" access="read"/>
-    <property name="IconName" type="s" access="read"/>
-    <property name="IconPixmap" type="a(iiay)" access="read"/>
-    <property name="OverlayIconName" type="s" access="read"/>
-    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
-    <property name="AttentionIconName" type="s" access="read"/>
-    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
-    <property name="AttentionMovieName" type="s" access="read"/>
-    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
-    <property name="ItemIsMenu" type="b" access="read"/>
-    <property name="Menu" type="o" access="read"/>
-    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
-    <signal name="NewTitle"/>
-    <signal name="NewIcon"/>
-    <signal name="NewAttentionIcon"/>
-    <signal name="NewOverlayIcon"/>
-    <signal name="NewToolTip"/>
-    <signal name="NewStatus"><arg name="status" type="s"/></signal>
-  </interface>
-  <interface name="com.canonical.dbusmenu">
-    <property name="Version" type="u" access="read"/>
-    <property name="TextDirection" type="s" access="read"/>
-    <property name="Status" type="s" access="read"/>
-    <property name="IconThemePath" type="as" access="read"/>
-    <method name="GetLayout">
-      <arg name="parentId" type="i" direction="in"/>
-      <arg name="recursionDepth" type="i" direction="in"/>
-      <arg name="propertyNames" type="as" direction="in"/>
-      <arg name="revision" type="u" direction="out"/>
-      <arg name="layout" type="(ia{sv}av)" direction="out"/>
-    </method>
-    <method name="GetGroupProperties">
-      <arg name="ids" type="ai" direction="in"/>
-      <arg name="propertyNames" type="as" direction="in"/>
-      <arg name="properties" type="a(ia{sv})" direction="out"/>
-    </method>
-    <method name="GetProperty">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="name" type="s" direction="in"/>
-      <arg name="value" type="v" direction="out"/>
-    </method>
-    <method name="Event">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="eventId" type="s" direction="in"/>
-      <arg name="data" type="v" direction="in"/>
-      <arg name="timestamp" type="u" direction="in"/>
-    </method>
-    <method name="EventGroup">
-      <arg name="events" type="a(isvu)" direction="in"/>
-      <arg name="idErrors" type="ai" direction="out"/>
-    </method>
-    <method name="AboutToShow">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="needUpdate" type="b" direction="out"/>
-    </method>
-    <method name="AboutToShowGroup">
-      <arg name="ids" type="ai" direction="in"/>
-      <arg name="updatesNeeded" type="ai" direction="out"/>
-      <arg name="idErrors" type="ai" direction="out"/>
-    </method>
-    <signal name="ItemsPropertiesUpdated">
-      <arg name="updatedProps" type="a(ia{sv})"/>
-      <arg name="removedProps" type="a(ias)"/>
-    </signal>
-    <signal name="LayoutUpdated"><arg name="revision" type="u"/><arg name="parent" type="i"/></signal>
-    <signal name="ItemActivationRequested"><arg name="id" type="i"/><arg name="timestamp" type="u"/></signal>
-  </interface>
-</node>)xml";
 
 bool cancelled(const GError* error) {
   return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -174,7 +97,8 @@ StatusNotifierItem::StatusNotifierItem(std::vector<IconPixmap> pixmaps, StatusNo
     g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
   }
   pixmaps_ = g_variant_ref_sink(g_variant_builder_end(&builder));
-  interfaces_ = g_dbus_node_info_new_for_xml(kInterfaces, nullptr);
+  item_interface_ = g_dbus_node_info_new_for_xml(kStatusNotifierItemXml, nullptr);
+  menu_interface_ = g_dbus_node_info_new_for_xml(kDbusMenuXml, nullptr);
   cancellable_ = g_cancellable_new();
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &on_bus, this);
 }
@@ -189,7 +113,8 @@ StatusNotifierItem::~StatusNotifierItem() {
     g_object_unref(connection_);
   }
   g_object_unref(cancellable_);
-  if (interfaces_) g_dbus_node_info_unref(interfaces_);
+  if (item_interface_) g_dbus_node_info_unref(item_interface_);
+  if (menu_interface_) g_dbus_node_info_unref(menu_interface_);
   g_variant_unref(pixmaps_);
 }
 
@@ -220,9 +145,9 @@ void StatusNotifierItem::use_bus(GDBusConnection* connection) {
   }();
   GError* error = nullptr;
   GDBusInterfaceInfo* item =
-      interfaces_ ? g_dbus_node_info_lookup_interface(interfaces_, kItemInterface) : nullptr;
+      item_interface_ ? g_dbus_node_info_lookup_interface(item_interface_, kItemInterface) : nullptr;
   GDBusInterfaceInfo* menu =
-      interfaces_ ? g_dbus_node_info_lookup_interface(interfaces_, kMenuInterface) : nullptr;
+      menu_interface_ ? g_dbus_node_info_lookup_interface(menu_interface_, kMenuInterface) : nullptr;
   if (item && menu) {
     item_object_ = g_dbus_connection_register_object(connection_, kItemPath, item, &vtable, this,
                                                      nullptr, &error);

@@ -65,7 +65,8 @@ class StatusNotifierItem {
   GVariant* pixmaps_ = nullptr;  // a(iiay), built once
   GCancellable* cancellable_ = nullptr;
   GDBusConnection* connection_ = nullptr;
-  GDBusNodeInfo* interfaces_ = nullptr;
+  GDBusNodeInfo* item_interface_ = nullptr;
+  GDBusNodeInfo* menu_interface_ = nullptr;
   guint item_object_ = 0;
   guint menu_object_ = 0;
   guint watch_ = 0;
