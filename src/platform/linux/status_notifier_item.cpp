@@ -3,9 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "dbus/dbus_menu_xml.hpp"
 #include "dbus/status_notifier_item_xml.hpp"
-#include "dbus_menu_layout.hpp"
 #include "trace.hpp"
 
 namespace skrivo::linux_platform {
@@ -14,70 +12,19 @@ namespace {
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
-constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kIdentifier = "app.skrivo.desktop";
 constexpr const char* kTitle = "Skrivo";
 // A watcher that has not answered by then is taken to have refused, and the XEmbed icon shows.
 constexpr gint kCallTimeoutMs = 5000;
-// More ids or names than any host asks for in one call are refused outright.
-constexpr gsize kLargestList = 256;
 
 bool cancelled(const GError* error) {
   return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
-void invalid_args(GDBusMethodInvocation* invocation, const std::string& why) {
-  g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs",
-                                             why.c_str());
-}
-
 GVariant* empty_pixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
-}
-
-GVariant* menu_value_variant(const MenuValue& value) {
-  return std::holds_alternative<bool>(value) ? g_variant_new_boolean(std::get<bool>(value))
-                                             : g_variant_new_string(std::get<std::string>(value).c_str());
-}
-
-GVariant* properties_variant(const std::vector<MenuProperty>& properties) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  for (const MenuProperty& property : properties) {
-    g_variant_builder_add(&builder, "{sv}", property.name.c_str(), menu_value_variant(property.value));
-  }
-  return g_variant_builder_end(&builder);
-}
-
-GVariant* node_variant(const MenuNode& node) {
-  GVariantBuilder children;
-  g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
-  for (const MenuNode& child : node.children)
-    g_variant_builder_add(&children, "v", node_variant(child));
-  return g_variant_new("(i@a{sv}@av)", node.id, properties_variant(node.properties),
-                       g_variant_builder_end(&children));
-}
-
-// The strings of an "as" argument; false when there are more than any host sends.
-bool read_names(GVariant* array, std::vector<std::string>& names) {
-  if (g_variant_n_children(array) > kLargestList) return false;
-  GVariantIter iter;
-  g_variant_iter_init(&iter, array);
-  const gchar* name = nullptr;
-  while (g_variant_iter_next(&iter, "&s", &name)) names.emplace_back(name);
-  return true;
-}
-
-// The ids of an "ai" argument; false when there are more than any host sends.
-bool read_ids(GVariant* array, std::vector<int>& ids) {
-  gsize count = 0;
-  const auto* values =
-      static_cast<const gint32*>(g_variant_get_fixed_array(array, &count, sizeof(gint32)));
-  if (count > kLargestList) return false;
-  ids.assign(values, values + count);
-  return true;
 }
 
 }  // namespace
@@ -98,7 +45,6 @@ StatusNotifierItem::StatusNotifierItem(std::vector<IconPixmap> pixmaps, StatusNo
   }
   pixmaps_ = g_variant_ref_sink(g_variant_builder_end(&builder));
   item_interface_ = g_dbus_node_info_new_for_xml(kStatusNotifierItemXml, nullptr);
-  menu_interface_ = g_dbus_node_info_new_for_xml(kDbusMenuXml, nullptr);
   cancellable_ = g_cancellable_new();
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &on_bus, this);
 }
@@ -109,12 +55,11 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (connection_) {
     if (host_signals_) g_dbus_connection_signal_unsubscribe(connection_, host_signals_);
     if (item_object_) g_dbus_connection_unregister_object(connection_, item_object_);
-    if (menu_object_) g_dbus_connection_unregister_object(connection_, menu_object_);
+    menu_.reset();
     g_object_unref(connection_);
   }
   g_object_unref(cancellable_);
   if (item_interface_) g_dbus_node_info_unref(item_interface_);
-  if (menu_interface_) g_dbus_node_info_unref(menu_interface_);
   g_variant_unref(pixmaps_);
 }
 
@@ -146,17 +91,19 @@ void StatusNotifierItem::use_bus(GDBusConnection* connection) {
   GError* error = nullptr;
   GDBusInterfaceInfo* item =
       item_interface_ ? g_dbus_node_info_lookup_interface(item_interface_, kItemInterface) : nullptr;
-  GDBusInterfaceInfo* menu =
-      menu_interface_ ? g_dbus_node_info_lookup_interface(menu_interface_, kMenuInterface) : nullptr;
-  if (item && menu) {
+  if (item) {
     item_object_ = g_dbus_connection_register_object(connection_, kItemPath, item, &vtable, this,
                                                      nullptr, &error);
     if (item_object_) {
-      menu_object_ = g_dbus_connection_register_object(connection_, kMenuPath, menu, &vtable, this,
-                                                       nullptr, &error);
+      menu_ = DbusMenu::export_on(
+          connection_, kMenuPath,
+          [this](TrayCommand command) {
+            if (events_.command) events_.command(command);
+          },
+          &error);
     }
   }
-  if (!item_object_ || !menu_object_) {
+  if (!item_object_ || !menu_) {
     SKRIVO_TRACE("tray item not exported: %s", error ? error->message : "no interface description");
     if (error) g_error_free(error);
     no_watcher();
@@ -287,15 +234,10 @@ void StatusNotifierItem::change(const WatcherState& next) {
 }
 
 void StatusNotifierItem::on_method(GDBusConnection*, const gchar*, const gchar*,
-                                   const gchar* interface, const gchar* method,
+                                   const gchar*, const gchar* method,
                                    GVariant* parameters, GDBusMethodInvocation* invocation,
                                    gpointer data) {
-  auto* self = static_cast<StatusNotifierItem*>(data);
-  if (std::strcmp(interface, kItemInterface) == 0) {
-    self->item_method(method, parameters, invocation);
-  } else {
-    self->menu_method(method, parameters, invocation);
-  }
+  static_cast<StatusNotifierItem*>(data)->item_method(method, parameters, invocation);
 }
 
 void StatusNotifierItem::item_method(const gchar* method, GVariant* parameters,
@@ -312,162 +254,25 @@ void StatusNotifierItem::item_method(const gchar* method, GVariant* parameters,
   if (context_menu && events_.context_menu) events_.context_menu(x, y);
 }
 
-void StatusNotifierItem::menu_method(const gchar* method, GVariant* parameters,
-                                     GDBusMethodInvocation* invocation) {
-  const std::string name = method;
-  if (name == "GetLayout") {
-    gint32 parent = 0;
-    gint32 depth = 0;
-    GVariant* names_variant = nullptr;
-    g_variant_get(parameters, "(ii@as)", &parent, &depth, &names_variant);
-    std::vector<std::string> names;
-    const bool read = read_names(names_variant, names);
-    g_variant_unref(names_variant);
-    if (!read) return invalid_args(invocation, "too many property names");
-    const auto layout = menu_layout(parent, depth, names);
-    if (!layout) return invalid_args(invocation, "no menu item " + std::to_string(parent));
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(u@(ia{sv}av))", kMenuRevision, node_variant(*layout)));
-  } else if (name == "GetGroupProperties") {
-    GVariant* ids_variant = nullptr;
-    GVariant* names_variant = nullptr;
-    g_variant_get(parameters, "(@ai@as)", &ids_variant, &names_variant);
-    std::vector<int> ids;
-    std::vector<std::string> names;
-    const bool read = read_ids(ids_variant, ids) && read_names(names_variant, names);
-    g_variant_unref(ids_variant);
-    g_variant_unref(names_variant);
-    if (!read) return invalid_args(invocation, "too many ids or property names");
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
-    for (const MenuNode& node : menu_group_properties(ids, names)) {
-      g_variant_builder_add(&builder, "(i@a{sv})", node.id, properties_variant(node.properties));
-    }
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&builder)));
-  } else if (name == "GetProperty") {
-    gint32 id = 0;
-    const gchar* property = nullptr;
-    g_variant_get(parameters, "(i&s)", &id, &property);
-    const auto value = menu_property(id, property);
-    if (!value) return invalid_args(invocation, "no such menu item or property");
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", menu_value_variant(*value)));
-  } else if (name == "Event") {
-    gint32 id = 0;
-    const gchar* event = nullptr;
-    g_variant_get(parameters, "(i&s@vu)", &id, &event, nullptr, nullptr);
-    if (!menu_has_item(id)) return invalid_args(invocation, "no menu item " + std::to_string(id));
-    const auto command = menu_click_command(id, event);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (command) run_later(*command);
-  } else if (name == "EventGroup") {
-    GVariant* events = g_variant_get_child_value(parameters, 0);
-    const gsize count = g_variant_n_children(events);
-    if (count > kLargestList) {
-      g_variant_unref(events);
-      return invalid_args(invocation, "too many events");
-    }
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    std::vector<TrayCommand> commands;
-    gsize failed = 0;
-    for (gsize index = 0; index < count; ++index) {
-      gint32 id = 0;
-      const gchar* event = nullptr;
-      g_variant_get_child(events, index, "(i&s@vu)", &id, &event, nullptr, nullptr);
-      if (!menu_has_item(id)) {
-        g_variant_builder_add(&errors, "i", id);
-        ++failed;
-      } else if (const auto command = menu_click_command(id, event)) {
-        commands.push_back(*command);
-      }
-    }
-    g_variant_unref(events);
-    // As the protocol has it: when no event names an item, the whole call fails.
-    if (count > 0 && failed == count) {
-      g_variant_builder_clear(&errors);
-      return invalid_args(invocation, "no event names a menu item");
-    }
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(@ai)", g_variant_builder_end(&errors)));
-    for (TrayCommand command : commands) run_later(command);
-  } else if (name == "AboutToShow") {
-    gint32 id = 0;
-    g_variant_get(parameters, "(i)", &id);
-    if (!menu_has_item(id)) return invalid_args(invocation, "no menu item " + std::to_string(id));
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-  } else if (name == "AboutToShowGroup") {
-    GVariant* ids_variant = nullptr;
-    g_variant_get(parameters, "(@ai)", &ids_variant);
-    std::vector<int> ids;
-    const bool read = read_ids(ids_variant, ids);
-    g_variant_unref(ids_variant);
-    if (!read) return invalid_args(invocation, "too many ids");
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    for (int id : ids) {
-      if (!menu_has_item(id)) g_variant_builder_add(&errors, "i", id);
-    }
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                  g_variant_builder_end(&errors)));
-  } else {
-    g_dbus_method_invocation_return_dbus_error(invocation,
-                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
-  }
-}
-
-void StatusNotifierItem::run_later(TrayCommand command) {
-  // Runs after the reply has left: "Quit Skrivo" ends the process, and its caller still hears back.
-  struct Later {
-    StatusNotifierItem* self;
-    TrayCommand command;
-    GCancellable* cancellable;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        const Later* later = static_cast<const Later*>(data);
-        if (g_cancellable_is_cancelled(later->cancellable)) return G_SOURCE_REMOVE;
-        StatusNotifierItem* self = later->self;
-        g_dbus_connection_flush_sync(self->connection_, nullptr, nullptr);
-        if (self->events_.command) self->events_.command(later->command);
-        return G_SOURCE_REMOVE;
-      },
-      new Later{this, command, G_CANCELLABLE(g_object_ref(cancellable_))},
-      [](gpointer data) {
-        const Later* later = static_cast<const Later*>(data);
-        g_object_unref(later->cancellable);
-        delete later;
-      });
-}
-
 GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, const gchar*,
-                                              const gchar* interface, const gchar* property,
+                                              const gchar*, const gchar* property,
                                               GError** error, gpointer data) {
   auto* self = static_cast<StatusNotifierItem*>(data);
   const std::string name = property;
-  if (std::strcmp(interface, kMenuInterface) == 0) {
-    if (name == "Version") return g_variant_new_uint32(3);
-    if (name == "TextDirection") return g_variant_new_string("ltr");
-    if (name == "Status") return g_variant_new_string("normal");
-    if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
-  } else {
-    if (name == "Category") return g_variant_new_string("ApplicationStatus");
-    if (name == "Id" || name == "IconName") return g_variant_new_string(kIdentifier);
-    if (name == "Title") return g_variant_new_string(kTitle);
-    if (name == "Status") return g_variant_new_string("Active");
-    if (name == "WindowId") return g_variant_new_int32(0);
-    if (name == "IconPixmap") return g_variant_ref(self->pixmaps_);
-    if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
-    if (name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName" ||
-        name == "AttentionMovieName") {
-      return g_variant_new_string("");
-    }
-    if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), kTitle, "");
-    if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-    if (name == "Menu") return g_variant_new_object_path(kMenuPath);
+  if (name == "Category") return g_variant_new_string("ApplicationStatus");
+  if (name == "Id" || name == "IconName") return g_variant_new_string(kIdentifier);
+  if (name == "Title") return g_variant_new_string(kTitle);
+  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "WindowId") return g_variant_new_int32(0);
+  if (name == "IconPixmap") return g_variant_ref(self->pixmaps_);
+  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
+  if (name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName" ||
+      name == "AttentionMovieName") {
+    return g_variant_new_string("");
   }
+  if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), kTitle, "");
+  if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+  if (name == "Menu") return g_variant_new_object_path(kMenuPath);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
   return nullptr;
 }

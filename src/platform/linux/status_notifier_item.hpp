@@ -1,5 +1,5 @@
 #pragma once
-// The tray icon as a StatusNotifierItem with its menu over dbusmenu, offered to whichever
+// The tray icon as a StatusNotifierItem with its menu over dbusmenu (DbusMenu), offered to whichever
 // status notifier watcher owns its name on the session bus, and offered again to a new one.
 
 #include <gio/gio.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dbus_menu.hpp"
 #include "icon_pixmap.hpp"
 #include "tray/tray_menu.hpp"
 #include "tray_host_choice.hpp"
@@ -58,19 +59,16 @@ class StatusNotifierItem {
   void read_host_registered();
   void change(const WatcherState& next);
   void item_method(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
-  void menu_method(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
-  void run_later(TrayCommand command);
 
   StatusNotifierEvents events_;
   GVariant* pixmaps_ = nullptr;  // a(iiay), built once
   GCancellable* cancellable_ = nullptr;
   GDBusConnection* connection_ = nullptr;
   GDBusNodeInfo* item_interface_ = nullptr;
-  GDBusNodeInfo* menu_interface_ = nullptr;
   guint item_object_ = 0;
-  guint menu_object_ = 0;
   guint watch_ = 0;
   guint host_signals_ = 0;
+  std::unique_ptr<DbusMenu> menu_;
   std::string watcher_owner_;
   // Answers meant for a watcher that has gone since are dropped.
   unsigned generation_ = 0;
