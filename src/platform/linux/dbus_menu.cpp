@@ -1,6 +1,7 @@
 #include "dbus_menu.hpp"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,123 +101,155 @@ DbusMenu::~DbusMenu() {
 void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                          const gchar* method, GVariant* parameters,
                          GDBusMethodInvocation* invocation, gpointer data) {
-  static_cast<DbusMenu*>(data)->method(method, parameters, invocation);
+  const Method* found = find_method(method);
+  if (!found) {
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
+    return;
+  }
+  (static_cast<DbusMenu*>(data)->*found->run)(parameters, invocation);
 }
 
 GVariant* DbusMenu::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                     const gchar* property, GError** error, gpointer) {
-  const std::string name = property;
-  if (name == "Version") return g_variant_new_uint32(3);
-  if (name == "TextDirection") return g_variant_new_string("ltr");
-  if (name == "Status") return g_variant_new_string("normal");
-  if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
+  using Read = GVariant* (*)();
+  static constexpr std::pair<std::string_view, Read> kProperties[] = {
+      {"Version", [] { return g_variant_new_uint32(3); }},
+      {"TextDirection", [] { return g_variant_new_string("ltr"); }},
+      {"Status", [] { return g_variant_new_string("normal"); }},
+      {"IconThemePath", [] { return g_variant_new_strv(nullptr, 0); }},
+  };
+  for (const auto& [name, read] : kProperties) {
+    if (name == property) return read();
+  }
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
   return nullptr;
 }
 
-void DbusMenu::method(const gchar* method, GVariant* parameters,
-                                     GDBusMethodInvocation* invocation) {
-  const std::string name = method;
-  if (name == "GetLayout") {
-    gint32 parent = 0;
-    gint32 depth = 0;
-    GVariant* names_variant = nullptr;
-    g_variant_get(parameters, "(ii@as)", &parent, &depth, &names_variant);
-    std::vector<std::string> names;
-    const bool read = read_names(names_variant, names);
-    g_variant_unref(names_variant);
-    if (!read) return invalid_args(invocation, "too many property names");
-    const auto layout = menu_layout(parent, depth, names);
-    if (!layout) return invalid_args(invocation, "no menu item " + std::to_string(parent));
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(u@(ia{sv}av))", kMenuRevision, node_variant(*layout)));
-  } else if (name == "GetGroupProperties") {
-    GVariant* ids_variant = nullptr;
-    GVariant* names_variant = nullptr;
-    g_variant_get(parameters, "(@ai@as)", &ids_variant, &names_variant);
-    std::vector<int> ids;
-    std::vector<std::string> names;
-    const bool read = read_ids(ids_variant, ids) && read_names(names_variant, names);
-    g_variant_unref(ids_variant);
-    g_variant_unref(names_variant);
-    if (!read) return invalid_args(invocation, "too many ids or property names");
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
-    for (const MenuNode& node : menu_group_properties(ids, names)) {
-      g_variant_builder_add(&builder, "(i@a{sv})", node.id, properties_variant(node.properties));
-    }
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&builder)));
-  } else if (name == "GetProperty") {
-    gint32 id = 0;
-    const gchar* property = nullptr;
-    g_variant_get(parameters, "(i&s)", &id, &property);
-    const auto value = menu_property(id, property);
-    if (!value) return invalid_args(invocation, "no such menu item or property");
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", menu_value_variant(*value)));
-  } else if (name == "Event") {
-    gint32 id = 0;
-    const gchar* event = nullptr;
-    g_variant_get(parameters, "(i&s@vu)", &id, &event, nullptr, nullptr);
-    if (!menu_has_item(id)) return invalid_args(invocation, "no menu item " + std::to_string(id));
-    const auto command = menu_click_command(id, event);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (command) run_later(*command);
-  } else if (name == "EventGroup") {
-    GVariant* events = g_variant_get_child_value(parameters, 0);
-    const gsize count = g_variant_n_children(events);
-    if (count > kLargestList) {
-      g_variant_unref(events);
-      return invalid_args(invocation, "too many events");
-    }
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    std::vector<TrayCommand> commands;
-    gsize failed = 0;
-    for (gsize index = 0; index < count; ++index) {
-      gint32 id = 0;
-      const gchar* event = nullptr;
-      g_variant_get_child(events, index, "(i&s@vu)", &id, &event, nullptr, nullptr);
-      if (!menu_has_item(id)) {
-        g_variant_builder_add(&errors, "i", id);
-        ++failed;
-      } else if (const auto command = menu_click_command(id, event)) {
-        commands.push_back(*command);
-      }
-    }
-    g_variant_unref(events);
-    // As the protocol has it: when no event names an item, the whole call fails.
-    if (count > 0 && failed == count) {
-      g_variant_builder_clear(&errors);
-      return invalid_args(invocation, "no event names a menu item");
-    }
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(@ai)", g_variant_builder_end(&errors)));
-    for (TrayCommand command : commands) run_later(command);
-  } else if (name == "AboutToShow") {
-    gint32 id = 0;
-    g_variant_get(parameters, "(i)", &id);
-    if (!menu_has_item(id)) return invalid_args(invocation, "no menu item " + std::to_string(id));
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-  } else if (name == "AboutToShowGroup") {
-    GVariant* ids_variant = nullptr;
-    g_variant_get(parameters, "(@ai)", &ids_variant);
-    std::vector<int> ids;
-    const bool read = read_ids(ids_variant, ids);
-    g_variant_unref(ids_variant);
-    if (!read) return invalid_args(invocation, "too many ids");
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    for (int id : ids) {
-      if (!menu_has_item(id)) g_variant_builder_add(&errors, "i", id);
-    }
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                  g_variant_builder_end(&errors)));
-  } else {
-    g_dbus_method_invocation_return_dbus_error(invocation,
-                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
+const DbusMenu::Method* DbusMenu::find_method(std::string_view name) {
+  static constexpr Method kMethods[] = {
+      {"GetLayout", &DbusMenu::get_layout},
+      {"GetGroupProperties", &DbusMenu::get_group_properties},
+      {"GetProperty", &DbusMenu::get_property},
+      {"Event", &DbusMenu::event},
+      {"EventGroup", &DbusMenu::event_group},
+      {"AboutToShow", &DbusMenu::about_to_show},
+      {"AboutToShowGroup", &DbusMenu::about_to_show_group},
+  };
+  for (const Method& method : kMethods) {
+    if (method.name == name) return &method;
   }
+  return nullptr;
+}
+
+void DbusMenu::get_layout(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 parent = 0;
+  gint32 depth = 0;
+  GVariant* names_variant = nullptr;
+  g_variant_get(parameters, "(ii@as)", &parent, &depth, &names_variant);
+  std::vector<std::string> names;
+  const bool read = read_names(names_variant, names);
+  g_variant_unref(names_variant);
+  if (!read) return invalid_args(invocation, "too many property names");
+  const auto layout = menu_layout(parent, depth, names);
+  if (!layout) return invalid_args(invocation, "no menu item " + std::to_string(parent));
+  g_dbus_method_invocation_return_value(
+      invocation, g_variant_new("(u@(ia{sv}av))", kMenuRevision, node_variant(*layout)));
+}
+
+void DbusMenu::get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  GVariant* ids_variant = nullptr;
+  GVariant* names_variant = nullptr;
+  g_variant_get(parameters, "(@ai@as)", &ids_variant, &names_variant);
+  std::vector<int> ids;
+  std::vector<std::string> names;
+  const bool read = read_ids(ids_variant, ids) && read_names(names_variant, names);
+  g_variant_unref(ids_variant);
+  g_variant_unref(names_variant);
+  if (!read) return invalid_args(invocation, "too many ids or property names");
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
+  for (const MenuNode& node : menu_group_properties(ids, names)) {
+    g_variant_builder_add(&builder, "(i@a{sv})", node.id, properties_variant(node.properties));
+  }
+  g_dbus_method_invocation_return_value(
+      invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&builder)));
+}
+
+void DbusMenu::get_property(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 id = 0;
+  const gchar* property = nullptr;
+  g_variant_get(parameters, "(i&s)", &id, &property);
+  const auto value = menu_property(id, property);
+  if (!value) return invalid_args(invocation, "no such menu item or property");
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", menu_value_variant(*value)));
+}
+
+void DbusMenu::event(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 id = 0;
+  const gchar* event_id = nullptr;
+  g_variant_get(parameters, "(i&s@vu)", &id, &event_id, nullptr, nullptr);
+  if (!menu_has_item(id)) return invalid_args(invocation, "no menu item " + std::to_string(id));
+  const auto command = menu_click_command(id, event_id);
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  if (command) run_later(*command);
+}
+
+void DbusMenu::event_group(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  GVariant* events = g_variant_get_child_value(parameters, 0);
+  const gsize count = g_variant_n_children(events);
+  if (count > kLargestList) {
+    g_variant_unref(events);
+    return invalid_args(invocation, "too many events");
+  }
+  GVariantBuilder errors;
+  g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+  std::vector<TrayCommand> commands;
+  gsize failed = 0;
+  for (gsize index = 0; index < count; ++index) {
+    gint32 id = 0;
+    const gchar* event_id = nullptr;
+    g_variant_get_child(events, index, "(i&s@vu)", &id, &event_id, nullptr, nullptr);
+    if (!menu_has_item(id)) {
+      g_variant_builder_add(&errors, "i", id);
+      ++failed;
+    } else if (const auto command = menu_click_command(id, event_id)) {
+      commands.push_back(*command);
+    }
+  }
+  g_variant_unref(events);
+  // As the protocol has it: when no event names an item, the whole call fails.
+  if (count > 0 && failed == count) {
+    g_variant_builder_clear(&errors);
+    return invalid_args(invocation, "no event names a menu item");
+  }
+  g_dbus_method_invocation_return_value(invocation,
+                                        g_variant_new("(@ai)", g_variant_builder_end(&errors)));
+  for (TrayCommand command : commands) run_later(command);
+}
+
+void DbusMenu::about_to_show(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 id = 0;
+  g_variant_get(parameters, "(i)", &id);
+  if (!menu_has_item(id)) return invalid_args(invocation, "no menu item " + std::to_string(id));
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+}
+
+void DbusMenu::about_to_show_group(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  GVariant* ids_variant = nullptr;
+  g_variant_get(parameters, "(@ai)", &ids_variant);
+  std::vector<int> ids;
+  const bool read = read_ids(ids_variant, ids);
+  g_variant_unref(ids_variant);
+  if (!read) return invalid_args(invocation, "too many ids");
+  GVariantBuilder errors;
+  g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+  for (int id : ids) {
+    if (!menu_has_item(id)) g_variant_builder_add(&errors, "i", id);
+  }
+  g_dbus_method_invocation_return_value(
+      invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                                g_variant_builder_end(&errors)));
 }
 
 void DbusMenu::run_later(TrayCommand command) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "tray/tray_menu.hpp"
 
@@ -33,7 +34,19 @@ class DbusMenu {
                                    const gchar* path, const gchar* interface, const gchar* property,
                                    GError** error, gpointer data);
 
-  void method(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
+  // A method of the interface, called with its arguments as GDBus has checked them.
+  struct Method {
+    std::string_view name;
+    void (DbusMenu::*run)(GVariant* parameters, GDBusMethodInvocation* invocation);
+  };
+  static const Method* find_method(std::string_view name);
+  void get_layout(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void get_property(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void event(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void event_group(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void about_to_show(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void about_to_show_group(GVariant* parameters, GDBusMethodInvocation* invocation);
   void run_later(TrayCommand command);
 
   std::function<void(TrayCommand)> command_;

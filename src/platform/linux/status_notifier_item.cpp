@@ -1,6 +1,7 @@
 #include "status_notifier_item.hpp"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "dbus/status_notifier_item_xml.hpp"
@@ -233,46 +234,80 @@ void StatusNotifierItem::change(const WatcherState& next) {
   }
 }
 
-void StatusNotifierItem::on_method(GDBusConnection*, const gchar*, const gchar*,
-                                   const gchar*, const gchar* method,
-                                   GVariant* parameters, GDBusMethodInvocation* invocation,
-                                   gpointer data) {
-  static_cast<StatusNotifierItem*>(data)->item_method(method, parameters, invocation);
+void StatusNotifierItem::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* method, GVariant* parameters,
+                                   GDBusMethodInvocation* invocation, gpointer data) {
+  const Method* found = find_method(method);
+  if (!found) {
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
+    return;
+  }
+  (static_cast<StatusNotifierItem*>(data)->*found->run)(parameters, invocation);
 }
 
-void StatusNotifierItem::item_method(const gchar* method, GVariant* parameters,
-                                     GDBusMethodInvocation* invocation) {
-  // GDBus has checked the arguments' types against the description; any point is taken, and
-  // the click rules decide what to make of it.
-  const bool activate = std::strcmp(method, "Activate") == 0;
-  const bool context_menu = std::strcmp(method, "ContextMenu") == 0;
+const StatusNotifierItem::Method* StatusNotifierItem::find_method(std::string_view name) {
+  static constexpr Method kMethods[] = {
+      {"Activate", &StatusNotifierItem::activate},
+      {"ContextMenu", &StatusNotifierItem::context_menu},
+      {"SecondaryActivate", &StatusNotifierItem::ignore},
+      {"Scroll", &StatusNotifierItem::ignore},
+  };
+  for (const Method& method : kMethods) {
+    if (method.name == name) return &method;
+  }
+  return nullptr;
+}
+
+// GDBus has checked the arguments' types against the description; any point is taken, and the
+// click rules decide what to make of it.
+void StatusNotifierItem::activate(GVariant* parameters, GDBusMethodInvocation* invocation) {
   gint32 x = 0;
   gint32 y = 0;
-  if (activate || context_menu) g_variant_get(parameters, "(ii)", &x, &y);
+  g_variant_get(parameters, "(ii)", &x, &y);
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  if (activate && events_.activate) events_.activate(x, y);
-  if (context_menu && events_.context_menu) events_.context_menu(x, y);
+  if (events_.activate) events_.activate(x, y);
+}
+
+void StatusNotifierItem::context_menu(GVariant* parameters, GDBusMethodInvocation* invocation) {
+  gint32 x = 0;
+  gint32 y = 0;
+  g_variant_get(parameters, "(ii)", &x, &y);
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  if (events_.context_menu) events_.context_menu(x, y);
+}
+
+void StatusNotifierItem::ignore(GVariant*, GDBusMethodInvocation* invocation) {
+  g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, const gchar*,
                                               const gchar*, const gchar* property,
                                               GError** error, gpointer data) {
-  auto* self = static_cast<StatusNotifierItem*>(data);
-  const std::string name = property;
-  if (name == "Category") return g_variant_new_string("ApplicationStatus");
-  if (name == "Id" || name == "IconName") return g_variant_new_string(kIdentifier);
-  if (name == "Title") return g_variant_new_string(kTitle);
-  if (name == "Status") return g_variant_new_string("Active");
-  if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconPixmap") return g_variant_ref(self->pixmaps_);
-  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
-  if (name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName" ||
-      name == "AttentionMovieName") {
-    return g_variant_new_string("");
+  using Read = GVariant* (*)(const StatusNotifierItem&);
+  using Item = const StatusNotifierItem&;
+  static constexpr std::pair<std::string_view, Read> kProperties[] = {
+      {"Category", [](Item) { return g_variant_new_string("ApplicationStatus"); }},
+      {"Id", [](Item) { return g_variant_new_string(kIdentifier); }},
+      {"Title", [](Item) { return g_variant_new_string(kTitle); }},
+      {"Status", [](Item) { return g_variant_new_string("Active"); }},
+      {"WindowId", [](Item) { return g_variant_new_int32(0); }},
+      {"IconThemePath", [](Item) { return g_variant_new_string(""); }},
+      {"IconName", [](Item) { return g_variant_new_string(kIdentifier); }},
+      {"IconPixmap", [](Item item) { return g_variant_ref(item.pixmaps_); }},
+      {"OverlayIconName", [](Item) { return g_variant_new_string(""); }},
+      {"OverlayIconPixmap", [](Item) { return empty_pixmaps(); }},
+      {"AttentionIconName", [](Item) { return g_variant_new_string(""); }},
+      {"AttentionIconPixmap", [](Item) { return empty_pixmaps(); }},
+      {"AttentionMovieName", [](Item) { return g_variant_new_string(""); }},
+      {"ToolTip",
+       [](Item) { return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), kTitle, ""); }},
+      {"ItemIsMenu", [](Item) { return g_variant_new_boolean(FALSE); }},
+      {"Menu", [](Item) { return g_variant_new_object_path(kMenuPath); }},
+  };
+  for (const auto& [name, read] : kProperties) {
+    if (name == property) return read(*static_cast<const StatusNotifierItem*>(data));
   }
-  if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), kTitle, "");
-  if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-  if (name == "Menu") return g_variant_new_object_path(kMenuPath);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbus_menu.hpp"
@@ -58,7 +59,15 @@ class StatusNotifierItem {
   void no_watcher();
   void read_host_registered();
   void change(const WatcherState& next);
-  void item_method(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
+  // A method of the item's interface, called with its arguments as GDBus has checked them.
+  struct Method {
+    std::string_view name;
+    void (StatusNotifierItem::*run)(GVariant* parameters, GDBusMethodInvocation* invocation);
+  };
+  static const Method* find_method(std::string_view name);
+  void activate(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void context_menu(GVariant* parameters, GDBusMethodInvocation* invocation);
+  void ignore(GVariant* parameters, GDBusMethodInvocation* invocation);
 
   StatusNotifierEvents events_;
   GVariant* pixmaps_ = nullptr;  // a(iiay), built once
