@@ -6,12 +6,12 @@
 
 #include <cmath>
 
+#include "../popup/screens.hpp"
 #include "fakes/fake_tray.hpp"
 #include "fakes/fake_window_system.hpp"
-#include "popup/card_placement.hpp"
-#include "popup/panel_placement.hpp"
-#include "popup/tray_click.hpp"
-#include "../popup/screens.hpp"
+#include "placement/card_placement.hpp"
+#include "placement/panel_placement.hpp"
+#include "placement/tray_click.hpp"
 
 namespace skrivo {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "popup/card_placement.hpp"
+#include "placement/card_placement.hpp"
 #include "screens.hpp"
 
 namespace skrivo {

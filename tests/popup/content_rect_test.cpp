@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "popup/content_rect.hpp"
+#include "placement/content_rect.hpp"
 
 namespace skrivo {
 namespace {

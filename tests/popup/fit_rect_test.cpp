@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "popup/fit_rect.hpp"
+#include "placement/fit_rect.hpp"
 #include "screens.hpp"
 
 namespace skrivo {

@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "popup/card_placement.hpp"
-#include "popup/fit_panel.hpp"
-#include "popup/fit_popup.hpp"
-#include "popup/memory.hpp"
-#include "popup/panel_placement.hpp"
+#include "placement/card_placement.hpp"
+#include "placement/fit_panel.hpp"
+#include "placement/fit_popup.hpp"
+#include "placement/memory.hpp"
+#include "placement/panel_placement.hpp"
 #include "screens.hpp"
 
 namespace skrivo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "popup/monitor.hpp"
+#include "placement/monitor.hpp"
 #include "screens.hpp"
 
 namespace skrivo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "popup/panel_placement.hpp"
+#include "placement/panel_placement.hpp"
 #include "screens.hpp"
 
 namespace skrivo {

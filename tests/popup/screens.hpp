@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "app/geometry.hpp"
-#include "popup/monitor.hpp"
-#include "popup/placement.hpp"
+#include "placement/monitor.hpp"
+#include "placement/placement.hpp"
 
 namespace skrivo {
 

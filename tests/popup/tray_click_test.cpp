@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "popup/tray_click.hpp"
+#include "placement/tray_click.hpp"
 
 namespace skrivo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "popup/panel_placement.hpp"
+#include "placement/panel_placement.hpp"
 #include "popup/screens.hpp"
 
 namespace skrivo {

@@ -3,8 +3,8 @@
 #include "api/failure_codes.hpp"
 #include "app/app_state.hpp"
 #include "commands/handlers.hpp"
-#include "popup/fit_panel.hpp"
-#include "popup/fit_popup.hpp"
+#include "placement/fit_panel.hpp"
+#include "placement/fit_popup.hpp"
 #include "util/identifiers.hpp"
 
 namespace skrivo::handlers {

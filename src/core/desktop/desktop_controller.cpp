@@ -1,11 +1,11 @@
 #include "desktop/desktop_controller.hpp"
 
 #include "desktop/window_looks.hpp"
-#include "popup/card_placement.hpp"
-#include "popup/fit_panel.hpp"
-#include "popup/fit_popup.hpp"
-#include "popup/panel_placement.hpp"
-#include "popup/tray_click.hpp"
+#include "placement/card_placement.hpp"
+#include "placement/fit_panel.hpp"
+#include "placement/fit_popup.hpp"
+#include "placement/panel_placement.hpp"
+#include "placement/tray_click.hpp"
 #include "util/trace.hpp"
 
 namespace skrivo {

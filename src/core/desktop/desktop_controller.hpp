@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "placement/memory.hpp"
 #include "system/shell.hpp"
 #include "system/tray.hpp"
 #include "system/window_system.hpp"
-#include "popup/memory.hpp"
 
 namespace skrivo {
 

@@ -1,7 +1,7 @@
 #include "desktop/window_looks.hpp"
 
-#include "popup/card_placement.hpp"
-#include "popup/panel_placement.hpp"
+#include "placement/card_placement.hpp"
+#include "placement/panel_placement.hpp"
 
 namespace skrivo {
 

@@ -1,4 +1,4 @@
-#include "popup/card_placement.hpp"
+#include "placement/card_placement.hpp"
 
 #include <algorithm>
 

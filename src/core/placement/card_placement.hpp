@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/geometry.hpp"
-#include "popup/monitor.hpp"
-#include "popup/placement.hpp"
+#include "placement/monitor.hpp"
+#include "placement/placement.hpp"
 
 namespace skrivo {
 

@@ -1,4 +1,4 @@
-#include "popup/content_rect.hpp"
+#include "placement/content_rect.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "popup/fit_panel.hpp"
+#include "placement/fit_panel.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "api/failure_codes.hpp"
-#include "popup/fit_rect.hpp"
-#include "popup/panel_placement.hpp"
+#include "placement/fit_rect.hpp"
+#include "placement/panel_placement.hpp"
 
 namespace skrivo {
 namespace {

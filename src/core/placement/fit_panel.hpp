@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/geometry.hpp"
-#include "popup/memory.hpp"
-#include "popup/placement.hpp"
+#include "placement/memory.hpp"
+#include "placement/placement.hpp"
 #include "util/result.hpp"
 
 namespace skrivo {

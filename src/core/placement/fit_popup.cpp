@@ -1,11 +1,11 @@
-#include "popup/fit_popup.hpp"
+#include "placement/fit_popup.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "api/failure_codes.hpp"
-#include "popup/card_placement.hpp"
-#include "popup/fit_rect.hpp"
+#include "placement/card_placement.hpp"
+#include "placement/fit_rect.hpp"
 
 namespace skrivo {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/geometry.hpp"
-#include "popup/memory.hpp"
-#include "popup/monitor.hpp"
-#include "popup/placement.hpp"
+#include "placement/memory.hpp"
+#include "placement/monitor.hpp"
+#include "placement/placement.hpp"
 #include "util/result.hpp"
 
 namespace skrivo {

@@ -1,4 +1,4 @@
-#include "popup/fit_rect.hpp"
+#include "placement/fit_rect.hpp"
 
 #include <algorithm>
 

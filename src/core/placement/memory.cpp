@@ -1,4 +1,4 @@
-#include "popup/memory.hpp"
+#include "placement/memory.hpp"
 
 namespace skrivo {
 

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/geometry.hpp"
-#include "popup/monitor.hpp"
-#include "popup/panel_placement.hpp"
-#include "popup/placement.hpp"
+#include "placement/monitor.hpp"
+#include "placement/panel_placement.hpp"
+#include "placement/placement.hpp"
 
 namespace skrivo {
 

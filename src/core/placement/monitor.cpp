@@ -1,4 +1,4 @@
-#include "popup/monitor.hpp"
+#include "placement/monitor.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "popup/panel_placement.hpp"
+#include "placement/panel_placement.hpp"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/geometry.hpp"
-#include "popup/monitor.hpp"
-#include "popup/placement.hpp"
+#include "placement/monitor.hpp"
+#include "placement/placement.hpp"
 
 namespace skrivo {
 

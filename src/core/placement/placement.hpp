@@ -2,7 +2,7 @@
 // Where the card or the panel was put.
 
 #include "app/geometry.hpp"
-#include "popup/monitor.hpp"
+#include "placement/monitor.hpp"
 
 namespace skrivo {
 

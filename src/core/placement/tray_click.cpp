@@ -1,4 +1,4 @@
-#include "popup/tray_click.hpp"
+#include "placement/tray_click.hpp"
 
 namespace skrivo {
 

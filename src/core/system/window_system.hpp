@@ -12,8 +12,8 @@
 
 #include "app/geometry.hpp"
 #include "app/window_label.hpp"
-#include "popup/monitor.hpp"
-#include "popup/placement.hpp"
+#include "placement/monitor.hpp"
+#include "placement/placement.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::platform {

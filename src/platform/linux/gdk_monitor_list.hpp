@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "popup/monitor.hpp"
+#include "placement/monitor.hpp"
 
 namespace skrivo::linux_platform {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "main_thread.hpp"
-#include "popup/content_rect.hpp"
+#include "placement/content_rect.hpp"
 #include "trace.hpp"
 #include "unseen_window.hpp"
 
