@@ -79,14 +79,13 @@ std::unique_ptr<DbusMenu> DbusMenu::export_on(GDBusConnection* connection, const
     made.get_property = &on_get_property;
     return made;
   }();
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kDbusMenuXml, error);
+  g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(kDbusMenuXml, error);
   if (!node) return nullptr;
   std::unique_ptr<DbusMenu> menu(new DbusMenu(connection, std::move(command)));
-  GDBusInterfaceInfo* interface = g_dbus_node_info_lookup_interface(node, kMenuInterface);
   // The connection keeps its own reference to the interface description.
-  menu->object_ = g_dbus_connection_register_object(connection, path, interface, &vtable,
-                                                    menu.get(), nullptr, error);
-  g_dbus_node_info_unref(node);
+  menu->object_ = g_dbus_connection_register_object(
+      connection, path, g_dbus_node_info_lookup_interface(node, kMenuInterface), &vtable,
+      menu.get(), nullptr, error);
   if (!menu->object_) return nullptr;
   return menu;
 }
@@ -94,8 +93,8 @@ std::unique_ptr<DbusMenu> DbusMenu::export_on(GDBusConnection* connection, const
 DbusMenu::~DbusMenu() {
   g_cancellable_cancel(cancellable_);
   if (object_) g_dbus_connection_unregister_object(connection_, object_);
-  g_object_unref(cancellable_);
-  g_object_unref(connection_);
+  g_clear_object(&cancellable_);
+  g_clear_object(&connection_);
 }
 
 void DbusMenu::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -145,12 +144,10 @@ const DbusMenu::Method* DbusMenu::find_method(std::string_view name) {
 void DbusMenu::get_layout(GVariant* parameters, GDBusMethodInvocation* invocation) {
   gint32 parent = 0;
   gint32 depth = 0;
-  GVariant* names_variant = nullptr;
+  g_autoptr(GVariant) names_variant = nullptr;
   g_variant_get(parameters, "(ii@as)", &parent, &depth, &names_variant);
   std::vector<std::string> names;
-  const bool read = read_names(names_variant, names);
-  g_variant_unref(names_variant);
-  if (!read) return invalid_args(invocation, "too many property names");
+  if (!read_names(names_variant, names)) return invalid_args(invocation, "too many property names");
   const auto layout = menu_layout(parent, depth, names);
   if (!layout) return invalid_args(invocation, "no menu item " + std::to_string(parent));
   g_dbus_method_invocation_return_value(
@@ -158,15 +155,12 @@ void DbusMenu::get_layout(GVariant* parameters, GDBusMethodInvocation* invocatio
 }
 
 void DbusMenu::get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation) {
-  GVariant* ids_variant = nullptr;
-  GVariant* names_variant = nullptr;
+  g_autoptr(GVariant) ids_variant = nullptr;
+  g_autoptr(GVariant) names_variant = nullptr;
   g_variant_get(parameters, "(@ai@as)", &ids_variant, &names_variant);
   std::vector<int> ids;
   std::vector<std::string> names;
-  const bool read = read_ids(ids_variant, ids) && read_names(names_variant, names);
-  g_variant_unref(ids_variant);
-  g_variant_unref(names_variant);
-  if (!read) return invalid_args(invocation, "too many ids or property names");
+  if (!read_ids(ids_variant, ids) || !read_names(names_variant, names)) return invalid_args(invocation, "too many ids or property names");
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
   for (const MenuNode& node : menu_group_properties(ids, names)) {
@@ -196,12 +190,9 @@ void DbusMenu::event(GVariant* parameters, GDBusMethodInvocation* invocation) {
 }
 
 void DbusMenu::event_group(GVariant* parameters, GDBusMethodInvocation* invocation) {
-  GVariant* events = g_variant_get_child_value(parameters, 0);
+  g_autoptr(GVariant) events = g_variant_get_child_value(parameters, 0);
   const gsize count = g_variant_n_children(events);
-  if (count > kLargestList) {
-    g_variant_unref(events);
-    return invalid_args(invocation, "too many events");
-  }
+  if (count > kLargestList) return invalid_args(invocation, "too many events");
   GVariantBuilder errors;
   g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
   std::vector<TrayCommand> commands;
@@ -217,7 +208,6 @@ void DbusMenu::event_group(GVariant* parameters, GDBusMethodInvocation* invocati
       commands.push_back(*command);
     }
   }
-  g_variant_unref(events);
   // As the protocol has it: when no event names an item, the whole call fails.
   if (count > 0 && failed == count) {
     g_variant_builder_clear(&errors);
@@ -236,12 +226,10 @@ void DbusMenu::about_to_show(GVariant* parameters, GDBusMethodInvocation* invoca
 }
 
 void DbusMenu::about_to_show_group(GVariant* parameters, GDBusMethodInvocation* invocation) {
-  GVariant* ids_variant = nullptr;
+  g_autoptr(GVariant) ids_variant = nullptr;
   g_variant_get(parameters, "(@ai)", &ids_variant);
   std::vector<int> ids;
-  const bool read = read_ids(ids_variant, ids);
-  g_variant_unref(ids_variant);
-  if (!read) return invalid_args(invocation, "too many ids");
+  if (!read_ids(ids_variant, ids)) return invalid_args(invocation, "too many ids");
   GVariantBuilder errors;
   g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
   for (int id : ids) {
@@ -255,6 +243,11 @@ void DbusMenu::about_to_show_group(GVariant* parameters, GDBusMethodInvocation* 
 void DbusMenu::run_later(TrayCommand command) {
   // Runs after the reply has left: "Quit Skrivo" ends the process, and its caller still hears back.
   struct Later {
+    Later(DbusMenu* menu, TrayCommand run, GCancellable* until)
+        : self(menu), command(run), cancellable(G_CANCELLABLE(g_object_ref(until))) {}
+    ~Later() { g_object_unref(cancellable); }
+    Later(const Later&) = delete;
+    Later& operator=(const Later&) = delete;
     DbusMenu* self;
     TrayCommand command;
     GCancellable* cancellable;
@@ -269,12 +262,7 @@ void DbusMenu::run_later(TrayCommand command) {
         if (self->command_) self->command_(later->command);
         return G_SOURCE_REMOVE;
       },
-      new Later{this, command, G_CANCELLABLE(g_object_ref(cancellable_))},
-      [](gpointer data) {
-        const Later* later = static_cast<const Later*>(data);
-        g_object_unref(later->cancellable);
-        delete later;
-      });
+      new Later(this, command, cancellable_), [](gpointer data) { delete static_cast<Later*>(data); });
 }
 
 }  // namespace skrivo::linux_platform

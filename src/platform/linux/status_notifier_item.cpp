@@ -45,7 +45,6 @@ StatusNotifierItem::StatusNotifierItem(std::vector<IconPixmap> pixmaps, StatusNo
     g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
   }
   pixmaps_ = g_variant_ref_sink(g_variant_builder_end(&builder));
-  item_interface_ = g_dbus_node_info_new_for_xml(kStatusNotifierItemXml, nullptr);
   cancellable_ = g_cancellable_new();
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &on_bus, this);
 }
@@ -57,28 +56,23 @@ StatusNotifierItem::~StatusNotifierItem() {
     if (host_signals_) g_dbus_connection_signal_unsubscribe(connection_, host_signals_);
     if (item_object_) g_dbus_connection_unregister_object(connection_, item_object_);
     menu_.reset();
-    g_object_unref(connection_);
   }
-  g_object_unref(cancellable_);
-  if (item_interface_) g_dbus_node_info_unref(item_interface_);
-  g_variant_unref(pixmaps_);
+  g_clear_object(&connection_);
+  g_clear_object(&cancellable_);
+  g_clear_pointer(&pixmaps_, g_variant_unref);
 }
 
 void StatusNotifierItem::on_bus(GObject*, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_finish(result, &error);
-  if (cancelled(error)) {
-    g_error_free(error);
-    return;
-  }
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GDBusConnection) connection = g_bus_get_finish(result, &error);
+  if (cancelled(error)) return;
   auto* self = static_cast<StatusNotifierItem*>(data);
   if (!connection) {
     SKRIVO_TRACE("no session bus for the tray: %s", error->message);
-    g_error_free(error);
     self->no_watcher();
     return;
   }
-  self->use_bus(connection);
+  self->use_bus(static_cast<GDBusConnection*>(g_steal_pointer(&connection)));
 }
 
 void StatusNotifierItem::use_bus(GDBusConnection* connection) {
@@ -89,12 +83,13 @@ void StatusNotifierItem::use_bus(GDBusConnection* connection) {
     made.get_property = &on_get_property;
     return made;
   }();
-  GError* error = nullptr;
-  GDBusInterfaceInfo* item =
-      item_interface_ ? g_dbus_node_info_lookup_interface(item_interface_, kItemInterface) : nullptr;
-  if (item) {
-    item_object_ = g_dbus_connection_register_object(connection_, kItemPath, item, &vtable, this,
-                                                     nullptr, &error);
+  g_autoptr(GError) error = nullptr;
+  // The connection keeps its own reference to the interface description.
+  g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(kStatusNotifierItemXml, &error);
+  if (node) {
+    item_object_ = g_dbus_connection_register_object(
+        connection_, kItemPath, g_dbus_node_info_lookup_interface(node, kItemInterface), &vtable,
+        this, nullptr, &error);
     if (item_object_) {
       menu_ = DbusMenu::export_on(
           connection_, kMenuPath,
@@ -105,8 +100,7 @@ void StatusNotifierItem::use_bus(GDBusConnection* connection) {
     }
   }
   if (!item_object_ || !menu_) {
-    SKRIVO_TRACE("tray item not exported: %s", error ? error->message : "no interface description");
-    if (error) g_error_free(error);
+    SKRIVO_TRACE("tray item not exported: %s", error->message);
     no_watcher();
     return;
   }
@@ -148,22 +142,13 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpo
 
 void StatusNotifierItem::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Call> call(static_cast<Call*>(data));
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply) g_variant_unref(reply);
-  if (cancelled(error)) {
-    g_error_free(error);
-    return;
-  }
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (cancelled(error)) return;
   StatusNotifierItem* self = call->self;
-  if (call->generation != self->generation_) {
-    if (error) g_error_free(error);
-    return;
-  }
-  if (error) {
-    SKRIVO_TRACE("tray item refused: %s", error->message);
-    g_error_free(error);
-  }
+  if (call->generation != self->generation_) return;
+  if (error) SKRIVO_TRACE("tray item refused: %s", error->message);
   WatcherState next = self->state_;
   next.registration = reply ? ItemRegistration::accepted : ItemRegistration::refused;
   self->change(next);
@@ -179,27 +164,19 @@ void StatusNotifierItem::read_host_registered() {
 
 void StatusNotifierItem::on_host_property(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Call> call(static_cast<Call*>(data));
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (cancelled(error)) {
-    g_error_free(error);
-    return;
-  }
-  if (error) g_error_free(error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (cancelled(error)) return;
   StatusNotifierItem* self = call->self;
-  if (call->generation != self->generation_) {
-    if (reply) g_variant_unref(reply);
-    return;
-  }
+  if (call->generation != self->generation_) return;
   // A watcher without the property, or with one of another type, cannot tell: it is trusted.
   std::optional<bool> registered;
   if (reply) {
-    GVariant* value = nullptr;
+    g_autoptr(GVariant) value = nullptr;
     g_variant_get(reply, "(v)", &value);
     if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
       registered = g_variant_get_boolean(value);
-    g_variant_unref(value);
-    g_variant_unref(reply);
   }
   WatcherState next = self->state_;
   next.host_registered = registered;

@@ -73,7 +73,6 @@ class StatusNotifierItem {
   GVariant* pixmaps_ = nullptr;  // a(iiay), built once
   GCancellable* cancellable_ = nullptr;
   GDBusConnection* connection_ = nullptr;
-  GDBusNodeInfo* item_interface_ = nullptr;
   guint item_object_ = 0;
   guint watch_ = 0;
   guint host_signals_ = 0;
