@@ -55,7 +55,7 @@ void LinuxTray::use(TrayWay way) {
     xembed_->set_visible(true);
     return;
   }
-  auto made = TrayIcon::create(actions_);
+  auto made = XEmbedTrayIcon::create(actions_);
   if (!made) {
     SKRIVO_TRACE("no XEmbed tray icon: %s", made.error().c_str());
     return;

@@ -10,7 +10,7 @@
 #include "app/geometry.hpp"
 #include "status_notifier_item.hpp"
 #include "system/tray.hpp"
-#include "tray_icon.hpp"
+#include "xembed_tray_icon.hpp"
 #include "util/result.hpp"
 
 namespace skrivo::linux_platform {
@@ -35,7 +35,7 @@ class LinuxTray final : public platform::Tray {
   GtkWidget* menu_ = nullptr;  // for a host that asks the item to show its own menu
   std::optional<Point> menu_point_;
   // Made when first needed, so that a desktop with a watcher never sees it docked.
-  std::unique_ptr<TrayIcon> xembed_;
+  std::unique_ptr<XEmbedTrayIcon> xembed_;
   std::optional<Rect> clicked_;
   // Last, so that it goes first: its events reach the members above.
   std::unique_ptr<StatusNotifierItem> item_;

@@ -1,4 +1,4 @@
-#include "tray_icon.hpp"
+#include "xembed_tray_icon.hpp"
 
 #include <mutex>
 
@@ -102,9 +102,9 @@ Result<std::vector<IconPixmap>> status_notifier_pixmaps() {
   return pixmaps;
 }
 
-Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
+Result<std::unique_ptr<XEmbedTrayIcon>> XEmbedTrayIcon::create(TrayActions actions) {
   drop_embed_critical();
-  std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(actions)));
+  std::unique_ptr<XEmbedTrayIcon> tray(new XEmbedTrayIcon(std::move(actions)));
   tray->icon_ = gtk_status_icon_new();
   if (auto shown = tray->show_frame(kSmallestIcon); !shown) return fail(shown.error());
   gtk_status_icon_set_tooltip_text(tray->icon_, "Skrivo");
@@ -113,41 +113,41 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(TrayActions actions) {
 
   tray->menu_ = make_tray_menu(tray->actions_);
 
-  TrayIcon* self = tray.get();
+  XEmbedTrayIcon* self = tray.get();
   g_signal_connect(tray->icon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer data) {
-                     static_cast<TrayIcon*>(data)->actions_.left_click();
+                     static_cast<XEmbedTrayIcon*>(data)->actions_.left_click();
                    }),
                    self);
   g_signal_connect(tray->icon_, "popup-menu",
                    G_CALLBACK(+[](GtkStatusIcon* icon, guint button, guint time, gpointer data) {
-                     auto* tray_icon = static_cast<TrayIcon*>(data);
+                     auto* tray_icon = static_cast<XEmbedTrayIcon*>(data);
                      gtk_menu_popup(GTK_MENU(tray_icon->menu_), nullptr, nullptr,
                                     gtk_status_icon_position_menu, icon, button, time);
                    }),
                    self);
   g_signal_connect(tray->icon_, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
-                     (void)static_cast<TrayIcon*>(data)->show_frame(size);
+                     (void)static_cast<XEmbedTrayIcon*>(data)->show_frame(size);
                      return TRUE;
                    }),
                    self);
   g_signal_connect(tray->icon_, "notify::embedded", G_CALLBACK(+[](GObject* icon, GParamSpec*, gpointer data) {
                      if (!gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon))) return;
                      SKRIVO_TRACE("tray icon embedded");
-                     static_cast<TrayIcon*>(data)->actions_.in_tray();
+                     static_cast<XEmbedTrayIcon*>(data)->actions_.in_tray();
                    }),
                    self);
   gtk_status_icon_set_visible(tray->icon_, TRUE);
   return tray;
 }
 
-void TrayIcon::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible); }
+void XEmbedTrayIcon::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible); }
 
-TrayIcon::~TrayIcon() {
+XEmbedTrayIcon::~XEmbedTrayIcon() {
   if (menu_) g_object_unref(menu_);
   if (icon_) g_object_unref(icon_);
 }
 
-Status TrayIcon::show_frame(int size) {
+Status XEmbedTrayIcon::show_frame(int size) {
   const auto file = embedded_tray_icon();
   auto frames = parse_icon_directory(file);
   if (!frames) return fail(frames.error());
@@ -162,7 +162,7 @@ Status TrayIcon::show_frame(int size) {
   return {};
 }
 
-double TrayIcon::scale() const {
+double XEmbedTrayIcon::scale() const {
   GdkScreen* screen = gtk_status_icon_get_screen(icon_);
   GdkDisplay* display = screen ? gdk_screen_get_display(screen) : gdk_display_get_default();
   GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
@@ -170,7 +170,7 @@ double TrayIcon::scale() const {
   return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
 }
 
-std::optional<Rect> TrayIcon::rectangle() const {
+std::optional<Rect> XEmbedTrayIcon::rectangle() const {
   GdkScreen* screen = nullptr;
   GdkRectangle area{};
   GtkOrientation orientation{};

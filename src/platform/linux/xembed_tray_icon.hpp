@@ -26,13 +26,13 @@ GtkWidget* make_tray_menu(const TrayActions& actions);
 // The icon at each of kStatusNotifierIconSizes, made from the frames the XEmbed icon uses.
 Result<std::vector<IconPixmap>> status_notifier_pixmaps();
 
-class TrayIcon final : public platform::Tray {
+class XEmbedTrayIcon final : public platform::Tray {
  public:
   // Shows the icon at once. Fails with the reader's text when the icon file has no usable frame.
-  static Result<std::unique_ptr<TrayIcon>> create(TrayActions actions);
-  ~TrayIcon() override;
-  TrayIcon(const TrayIcon&) = delete;
-  TrayIcon& operator=(const TrayIcon&) = delete;
+  static Result<std::unique_ptr<XEmbedTrayIcon>> create(TrayActions actions);
+  ~XEmbedTrayIcon() override;
+  XEmbedTrayIcon(const XEmbedTrayIcon&) = delete;
+  XEmbedTrayIcon& operator=(const XEmbedTrayIcon&) = delete;
 
   // The icon's rectangle in physical pixels, once the tray host has embedded it.
   std::optional<Rect> rectangle() const override;
@@ -40,7 +40,7 @@ class TrayIcon final : public platform::Tray {
   void set_visible(bool visible);
 
  private:
-  explicit TrayIcon(TrayActions actions) : actions_(std::move(actions)) {}
+  explicit XEmbedTrayIcon(TrayActions actions) : actions_(std::move(actions)) {}
   Status show_frame(int size);
   // The desktop's scale factor (GDK's is one for the whole X screen).
   double scale() const;
