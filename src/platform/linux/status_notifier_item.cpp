@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/build_config.hpp"
 #include "dbus/status_notifier_item_xml.hpp"
 #include "trace.hpp"
 
@@ -15,13 +16,15 @@ constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kIdentifier = "app.skrivo.desktop";
-constexpr const char* kTitle = "Skrivo";
 // A watcher that has not answered by then is taken to have refused, and the XEmbed icon shows.
 constexpr gint kCallTimeoutMs = 5000;
 
 bool cancelled(const GError* error) {
   return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+GVariant* string_variant(std::string_view text) {
+  return g_variant_new_take_string(g_strndup(text.data(), text.size()));
 }
 
 GVariant* empty_pixmaps() {
@@ -265,12 +268,12 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
   using Item = const StatusNotifierItem&;
   static constexpr std::pair<std::string_view, Read> kProperties[] = {
       {"Category", [](Item) { return g_variant_new_string("ApplicationStatus"); }},
-      {"Id", [](Item) { return g_variant_new_string(kIdentifier); }},
-      {"Title", [](Item) { return g_variant_new_string(kTitle); }},
+      {"Id", [](Item) { return string_variant(kIdentifier); }},
+      {"Title", [](Item) { return string_variant(kProductName); }},
       {"Status", [](Item) { return g_variant_new_string("Active"); }},
       {"WindowId", [](Item) { return g_variant_new_int32(0); }},
       {"IconThemePath", [](Item) { return g_variant_new_string(""); }},
-      {"IconName", [](Item) { return g_variant_new_string(kIdentifier); }},
+      {"IconName", [](Item) { return string_variant(kIdentifier); }},
       {"IconPixmap", [](Item item) { return g_variant_ref(item.pixmaps_); }},
       {"OverlayIconName", [](Item) { return g_variant_new_string(""); }},
       {"OverlayIconPixmap", [](Item) { return empty_pixmaps(); }},
@@ -278,7 +281,10 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
       {"AttentionIconPixmap", [](Item) { return empty_pixmaps(); }},
       {"AttentionMovieName", [](Item) { return g_variant_new_string(""); }},
       {"ToolTip",
-       [](Item) { return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), kTitle, ""); }},
+       [](Item) {
+         return g_variant_new("(s@a(iiay)@ss)", "", empty_pixmaps(), string_variant(kProductName),
+                              "");
+       }},
       {"ItemIsMenu", [](Item) { return g_variant_new_boolean(FALSE); }},
       {"Menu", [](Item) { return g_variant_new_object_path(kMenuPath); }},
   };

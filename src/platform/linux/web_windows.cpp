@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/build_config.hpp"
 #include "trace.hpp"
 
 namespace skrivo::linux_platform {
@@ -45,7 +46,7 @@ Status WebWindows::create(WindowLabel label, const platform::WindowLook& look) {
   GtkWindow* window = GTK_WINDOW(slot.window);
   gtk_window_set_title(window, look.title);
   gtk_window_set_default_size(window, whole(look.width), whole(look.height));
-  gtk_window_set_icon_name(window, "app.skrivo.desktop");
+  gtk_window_set_icon_name(window, std::string(kIdentifier).c_str());
   if (look.framed) {
     GdkGeometry minimum{};
     minimum.min_width = whole(look.min_width);

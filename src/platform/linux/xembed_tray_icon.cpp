@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/build_config.hpp"
 #include "trace.hpp"
 #include "tray/embedded_tray_icon.hpp"
 #include "tray/icon_file.hpp"
@@ -107,9 +108,10 @@ Result<std::unique_ptr<XEmbedTrayIcon>> XEmbedTrayIcon::create(TrayActions actio
   std::unique_ptr<XEmbedTrayIcon> tray(new XEmbedTrayIcon(std::move(actions)));
   tray->icon_ = gtk_status_icon_new();
   if (auto shown = tray->show_frame(kSmallestIcon); !shown) return fail(shown.error());
-  gtk_status_icon_set_tooltip_text(tray->icon_, "Skrivo");
-  gtk_status_icon_set_title(tray->icon_, "Skrivo");
-  gtk_status_icon_set_name(tray->icon_, "app.skrivo.desktop");
+  const std::string product(kProductName);
+  gtk_status_icon_set_tooltip_text(tray->icon_, product.c_str());
+  gtk_status_icon_set_title(tray->icon_, product.c_str());
+  gtk_status_icon_set_name(tray->icon_, std::string(kIdentifier).c_str());
 
   tray->menu_ = make_tray_menu(tray->actions_);
 
