@@ -93,6 +93,7 @@ def main():
             latencies = []
             reads = []
             ways = []
+            followed_before = len(stamps(log_path, "accessible focus followed"))
             for _ in range(20):
                 before = len(stamps(log_path, "card shown"))
                 desktop.run("xdotool", "key", "--delay", "0", "ctrl+shift+l")
@@ -110,7 +111,8 @@ def main():
             print(f"press to card shown, {path} path: median {statistics.median(latencies):.1f} ms, "
                   f"max {max(latencies):.1f} ms over {len(latencies)} presses (target 60 ms)")
             print(f"  press to selection read: median {statistics.median(reads):.1f} ms, max {max(reads):.1f} ms; "
-                  + ", ".join(f"{ways.count(w)} {w}" for w in sorted(set(ways))))
+                  + ", ".join(f"{ways.count(w)} {w}" for w in sorted(set(ways)))
+                  + f"; the focus followed at {len(stamps(log_path, 'accessible focus followed')) - followed_before}")
     finally:
         desktop.close()
 

@@ -566,6 +566,8 @@ def shortcut_through_accessibility_alone(desktop):
     press_shortcut_and_wait_for_card(desktop)
     via = wait_for("the capture in the trace", desktop.capture_of_last_press)
     assert via == "accessibility", via
+    # The reader had followed the focus the application gave its text as it started.
+    assert "accessible focus followed\n" in desktop.since_last_press(), desktop.since_last_press()
     word = add_from_card(desktop, "alone")
     assert word["headword"] == "alone", word
     wait_for("the card to close", lambda: desktop.card() is None, timeout=10)

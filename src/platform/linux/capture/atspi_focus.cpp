@@ -14,6 +14,7 @@
 
 #include "capture/absent_apps.hpp"
 #include "capture/selection_text.hpp"
+#include "util/trace.hpp"
 
 namespace skrivo::platform {
 namespace {
@@ -388,6 +389,7 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   // a little for a focus the key grab took away.
   Ref<AtspiAccessible> focus(FocusFollower::get().last_focused(app.get()));
   if (focus && has_state(focus.get(), ATSPI_STATE_DEFUNCT)) focus.reset();
+  SKRIVO_TRACE("accessible focus %s", focus ? "followed" : "searched");
   if (!focus) focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
   const Clock::time_point focus_given_up = std::min(Clock::now() + kFocusReturn, search.deadline);
   while (!focus && !search.failed && Clock::now() + kFocusAskAgain < focus_given_up) {
