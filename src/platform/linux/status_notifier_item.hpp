@@ -55,6 +55,7 @@ class StatusNotifierItem {
                                    const gchar* path, const gchar* interface, const gchar* property,
                                    GError** error, gpointer data);
 
+  // Takes over the reference to `connection`.
   void use_bus(GDBusConnection* connection);
   void no_watcher();
   void read_host_registered();
