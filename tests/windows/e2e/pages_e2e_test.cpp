@@ -28,6 +28,7 @@
 #include "tray_icon.hpp"
 #include "tray/tray_menu.hpp"
 #include "tray_rules.hpp"
+#include "window_visible.hpp"
 
 namespace skrivo::windows_testing {
 namespace {
@@ -38,8 +39,6 @@ using windows_platform::kTrayWindowClass;
 
 constexpr const char* kWord = "lantern";
 constexpr const wchar_t* kSentence = L"The old lantern glowed softly on the table.";
-
-bool visible(HWND window) { return window && IsWindowVisible(window); }
 
 // The left button, or a move of the pointer to a point of the screen, through the system's input
 // queue.

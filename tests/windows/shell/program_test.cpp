@@ -16,14 +16,13 @@
 #include "tray_icon.hpp"
 #include "tray/tray_menu.hpp"
 #include "tray_rules.hpp"
+#include "window_visible.hpp"
 
 namespace skrivo::windows_testing {
 namespace {
 
 using windows_platform::kTrayNotification;
 using windows_platform::kTrayWindowClass;
-
-bool visible(HWND window) { return window && IsWindowVisible(window); }
 
 RECT rect_of(HWND window) {
   RECT rect{};
