@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/add_word_args.hpp"
 #include "core/command_fixture.hpp"
 
 namespace skrivo {
 namespace {
 
+using testing::add_word_args;
 using testing::answer;
 using testing::header;
 using testing::kNotebook;
@@ -172,30 +174,26 @@ TEST_F(AccountCommands, LookupReportsServiceFailuresAsViewErrors) {
   EXPECT_EQ(call(WindowLabel::popup, "lookup", lookup_args("run")).error(), "ai_unavailable");
 }
 
-std::string add_args(const std::string& notebook, const std::string& word) {
-  return R"({"notebookId":")" + notebook + R"(","word":)" + word + "}";
-}
-
 TEST_F(AccountCommands, AddWordChecksTheWordBeforeAnyRequest) {
   sign_in();
   const std::string memo500 = Json(std::string(500 * 4, '\0')).dump();
   std::string astral;
   for (int i = 0; i < 500; ++i) astral += "\xF0\x9F\x98\x80";
   const std::string bad[] = {
-      add_args(kNotebook, R"({"headword":" \t "})"),
-      add_args(kNotebook, R"({"headword":5})"),
-      add_args(kNotebook, R"({"memo":"m"})"),
-      add_args(kNotebook, R"({"headword":"run","memo":null})"),
-      add_args(kNotebook, R"({"headword":"run","memo":)" + Json(std::string(501, 'm')).dump() + "}"),
-      add_args("01HZX3V4Q8K2M5N7P9R1S3T5V", R"({"headword":"run"})"),
-      add_args("01hzx3v4q8k2m5n7p9r1s3t5v7", R"({"headword":"run"})"),
+      add_word_args(kNotebook, {{"headword", " \t "}}),
+      add_word_args(kNotebook, {{"headword", 5}}),
+      add_word_args(kNotebook, {{"memo", "m"}}),
+      add_word_args(kNotebook, {{"headword", "run"}, {"memo", nullptr}}),
+      add_word_args(kNotebook, {{"headword", "run"}, {"memo", std::string(501, 'm')}}),
+      add_word_args("01HZX3V4Q8K2M5N7P9R1S3T5V", {{"headword", "run"}}),
+      add_word_args("01hzx3v4q8k2m5n7p9r1s3t5v7", {{"headword", "run"}}),
   };
   for (const auto& args : bad) EXPECT_EQ(call(WindowLabel::popup, "add_word", args).error(), "error") << args;
   EXPECT_TRUE(fake.http.requests().empty());
 
   script([](const auto&) { return answer(201, R"([{"id":"W1"}])"); });
   EXPECT_TRUE(call(WindowLabel::popup, "add_word",
-                   add_args(kNotebook, R"({"headword":"run","memo":)" + Json(astral).dump() + "}")));
+                   add_word_args(kNotebook, {{"headword", "run"}, {"memo", astral}})));
 }
 
 TEST_F(AccountCommands, AddWordAnswersTheFirstIdAndRemembersTheTrimmedWord) {
@@ -206,7 +204,9 @@ TEST_F(AccountCommands, AddWordAnswersTheFirstIdAndRemembersTheTrimmedWord) {
     return answer(201, R"([{"id":"W1"},{"id":"W2"}])");
   });
   auto id = call(WindowLabel::popup, "add_word",
-                 add_args(kNotebook, R"({"headword":"  run ","memo":"Seen in Editor","extra":[1]})"));
+                 add_word_args(kNotebook, {{"headword", "  run "},
+                                           {"memo", "Seen in Editor"},
+                                           {"extra", Json::array({1})}}));
   ASSERT_TRUE(id);
   EXPECT_EQ(*id, "W1");
   auto recent = app().settings.snapshot().recent;
@@ -220,10 +220,12 @@ TEST_F(AccountCommands, AddWordWithoutAnIdInTheAnswerRecordsNothing) {
   for (const char* body : {"{}", "[]", R"([{"id":5}])", "[null]"}) {
     const std::string text = body;
     script([text](const auto&) { return answer(201, text); });
-    EXPECT_EQ(call(WindowLabel::popup, "add_word", add_args(kNotebook, R"({"headword":"run"})")).error(), "error");
+    EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})).error(),
+              "error");
   }
   script([](const auto&) { return answer(409, R"({"code":"duplicate_headword"})"); });
-  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_args(kNotebook, R"({"headword":"run"})")).error(), "duplicate");
+  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})).error(),
+            "duplicate");
   EXPECT_TRUE(app().settings.snapshot().recent.empty());
   EXPECT_TRUE(fake.shell.events.empty());
 }
@@ -232,7 +234,7 @@ TEST_F(AccountCommands, AddWordStillAnswersWhenTheRecentListCannotBeSaved) {
   sign_in();
   script([](const auto&) { return answer(201, R"([{"id":"W1"}])"); });
   fake.system.write_error = "Read-only file system";
-  EXPECT_EQ(*call(WindowLabel::popup, "add_word", add_args(kNotebook, R"({"headword":"run"})")), "W1");
+  EXPECT_EQ(*call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})), "W1");
   EXPECT_TRUE(fake.shell.events.empty());
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/add_word_args.hpp"
 #include "core/command_fixture.hpp"
 #include "pending/pending_sender.hpp"
 #include "settings/pending_words.hpp"
@@ -12,16 +13,13 @@ namespace skrivo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::add_word_args;
 using testing::answer;
 using testing::header;
 using testing::kNotebook;
+using testing::typed_word;
 
 constexpr const char* kOther = "01HZX3V4Q8K2M5N7P9R1S3T5V8";
-
-std::string add_args(const std::string& headword, const std::string& notebook = kNotebook) {
-  return R"({"notebookId":")" + notebook + R"(","word":{"headword":)" + Json(headword).dump() +
-         R"(,"source":"manual"}})";
-}
 
 PendingWord waiting(std::string headword, std::string user, std::string key, std::string notebook = kNotebook) {
   return PendingWord{std::move(key), std::move(notebook), std::move(user), 1'600'000'000'000,
@@ -99,7 +97,8 @@ TEST_F(PendingWords, AnUnreachableServiceKeepsTheWordUnderTheKeyItsTryCarried) {
   for (int unreachable : {0, 500, 502, 503}) {
     status = unreachable;
     const std::string headword = "word" + std::to_string(unreachable);
-    auto result = call(WindowLabel::popup, "add_word", add_args(headword));
+    auto result =
+        call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word(headword)));
     ASSERT_TRUE(result) << unreachable << " " << result.error();
     EXPECT_EQ(result->dump(), R"({"queued":true})");
     const auto stored = file_settings()->pending;
@@ -115,7 +114,8 @@ TEST_F(PendingWords, AnUnreachableServiceKeepsTheWordUnderTheKeyItsTryCarried) {
   // An answer of the service itself is not kept.
   for (int refused : {400, 404, 409, 422}) {
     status = refused;
-    EXPECT_FALSE(call(WindowLabel::popup, "add_word", add_args("refused")));
+    EXPECT_FALSE(
+        call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("refused"))));
   }
   EXPECT_EQ(pending().size(), 4u);
   EXPECT_EQ(waits_copy(), std::vector<std::chrono::seconds>{10s});  // one timer, whatever the number of words
@@ -128,22 +128,24 @@ TEST_F(PendingWords, ARefreshAnsweredByADownServiceKeepsTheWord) {
     if (request.url.ends_with("/auth/refresh")) return answer(refresh_status, R"({"code":"x"})");
     return answer(201, R"({"id":"01HZX3V4Q8K2M5N7P9R1S3T5W1"})");
   };
-  auto kept = call(WindowLabel::popup, "add_word", add_args("tide"));
+  auto kept = call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("tide")));
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(kept->dump(), R"({"queued":true})");
   EXPECT_TRUE(word_posts().empty());  // the add never went out; the stored key is its own
   ASSERT_EQ(file_settings()->pending.size(), 1u);
 
   refresh_status = 400;  // the service's own refusal is not kept
-  EXPECT_FALSE(call(WindowLabel::popup, "add_word", add_args("ebb")));
+  EXPECT_FALSE(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("ebb"))));
   EXPECT_EQ(pending().size(), 1u);
 }
 
 TEST_F(PendingWords, TheSameWordIsKeptOnceAndAFullListFailsAsOffline) {
   online = false;
   serve([](const auto&) { return answer(201, R"([{"id":"W"}])"); });
-  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_args("run")));
-  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_args(" run "))->dump(), R"({"queued":true})");
+  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("run"))));
+  EXPECT_EQ(
+      call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word(" run ")))->dump(),
+      R"({"queued":true})");
   EXPECT_EQ(pending().size(), 1u);
   EXPECT_EQ(fake.shell.events_copy().size(), 1u);  // only the first changed the list
 }
@@ -154,7 +156,9 @@ TEST_F(PendingWords, PastTheLimitTheAddFailsAsOffline) {
   }
   online = false;
   serve([](const auto&) { return answer(201, R"([{"id":"W"}])"); });
-  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_args("one more")).error(), "offline");
+  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("one more")))
+                .error(),
+            "offline");
   EXPECT_EQ(pending().size(), kPendingLimit);
 }
 
@@ -164,8 +168,8 @@ TEST_F(PendingWords, SentOldestFirstWithTheSameKeyOnEveryTryAndRemembered) {
   serve([&](const auto&) {
     return answer(201, R"([{"id":"01HZX3V4Q8K2M5N7P9R1S3TW0)" + std::to_string(next_id++) + R"("}])");
   });
-  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_args("first")));
-  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_args("second")));
+  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("first"))));
+  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("second"))));
   const auto kept = pending();
   ASSERT_EQ(kept.size(), 2u);
 
@@ -201,7 +205,7 @@ TEST_F(PendingWords, SentOldestFirstWithTheSameKeyOnEveryTryAndRemembered) {
 TEST_F(PendingWords, BacksOffLongerAfterEachUnreachableTryAndStopsWithTheQueue) {
   online = false;
   serve([](const auto&) { return answer(201, R"([{"id":"W1"}])"); });
-  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_args("run")));
+  ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("run"))));
   ASSERT_TRUE(eventually([&] { return waits_copy().size() >= 6; }));
   const auto seen = waits_copy();
   const std::vector<std::chrono::seconds> expected = {10s, 30s, 120s, 300s, 300s, 300s};
@@ -221,7 +225,8 @@ TEST_F(PendingWords, BacksOffLongerAfterEachUnreachableTryAndStopsWithTheQueue) 
 
 TEST_F(PendingWords, NoTimerRunsWhenAnAddSucceeds) {
   serve([](const auto&) { return answer(201, R"([{"id":"01HZX3V4Q8K2M5N7P9R1S3TW01"}])"); });
-  EXPECT_EQ(*call(WindowLabel::popup, "add_word", add_args("run")), "01HZX3V4Q8K2M5N7P9R1S3TW01");
+  EXPECT_EQ(*call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("run"))),
+            "01HZX3V4Q8K2M5N7P9R1S3TW01");
   EXPECT_TRUE(call(WindowLabel::popup, "state"));
   settle();
   EXPECT_TRUE(waits_copy().empty());

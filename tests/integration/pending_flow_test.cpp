@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "core/add_word_args.hpp"
 #include "core/command_fixture.hpp"
 #include "devservice/testing/devservice_process.hpp"
 #include "native/native_http.hpp"
@@ -11,6 +12,8 @@ namespace skrivo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::add_word_args;
+using testing::typed_word;
 
 class PendingFlow : public testing::CommandFixture {
  protected:
@@ -25,10 +28,6 @@ class PendingFlow : public testing::CommandFixture {
     runtime().set_delay_hook([this](TaskRuntime::Duration wait) { return retry_soon ? TaskRuntime::Duration(5ms) : wait; });
   }
   ~PendingFlow() override { runtime().join(); }
-
-  std::string add_args(const std::string& notebook, const std::string& headword) {
-    return R"({"notebookId":")" + notebook + R"(","word":{"headword":")" + headword + R"(","source":"manual"}})";
-  }
 
   // The keys of the word requests the service received.
   std::vector<std::string> word_keys() {
@@ -57,7 +56,8 @@ TEST_F(PendingFlow, DroppedConnectionsKeepTheWordAndTheServiceGetsItOnceWhenBack
   service.clear_requests();
   service.add_fault({{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"action", "drop"}, {"times", 3}});
 
-  auto added = call(WindowLabel::popup, "add_word", add_args(notebook, "serendipity"));
+  auto added =
+      call(WindowLabel::popup, "add_word", add_word_args(notebook, typed_word("serendipity")));
   ASSERT_TRUE(added) << added.error();
   EXPECT_EQ(added->dump(), R"({"queued":true})");
 
@@ -80,7 +80,9 @@ TEST_F(PendingFlow, DroppedConnectionsKeepTheWordAndTheServiceGetsItOnceWhenBack
                             body.dump()});
   ASSERT_TRUE(replay);
   EXPECT_EQ(Json::parse(replay->body).at(0).at("id"), recent[0].id);
-  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_args(notebook, "serendipity")).error(), "duplicate");
+  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(notebook, typed_word("serendipity")))
+                .error(),
+            "duplicate");
 }
 
 TEST_F(PendingFlow, AnAnswerLostOnTheWayAndARestartAddTheWordOnce) {
@@ -89,7 +91,8 @@ TEST_F(PendingFlow, AnAnswerLostOnTheWayAndARestartAddTheWordOnce) {
   service.clear_requests();
   // Twice: a client may send a request again by itself when a reused connection breaks.
   service.add_fault({{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"action", "lose_answer"}, {"times", 2}});
-  auto added = call(WindowLabel::popup, "add_word", add_args(notebook, "ephemeral"));
+  auto added =
+      call(WindowLabel::popup, "add_word", add_word_args(notebook, typed_word("ephemeral")));
   ASSERT_TRUE(added) << added.error();
   EXPECT_EQ(added->dump(), R"({"queued":true})");
 
@@ -110,7 +113,9 @@ TEST_F(PendingFlow, AnAnswerLostOnTheWayAndARestartAddTheWordOnce) {
   const auto keys = word_keys();
   ASSERT_GE(keys.size(), 2u);
   for (const auto& key : keys) EXPECT_EQ(key, stored.pending[0].key);
-  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_args(notebook, "ephemeral")).error(), "duplicate");
+  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(notebook, typed_word("ephemeral")))
+                .error(),
+            "duplicate");
 }
 
 }  // namespace
