@@ -23,10 +23,13 @@ import time
 import traceback
 import urllib.request
 
+# Found beside this file also when a bench loads the suite from its path.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless_session import HeadlessSession, wait_for  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv[1])
 ONLY = sys.argv[2:]
 PROGRAM = os.path.join(BUILD, "src/platform/linux/skrivo")
-SERVICE = os.path.join(BUILD, "devservice/devservice")
 FIXTURE = os.path.join(BUILD, "tests/e2e/fixture-reader")
 SHOTS = os.path.join(BUILD, "e2e-screenshots")
 # The account's Sign out button and the one that confirms it, from the settings window's corner.
@@ -34,40 +37,13 @@ SIGN_OUT = (433, 155)
 CONFIRM_SIGN_OUT = (347, 155)
 
 
-def wait_for(what, predicate, timeout=10.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-class Desktop:
+class Desktop(HeadlessSession):
     def __init__(self, tray_host=True):
-        self.root = tempfile.mkdtemp(prefix="skrivo-e2e-")
-        self.processes = []
         self.fixtures = []
-        home = os.path.join(self.root, "home")
-        self.env = dict(os.environ)
-        for key in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SKRIVO_API_ORIGIN", "SKRIVO_APP_ORIGIN",
-                    "SKRIVO_PAGES"):
-            self.env.pop(key, None)
-        self.env.update({
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
-            "GDK_BACKEND": "x11",
-            "NO_AT_BRIDGE": "0",
-            "GTK_A11Y": "atspi",
-        })
-        for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
-            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
-        self._start_x()
-        self._start_session_bus()
+        env = {k: v for k, v in os.environ.items() if k not in (
+            "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SKRIVO_API_ORIGIN", "SKRIVO_APP_ORIGIN", "SKRIVO_PAGES")}
+        super().__init__(BUILD, tempfile.mkdtemp(prefix="skrivo-e2e-"), "1920x1080x24", env,
+                         {"NO_AT_BRIDGE": "0", "GTK_A11Y": "atspi"})
         self._install_browser_and_fixture_entry()
         window_manager_log = os.path.join(self.root, "openbox.log")
         window_manager = self.spawn(["openbox"], stderr=open(window_manager_log, "w"))
@@ -87,26 +63,8 @@ class Desktop:
         os.makedirs(SHOTS, exist_ok=True)
 
     # -- the pieces of the desktop --------------------------------------------------------------
-    def spawn(self, argv, env=None, **kwargs):
-        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
-                                   stdout=kwargs.pop("stdout", subprocess.DEVNULL),
-                                   stderr=kwargs.pop("stderr", subprocess.DEVNULL), **kwargs)
-        self.processes.append(process)
-        return process
-
-    def _start_x(self):
-        read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                    "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            display = pipe.readline().strip()
-        self.env["DISPLAY"] = ":" + display
-
     def _start_session_bus(self):
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                         stdout=subprocess.PIPE, text=True)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        super()._start_session_bus()
         keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"],
                                  input="e2e-password", env=self.env, capture_output=True, text=True,
                                  timeout=20)
@@ -139,13 +97,7 @@ class Desktop:
         self.browser_log = browser + ".log"
 
     def _start_service(self, port="0"):
-        # Its data lives in a file, so that it can be stopped and started again as it was.
-        self.service = self.spawn([SERVICE, "--port", port, "--test-control", "--db",
-                                   os.path.join(self.root, "service.sqlite")], stdout=subprocess.PIPE, text=True)
-        line = self.service.stdout.readline()
-        self.origin = line.strip().rsplit(" ", 1)[-1]
-        self.env["SKRIVO_API_ORIGIN"] = self.origin
-        self.env["SKRIVO_APP_ORIGIN"] = self.origin
+        self.start_service(port, "--test-control")
 
     def stop_service(self):
         self.service.terminate()
@@ -155,14 +107,7 @@ class Desktop:
         self._start_service(self.origin.rsplit(":", 1)[-1])
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-        for process in reversed(self.processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        self.stop(timeout=5)
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- looking and acting -----------------------------------------------------------------------

@@ -18,10 +18,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from headless_session import HeadlessSession, wait_for  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
-SERVICE = os.path.join(BUILD, "devservice/devservice")
 MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], check=True,
                            capture_output=True, text=True).stdout.strip()
 PROGRAM = "/usr/bin/skrivo"
@@ -32,16 +33,6 @@ MANUAL = "/usr/share/man/man1/skrivo.1.gz"
 
 def say(text):
     print(f"package test: {text}", flush=True)
-
-
-def wait_for(what, predicate, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def build_package():
@@ -119,53 +110,14 @@ class Root:
         return os.path.join(self.path, path.lstrip("/"))
 
 
-class Session:
-    """Xvfb, a session bus and the local service, with a throw-away home."""
+class Session(HeadlessSession):
+    """The headless session with the local service, without the accessibility bus."""
 
     def __init__(self, parent):
-        self.processes = []
-        home = os.path.join(parent, "home")
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("SKRIVO_")
-                    and k not in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY")}
-        self.env.update({
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_RUNTIME_DIR": os.path.join(parent, "runtime"),
-            "GDK_BACKEND": "x11",
-            "NO_AT_BRIDGE": "1",
-        })
-        for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
-            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
-        read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                   pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.env["DISPLAY"] = ":" + pipe.readline().strip()
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        service = self.spawn([SERVICE, "--port", "0", "--db", os.path.join(parent, "service.sqlite")],
-                             stdout=subprocess.PIPE)
-        origin = service.stdout.readline().strip().rsplit(" ", 1)[-1]
-        self.env["SKRIVO_API_ORIGIN"] = self.env["SKRIVO_APP_ORIGIN"] = origin
-
-    def spawn(self, argv, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs):
-        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL, stdout=stdout,
-                                   stderr=stderr, text=True, **kwargs)
-        self.processes.append(process)
-        return process
-
-    def stop(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        env = {k: v for k, v in os.environ.items() if not k.startswith("SKRIVO_")
+               and k not in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY")}
+        super().__init__(BUILD, parent, "1280x800x24", env, {"NO_AT_BRIDGE": "1"})
+        self.start_service()
 
     def wm_classes(self, pid):
         """The class part of WM_CLASS of the process's windows, but for a tray icon's embedded
@@ -192,7 +144,7 @@ def start_installed_program(root, session, log_path):
         with open(log_path) as log:
             return len(set(re.findall(r"page (skrivo://app/\S+): load event 3", log.read()))) == 3
     try:
-        wait_for("the three pages", pages_loaded, timeout=60)
+        wait_for("the three pages", pages_loaded, timeout=60, interval=0.1)
         with open(f"/proc/{process.pid}/maps") as maps:
             modules = {line.split()[-1] for line in maps if "libskrivo-page-views" in line}
         classes = session.wm_classes(process.pid)
@@ -244,7 +196,7 @@ def main():
         say("removed, nothing left")
     finally:
         if session:
-            session.stop()
+            session.stop(timeout=10)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
