@@ -214,12 +214,21 @@ class FocusFollower {
     }
   }
 
-  // A new reference, or nothing when the application has said nothing since the program started.
-  AtspiAccessible* last_focused(AtspiAccessible* app) const {
+  // The last two objects the application said took the focus, the latest first; nothing when it
+  // has said nothing since the program started.
+  struct Recent {
+    Ref<AtspiAccessible> latest;
+    Ref<AtspiAccessible> earlier;
+  };
+  Recent recent(AtspiAccessible* app) const {
+    Recent out;
     const char* name = bus_name(app);
-    if (name == nullptr) return nullptr;
+    if (name == nullptr) return out;
     auto it = focused_.find(name);
-    return it == focused_.end() ? nullptr : static_cast<AtspiAccessible*>(g_object_ref(it->second.get()));
+    if (it == focused_.end()) return out;
+    out.latest = held(it->second.latest.get());
+    out.earlier = held(it->second.earlier.get());
+    return out;
   }
 
  private:
@@ -228,20 +237,27 @@ class FocusFollower {
   static const char* bus_name(AtspiAccessible* node) {
     return node->parent.app != nullptr ? node->parent.app->bus_name : nullptr;
   }
+  static Ref<AtspiAccessible> held(AtspiAccessible* node) {
+    return Ref<AtspiAccessible>(node != nullptr ? static_cast<AtspiAccessible*>(g_object_ref(node)) : nullptr);
+  }
 
   static void on_event(AtspiEvent* event, void* data) {
     auto& self = *static_cast<FocusFollower*>(data);
     if (event->detail1 == 1 && event->source != nullptr) {
       if (const char* name = bus_name(event->source)) {
         if (self.focused_.size() >= kMostKept) self.focused_.clear();  // applications come and go
-        self.focused_[name] = Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        Recent& focused = self.focused_[name];
+        if (focused.latest.get() != event->source) {
+          focused.earlier = std::move(focused.latest);
+          focused.latest = held(event->source);
+        }
       }
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
 
   Ref<AtspiEventListener> listener_;
-  std::unordered_map<std::string, Ref<AtspiAccessible>> focused_;
+  std::unordered_map<std::string, Recent> focused_;
 };
 
 // The applications on the bus with their processes, as the registry listed them.
@@ -387,8 +403,15 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   absent.note_present(pid);
   // What the application last focused, while that object lives; otherwise the search, which waits
   // a little for a focus the key grab took away.
-  Ref<AtspiAccessible> focus(FocusFollower::get().last_focused(app.get()));
+  FocusFollower::Recent recent = FocusFollower::get().recent(app.get());
+  Ref<AtspiAccessible> focus = std::move(recent.latest);
   if (focus && has_state(focus.get(), ATSPI_STATE_DEFUNCT)) focus.reset();
+  // A window's root pane takes the focus as its window is activated again, while the text with the
+  // caret, focused before it, still says it has the focus: that text is read.
+  if (focus && recent.earlier && !holds_selection(focus.get(), search) &&
+      has_state(recent.earlier.get(), ATSPI_STATE_FOCUSED) && holds_selection(recent.earlier.get(), search)) {
+    focus = std::move(recent.earlier);
+  }
   SKRIVO_TRACE("accessible focus %s", focus ? "followed" : "searched");
   if (!focus) focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
   const Clock::time_point focus_given_up = std::min(Clock::now() + kFocusReturn, search.deadline);
