@@ -59,5 +59,24 @@ TEST(SelectionText, TheParagraphIsTheRunBetweenTheLineBreaksAroundTheSelection) 
   EXPECT_EQ(paragraph_in_whole_text("bad \xFF bytes", 0), std::nullopt);
 }
 
+TEST(SelectionText, LaidOutTextGivesTheCharactersAroundTheSelectionWithinTheText) {
+  struct Case {
+    std::size_t start, finish, count;
+    std::size_t begin, end;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, 5, 100, 0, 100},          // a short page: all of it
+           {1000, 1005, 5000, 400, 1605},  // the reach each side
+           {600, 610, 1200, 0, 1200},      // exactly the reach before, short of it after
+           {4990, 5000, 5000, 4390, 5000},  // at the end of the text
+           {70, 60, 100, 0, 100},          // an end before the start is the start
+           {150, 160, 100, 0, 100},        // past the end: within the text
+       }) {
+    const CharacterSpan span = laid_out_context_span(c.start, c.finish, c.count);
+    EXPECT_EQ(span.begin, c.begin) << c.start << "-" << c.finish << " of " << c.count;
+    EXPECT_EQ(span.end, c.end) << c.start << "-" << c.finish << " of " << c.count;
+  }
+}
+
 }  // namespace
 }  // namespace skrivo

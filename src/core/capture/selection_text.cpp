@@ -1,5 +1,7 @@
 #include "capture/selection_text.hpp"
 
+#include <algorithm>
+
 #include "util/utf8.hpp"
 
 namespace skrivo {
@@ -56,6 +58,12 @@ std::optional<std::string> paragraph_in_whole_text(std::string_view whole, std::
   const std::size_t after = whole.find('\n', position);
   const std::size_t end = after == std::string_view::npos ? whole.size() : after;
   return paragraph_context(std::string(whole.substr(begin, end - begin)));
+}
+
+CharacterSpan laid_out_context_span(std::size_t start, std::size_t finish, std::size_t count) {
+  finish = std::min(std::max(start, finish), count);
+  start = std::min(start, finish);
+  return CharacterSpan{start > kLaidOutReach ? start - kLaidOutReach : 0, std::min(count - finish, kLaidOutReach) + finish};
 }
 
 }  // namespace skrivo

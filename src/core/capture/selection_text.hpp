@@ -27,4 +27,18 @@ std::optional<std::string> paragraph_context(std::string paragraph);
 // paragraph_context gives it. Nothing for text that is not UTF-8 or an offset past its end.
 std::optional<std::string> paragraph_in_whole_text(std::string_view whole, std::size_t offset);
 
+// Where text is laid out in lines rather than held in paragraphs (a page of a PDF document), a
+// sentence runs on over line breaks: the context of a selection there is the text this many
+// characters on each side of it, from which the card takes the sentence.
+inline constexpr std::size_t kLaidOutReach = 600;
+
+struct CharacterSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The characters [begin, end) around the selection [start, finish) in a text of `count`
+// characters, reaching kLaidOutReach each side, within the text.
+CharacterSpan laid_out_context_span(std::size_t start, std::size_t finish, std::size_t count);
+
 }  // namespace skrivo

@@ -367,6 +367,28 @@ static std::optional<std::string> paragraph_from_whole_text(AtspiText* text, gin
   return paragraph_in_whole_text(all, static_cast<std::size_t>(offset));
 }
 
+// A document viewer's page reports its lines as its paragraphs: the text around the selection.
+static std::optional<std::string> laid_out_context(AtspiText* text, gint start, gint end) {
+  GError* error = nullptr;
+  const gint count = atspi_text_get_character_count(text, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  if (count <= 0 || start < 0) return std::nullopt;
+  const CharacterSpan span = laid_out_context_span(static_cast<std::size_t>(start), static_cast<std::size_t>(end),
+                                                   static_cast<std::size_t>(count));
+  gchar* around = atspi_text_get_text(text, static_cast<gint>(span.begin), static_cast<gint>(span.end), &error);
+  if (error != nullptr || around == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    g_free(around);
+    return std::nullopt;
+  }
+  std::optional<std::string> context = paragraph_context(around);
+  g_free(around);
+  return context;
+}
+
 void follow_accessible_focus() {
   std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
   if (!guard.owns_lock() || !atspi_ready()) return;
@@ -468,6 +490,10 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   out.text = cut_to_utf16_units(selected, kSelectionUnits);
   g_free(selected);
 
+  if (role == ATSPI_ROLE_PAGE) {
+    out.context = laid_out_context(text.get(), start, end);
+    return out;
+  }
   AtspiTextRange* paragraph =
       atspi_text_get_string_at_offset(text.get(), start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
   if (error != nullptr) {
