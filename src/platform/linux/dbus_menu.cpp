@@ -135,10 +135,7 @@ const DbusMenu::Method* DbusMenu::find_method(std::string_view name) {
       {"AboutToShow", &DbusMenu::about_to_show},
       {"AboutToShowGroup", &DbusMenu::about_to_show_group},
   };
-  for (const Method& method : kMethods) {
-    if (method.name == name) return &method;
-  }
-  return nullptr;
+  return find_named(kMethods, name);
 }
 
 void DbusMenu::get_layout(GVariant* parameters, GDBusMethodInvocation* invocation) {

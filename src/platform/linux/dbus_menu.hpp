@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "dbus_method_table.hpp"
 #include "tray/tray_menu.hpp"
 
 namespace skrivo::linux_platform {
@@ -34,11 +35,7 @@ class DbusMenu {
                                    const gchar* path, const gchar* interface, const gchar* property,
                                    GError** error, gpointer data);
 
-  // A method of the interface, called with its arguments as GDBus has checked them.
-  struct Method {
-    std::string_view name;
-    void (DbusMenu::*run)(GVariant* parameters, GDBusMethodInvocation* invocation);
-  };
+  using Method = DbusMethod<DbusMenu>;
   static const Method* find_method(std::string_view name);
   void get_layout(GVariant* parameters, GDBusMethodInvocation* invocation);
   void get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation);

@@ -233,10 +233,7 @@ const StatusNotifierItem::Method* StatusNotifierItem::find_method(std::string_vi
       {"SecondaryActivate", &StatusNotifierItem::ignore},
       {"Scroll", &StatusNotifierItem::ignore},
   };
-  for (const Method& method : kMethods) {
-    if (method.name == name) return &method;
-  }
-  return nullptr;
+  return find_named(kMethods, name);
 }
 
 // GDBus has checked the arguments' types against the description; any point is taken, and the

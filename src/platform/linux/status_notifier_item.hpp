@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbus_method_table.hpp"
 #include "dbus_menu.hpp"
 #include "icon_pixmap.hpp"
 #include "tray/tray_menu.hpp"
@@ -60,11 +61,7 @@ class StatusNotifierItem {
   void no_watcher();
   void read_host_registered();
   void change(const WatcherState& next);
-  // A method of the item's interface, called with its arguments as GDBus has checked them.
-  struct Method {
-    std::string_view name;
-    void (StatusNotifierItem::*run)(GVariant* parameters, GDBusMethodInvocation* invocation);
-  };
+  using Method = DbusMethod<StatusNotifierItem>;
   static const Method* find_method(std::string_view name);
   void activate(GVariant* parameters, GDBusMethodInvocation* invocation);
   void context_menu(GVariant* parameters, GDBusMethodInvocation* invocation);

@@ -120,6 +120,18 @@ class WindowsPagesEndToEnd : public ::testing::Test {
   static HWND window(const wchar_t* class_name) { return program_->find_window(class_name); }
   static std::string trace() { return program_->errors(); }
 
+  // Enter on the card in front; true once the word it shows reached the service.
+  static bool enter_adds_the_word() {
+    service_->clear_requests();
+    press_keys({VK_RETURN});
+    return ProgramProcess::until([] {
+      for (const Json& request : service_->requests()) {
+        if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) return true;
+      }
+      return false;
+    });
+  }
+
   static std::unique_ptr<devservice::DevserviceProcess> service_;
   static std::unique_ptr<HarnessControl> harness_;
   static std::unique_ptr<ProgramProcess> program_;
@@ -392,15 +404,8 @@ TEST_F(WindowsPagesEndToEnd, AnOlderRuntimeShowsTheCardAndAddsAWord) {
   ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
   // Without ICoreWebView2Controller2 the paper colour comes from the engine's variable alone.
   EXPECT_EQ(harness_->view("popup")->value("settings", Json::object()).value("DefaultBackgroundColor", ""), "#FFFBFAF7");
-  service_->clear_requests();
   ASSERT_TRUE(ProgramProcess::until([] { return GetForegroundWindow() == window(L"Skrivo.popup"); })) << trace();
-  press_keys({VK_RETURN});
-  EXPECT_TRUE(ProgramProcess::until([] {
-    for (const Json& request : service_->requests()) {
-      if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) return true;
-    }
-    return false;
-  })) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
+  EXPECT_TRUE(enter_adds_the_word()) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
 }
 
 TEST_F(WindowsPagesEndToEnd, APressAsTheProgramStartsOpensTheCardAndEnterAddsTheWord) {
@@ -408,15 +413,8 @@ TEST_F(WindowsPagesEndToEnd, APressAsTheProgramStartsOpensTheCardAndEnterAddsThe
   ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
   ASSERT_TRUE(again.start()) << trace();
   ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
-  service_->clear_requests();
   ASSERT_TRUE(ProgramProcess::until([] { return GetForegroundWindow() == window(L"Skrivo.popup"); })) << trace();
-  press_keys({VK_RETURN});
-  EXPECT_TRUE(ProgramProcess::until([] {
-    for (const Json& request : service_->requests()) {
-      if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) return true;
-    }
-    return false;
-  })) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
+  EXPECT_TRUE(enter_adds_the_word()) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
 }
 
 TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSizeAndMovesWithThePointer) {
