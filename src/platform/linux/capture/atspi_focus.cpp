@@ -63,6 +63,11 @@ struct Unref {
 template <class T>
 using Ref = std::unique_ptr<T, Unref<T>>;
 
+// A reference of our own to an object someone else holds.
+AtspiAccessible* another_ref(AtspiAccessible* node) {
+  return node != nullptr ? static_cast<AtspiAccessible*>(g_object_ref(node)) : nullptr;
+}
+
 struct Search {
   Clock::time_point deadline;
   int nodes = 0;
@@ -101,7 +106,7 @@ AtspiAccessible* focused_by_collection(AtspiAccessible* window) {
   }
   AtspiAccessible* out = nullptr;
   if (found != nullptr) {
-    if (found->len > 0) out = static_cast<AtspiAccessible*>(g_object_ref(g_array_index(found, AtspiAccessible*, 0)));
+    if (found->len > 0) out = another_ref(g_array_index(found, AtspiAccessible*, 0));
     for (guint i = 0; i < found->len; ++i) g_object_unref(g_array_index(found, AtspiAccessible*, i));
     g_array_free(found, TRUE);
   }
@@ -112,7 +117,7 @@ AtspiAccessible* focused_by_collection(AtspiAccessible* window) {
 AtspiAccessible* focused_by_walk(AtspiAccessible* node, Search& search) {
   if (search.over()) return nullptr;
   ++search.nodes;
-  if (has_state(node, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
+  if (has_state(node, ATSPI_STATE_FOCUSED)) return another_ref(node);
   GError* error = nullptr;
   const gint count = atspi_accessible_get_child_count(node, &error);
   search.check(error);
@@ -135,13 +140,13 @@ bool holds_selection(AtspiAccessible* node, Search& search) {
   return selections > 0;
 }
 
-// The text that holds the selection: the focused object's own, or, where the focused object is a
-// container (a document frame around its pages, a panel around its paragraphs), the first below it
-// in tree order whose text has a selection. Children that say they are focused go first, as the
-// paragraph with the caret does. Bounded in depth, nodes and time.
-AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int depth = 0) {
-  if (search.over()) return nullptr;
-  if (holds_selection(node, search)) return static_cast<AtspiAccessible*>(g_object_ref(node));
+AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int depth);
+
+// Where the focused object is a container without a selection of its own (a document frame around
+// its pages, a panel around its paragraphs), the first text below it in tree order that holds one.
+// Children that say they are focused go first, as the paragraph with the caret does. Bounded in
+// depth, nodes and time.
+AtspiAccessible* selection_below(AtspiAccessible* node, Search& search, int depth = 0) {
   // A table or a long list lays out its children only as they are shown: not searched.
   if (depth >= kMostLevelsBelowFocus || has_state(node, ATSPI_STATE_MANAGES_DESCENDANTS)) return nullptr;
   GError* error = nullptr;
@@ -163,6 +168,13 @@ AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int dep
     }
   }
   return nullptr;
+}
+
+// The object itself when its text holds a selection, else the first below it that does.
+AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int depth) {
+  if (search.over()) return nullptr;
+  if (holds_selection(node, search)) return another_ref(node);
+  return selection_below(node, search, depth);
 }
 
 // The process behind each application on the bus, by its bus name. A bus name is never given
@@ -226,8 +238,8 @@ class FocusFollower {
     if (name == nullptr) return out;
     auto it = focused_.find(name);
     if (it == focused_.end()) return out;
-    out.latest = held(it->second.latest.get());
-    out.earlier = held(it->second.earlier.get());
+    out.latest.reset(another_ref(it->second.latest.get()));
+    out.earlier.reset(another_ref(it->second.earlier.get()));
     return out;
   }
 
@@ -236,9 +248,6 @@ class FocusFollower {
 
   static const char* bus_name(AtspiAccessible* node) {
     return node->parent.app != nullptr ? node->parent.app->bus_name : nullptr;
-  }
-  static Ref<AtspiAccessible> held(AtspiAccessible* node) {
-    return Ref<AtspiAccessible>(node != nullptr ? static_cast<AtspiAccessible*>(g_object_ref(node)) : nullptr);
   }
 
   static void on_event(AtspiEvent* event, void* data) {
@@ -249,7 +258,7 @@ class FocusFollower {
         Recent& focused = self.focused_[name];
         if (focused.latest.get() != event->source) {
           focused.earlier = std::move(focused.latest);
-          focused.latest = held(event->source);
+          focused.latest.reset(another_ref(event->source));
         }
       }
     }
@@ -319,7 +328,7 @@ AtspiAccessible* application_of(int pid, Search& search, bool& whole_bus_asked) 
   if (list.made + kListFresh < Clock::now()) list = list_applications(search);
   whole_bus_asked = list.complete;
   for (const BusApplication& entry : list.applications) {
-    if (static_cast<int>(entry.pid) == pid) return static_cast<AtspiAccessible*>(g_object_ref(entry.app.get()));
+    if (static_cast<int>(entry.pid) == pid) return another_ref(entry.app.get());
   }
   return nullptr;
 }
@@ -428,11 +437,16 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   FocusFollower::Recent recent = FocusFollower::get().recent(app.get());
   Ref<AtspiAccessible> focus = std::move(recent.latest);
   if (focus && has_state(focus.get(), ATSPI_STATE_DEFUNCT)) focus.reset();
-  // A window's root pane takes the focus as its window is activated again, while the text with the
-  // caret, focused before it, still says it has the focus: that text is read.
-  if (focus && recent.earlier && !holds_selection(focus.get(), search) &&
-      has_state(recent.earlier.get(), ATSPI_STATE_FOCUSED) && holds_selection(recent.earlier.get(), search)) {
-    focus = std::move(recent.earlier);
+  std::optional<bool> focus_holds;  // whether the focus's own text holds a selection, once asked
+  if (focus) {
+    focus_holds = holds_selection(focus.get(), search);
+    // A window's root pane takes the focus as its window is activated again, while the text with
+    // the caret, focused before it, still says it has the focus: that text is read.
+    if (!*focus_holds && recent.earlier && has_state(recent.earlier.get(), ATSPI_STATE_FOCUSED) &&
+        holds_selection(recent.earlier.get(), search)) {
+      focus = std::move(recent.earlier);
+      focus_holds = true;
+    }
   }
   SKRIVO_TRACE("accessible focus %s", focus ? "followed" : "searched");
   if (!focus) focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
@@ -455,7 +469,8 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     return out;
   }
   search.nodes = 0;  // the search below the focus has a budget of its own
-  Ref<AtspiAccessible> holder(selection_holder(focus.get(), search));
+  if (!focus_holds) focus_holds = holds_selection(focus.get(), search);
+  Ref<AtspiAccessible> holder(*focus_holds ? another_ref(focus.get()) : selection_below(focus.get(), search));
   if (!holder) return std::nullopt;
   if (holder.get() != focus.get()) {
     role = atspi_accessible_get_role(holder.get(), &error);
