@@ -29,6 +29,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
   std::optional<Point> pointer_at;
   bool pages_started = false;
   std::optional<std::string> start_failure;
+  std::map<WindowLabel, std::string> create_failures;  // the windows that cannot be made, and why
   std::optional<int> exit_code;
 
   Window& window(WindowLabel label) { return windows_[static_cast<std::size_t>(label)]; }
@@ -65,6 +66,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
   }
 
   Status create_window(WindowLabel label, const platform::WindowLook&) override {
+    if (auto refused = create_failures.find(label); refused != create_failures.end()) return fail(refused->second);
     window(label).created = true;
     return {};
   }

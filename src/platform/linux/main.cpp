@@ -13,14 +13,12 @@
 #include "capture/x11_hotkeys.hpp"
 #include "capture/x11_selection_reader.hpp"
 #include "curl_http_client.hpp"
-#include "desktop/desktop_wiring.hpp"
-#include "desktop/dev_pages.hpp"
+#include "desktop/desktop_start.hpp"
 #include "gio_opener.hpp"
 #include "gtk_window_system.hpp"
 #include "linux_system.hpp"
 #include "linux_tray.hpp"
 #include "main_thread.hpp"
-#include "runtime/task_runtime.hpp"
 #include "secret_credential_store.hpp"
 #include "single_instance.hpp"
 #include "trace.hpp"
@@ -67,58 +65,8 @@ std::vector<std::string> set_engine_environment() {
   return set;
 }
 
-// The windows, their rules and the pages' way to the commands, wired to each other.
-struct Desktop {
-  Desktop()
-      : system(windows),
-        wiring(system, [](const std::string& why) { stop("error while building Skrivo: " + why); }) {
-    windows.connect(wiring.window_events(), wiring.page_hooks(bridge_script("linux", kPostFunction)));
-  }
-
-  WebWindows windows;
-  GtkWindowSystem system;
-  DesktopWiring wiring;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  SKRIVO_TRACE("start");
-  const std::vector<std::string> engine_settings = set_engine_environment();
-  // Global shortcuts and window placement need X11 (XWayland on a Wayland desktop).
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(&argc, &argv)) stop("error while building Skrivo: no X11 display");
-  SKRIVO_TRACE("toolkit ready");
-  const BuildConfig config = build_config();
-
-  Desktop desktop;
-  std::unique_ptr<SingleInstance> instance;
-  const auto socket_path = SingleInstance::default_socket_path();
-  if (!socket_path) stop("error while building Skrivo: " + socket_path.error());
-  auto claimed = SingleInstance::claim(
-      *socket_path, [&desktop] { desktop.wiring.controller.show_settings_window(); }, instance);
-  if (!claimed) stop("error while building Skrivo: " + claimed.error());
-  if (*claimed == SingleInstance::Outcome::handed_over) return 0;
-
-  for (WindowLabel label : {WindowLabel::popup, WindowLabel::settings}) {
-    if (auto made = desktop.wiring.controller.create_window(label); !made) stop("error while building Skrivo: " + made.error());
-  }
-  SKRIVO_TRACE("card and settings windows made");
-
-  LinuxSystem system;
-  SecretCredentialStore credentials("session " + config.api_origin);
-  AutostartLoginItem login_item(autostart_entry_path(system), executable_path());
-  GioOpener opener(engine_settings);
-  auto http = CurlHttpClient::create();
-  if (!http) stop("error while building Skrivo: HTTP client");
-  if (pages::pages_from_dev_server(config.development_build, std::getenv("SKRIVO_PAGES"))) {
-    auto token = pages::dev_server_token(std::getenv("SKRIVO_PAGES_TOKEN"));
-    if (!token) stop("error while building Skrivo: " + token.error());
-    auto page_server = CurlHttpClient::create(pages::kDevServerTimeLimit);
-    if (!page_server) stop("error while building Skrivo: HTTP client");
-    desktop.windows.take_pages_from(std::move(*page_server), std::move(*token));
-  }
-  TaskRuntime runtime;
+// The reader: the accessibility bus is asked on this thread.
+std::unique_ptr<platform::SelectionReader> make_reader() {
   platform::X11SelectionReaderOptions reader_options;
   reader_options.read_accessible = [](int pid) {
     // GTK's accessibility bridge shares the bus library and its connection with the reader and
@@ -130,19 +78,73 @@ int main(int argc, char** argv) {
   };
   reader_options.prepare_accessible = [] { post_to_main([] { platform::list_accessible_applications(); }); };
   if (reader_options.use_accessibility) post_to_main([] { platform::follow_accessible_focus(); });
-  platform::X11SelectionReader reader(reader_options);
-  platform::X11Hotkeys hotkeys([&desktop](std::uint32_t time) {
-    desktop.wiring.shortcut_pressed(platform::ActivationToken{time});
-  });
-  SKRIVO_TRACE("platform services made");
+  return std::make_unique<platform::X11SelectionReader>(std::move(reader_options));
+}
 
-  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, desktop.wiring.controller, reader};
-  if (auto started = desktop.wiring.start(config, services, &LinuxTray::create, runtime); !started) {
-    stop("Failed to setup app: " + started.error());
-  }
+}  // namespace
+
+int main(int argc, char** argv) {
+  SKRIVO_TRACE("start");
+  const std::vector<std::string> engine_settings = set_engine_environment();
+  // Global shortcuts and window placement need X11 (XWayland on a Wayland desktop).
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) stop(start_failure_message("no X11 display"));
+  SKRIVO_TRACE("toolkit ready");
+
+  WebWindows windows;
+  GtkWindowSystem window_system(windows);
+  std::unique_ptr<SingleInstance> instance;
+  auto desktop = start_desktop(
+      build_config(),
+      DesktopParts{
+          .windows = window_system,
+          .connect =
+              [&windows](platform::WindowEvents events, platform::PageHooks hooks,
+                         const DevPageServer* dev) {
+                windows.connect(std::move(events), std::move(hooks));
+                if (dev) windows.take_pages_from(dev->client, dev->token);
+                return Status{};
+              },
+          .platform_name = "linux",
+          .post_function = kPostFunction,
+          .pages_setting = std::getenv("SKRIVO_PAGES"),
+          .pages_token = std::getenv("SKRIVO_PAGES_TOKEN"),
+          .claim = [&instance](std::function<void()> second_start) -> Result<bool> {
+            auto socket_path = SingleInstance::default_socket_path();
+            if (!socket_path) return fail(socket_path.error());
+            auto claimed = SingleInstance::claim(*socket_path, std::move(second_start), instance);
+            if (!claimed) return fail(claimed.error());
+            return *claimed == SingleInstance::Outcome::first;
+          },
+          .system = [] { return std::make_unique<LinuxSystem>(); },
+          .credentials =
+              [](std::string service) {
+                return std::make_unique<SecretCredentialStore>(std::move(service));
+              },
+          .login_item =
+              [](platform::System& system) {
+                return std::make_unique<AutostartLoginItem>(autostart_entry_path(system),
+                                                            executable_path());
+              },
+          .opener = [&engine_settings] { return std::make_unique<GioOpener>(engine_settings); },
+          .http =
+              [](std::optional<std::chrono::milliseconds> limit) {
+                return made_or_nothing<platform::HttpClient>(
+                    CurlHttpClient::create(limit.value_or(CurlHttpClient::kTotalLimit)));
+              },
+          .reader = make_reader,
+          .hotkeys =
+              [](std::function<void(platform::ActivationToken)> pressed) {
+                return std::make_unique<platform::X11Hotkeys>(
+                    [pressed](std::uint32_t time) { pressed(platform::ActivationToken{time}); });
+              },
+          .tray = &LinuxTray::create,
+      },
+      stop);
+  if (!desktop) return 0;
 
   gtk_main();
   // Nothing is saved here: every change was written when it was made.
   std::fflush(stdout);
-  std::_Exit(desktop.system.exit_code());
+  std::_Exit(window_system.exit_code());
 }

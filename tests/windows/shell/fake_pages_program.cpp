@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "fake_page_views.hpp"
@@ -18,7 +19,7 @@ int wmain() {
   GetEnvironmentVariableW(L"SKRIVO_FAKE_PAGES_TROUBLE", trouble, 16);
   const FakePageTrouble pages_trouble =
       std::wstring(trouble) == L"fatal" ? FakePageTrouble::fatal_failures : FakePageTrouble::none;
-  WindowsSelectionReader reader;
   return run_program(fake_page_views(pages_trouble), skrivo::pages::find_page,
-                     std::string(skrivo::pages::content_security_policy()), reader);
+                     std::string(skrivo::pages::content_security_policy()),
+                     [] { return std::make_unique<WindowsSelectionReader>(); });
 }

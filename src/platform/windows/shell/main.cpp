@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "desktop/start_failure.hpp"
 #include "forget_this_computer.hpp"
 #include "pages/pages.hpp"
 #include "program.hpp"
@@ -24,7 +26,7 @@ int wmain(int argc, wchar_t** argv) {
   // The uninstall's last step, which needs neither the engine nor a window.
   if (argc == 2 && argv[1] == kForgetThisComputerSwitch) return forget_this_computer(skrivo::build_config());
   // The engine's callbacks arrive on this thread, through its message loop.
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) stop("error while building Skrivo: COM");
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) stop(skrivo::start_failure_message("COM"));
   if (!installed_webview2_runtime()) {
     std::fprintf(stderr,
                  "Skrivo needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. "
@@ -33,7 +35,7 @@ int wmain(int argc, wchar_t** argv) {
     MessageBoxW(nullptr, kNoRuntime, L"Skrivo", MB_OK | MB_ICONERROR);
     return 2;
   }
-  WindowsSelectionReader reader;
   return run_program(webview2_page_views(), skrivo::pages::find_page,
-                     std::string(skrivo::pages::content_security_policy()), reader);
+                     std::string(skrivo::pages::content_security_policy()),
+                     [] { return std::make_unique<WindowsSelectionReader>(); });
 }

@@ -2,6 +2,8 @@
 // The program on Windows: the services, the windows, the tray and the core's start-up, in the
 // order of start-up, then the message loop. The page views and the selection reader are given.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "page_views.hpp"
@@ -13,8 +15,9 @@ namespace skrivo::windows_platform {
 // Start-up failures end the process with their message on the standard error stream. The pages
 // are answered from `find_page` under `policy`, or from Vite's development server when a
 // development build is asked for it (SKRIVO_PAGES=dev).
+using ReaderMaker = std::function<std::unique_ptr<platform::SelectionReader>()>;
 int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, std::string policy,
-                platform::SelectionReader& reader);
+                ReaderMaker make_reader);
 
 // Ends the process with `message` on the standard error stream and where the user sees it (a
 // message box, or a log where no desktop is interactive), and exit code 1.
