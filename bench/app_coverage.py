@@ -8,10 +8,11 @@ word with Enter, and prints the reading method, the sentence stored (exact, part
 memo and the time from the press to the card shown. Applications missing here are installed from
 Debian's packages first (as root), so the bench is not part of `make test`.
 
-Covered so far: LibreOffice Writer and Evince.
+Covered: Mousepad, Geany, FeatherPad, LibreOffice Writer, Evince, Zenity's text view,
+xfce4-terminal and xterm. Terminals and read-only views are selected by double-clicking the word.
 
 Usage: bench/app_coverage.py BUILD_DIR   (a development build with the program and devservice)
-       APP_COVERAGE_ONLY=Evince bench/app_coverage.py BUILD_DIR   (the applications so named only)
+       APP_COVERAGE_ONLY=Evince,xterm bench/app_coverage.py BUILD_DIR   (the applications so named only)
 """
 
 import importlib.util
@@ -33,6 +34,7 @@ PARAGRAPH = ("Finding the old atlas in a box of cookbooks was pure serendipity. 
              "alone, and every map was still there.")
 SENTENCES = ["Finding the old atlas in a box of cookbooks was pure serendipity.",
              "The mice had left it alone, and every map was still there."]
+WORD_ON_SCREEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "word_on_screen.py")
 STAMP = re.compile(r"^\[(\d+)\] (.*)$")
 
 
@@ -69,6 +71,72 @@ def sentence_kept(word):
     return "none"
 
 
+def double_click(desktop, x, y):
+    desktop.run("xdotool", "mousemove", str(x), str(y))
+    time.sleep(0.2)
+    desktop.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(0.5)
+
+
+def point_at_word(desktop, application, word):
+    """Double-clicks the word where the application's accessible text says it is shown."""
+    found = subprocess.run(["/usr/bin/python3", WORD_ON_SCREEN, str(application.pid), word], env=desktop.env,
+                           capture_output=True, text=True, timeout=30)
+    if found.returncode != 0:
+        raise AssertionError(found.stderr.strip())
+    x, y = (int(v) for v in found.stdout.split())
+    double_click(desktop, x, y)
+
+
+def point_at_word_in_cells(desktop, window, word, columns, rows):
+    """Double-clicks the word in a terminal that has no accessible text: the paragraph is its first
+    line, in cells of equal size inside a border of two pixels."""
+    border = 2
+    window = desktop.geometry(window["id"]) or window  # the window manager may have moved it since
+    width = (window["width"] - 2 * border) / columns
+    height = (window["height"] - 2 * border) / rows
+    column = PARAGRAPH.index(word) + len(word) // 2
+    double_click(desktop, int(window["x"] + border + (column + 0.5) * width), int(window["y"] + border + height / 2))
+
+
+class Application:
+    def __init__(self, name, packages, argv, title, words, select, env=None):
+        self.name, self.packages, self.argv, self.title = name, packages, argv, title
+        self.words, self.select, self.env = words, select, env
+
+
+def applications(root, document):
+    """The applications, each with how a person selects a word in it."""
+    show = f"cat {document}; exec sleep 100000"
+    keys = lambda before=(): lambda desktop, app, window, word, press: select_word(
+        desktop, word, before if press == 0 else ())
+    pointer = lambda desktop, app, window, word, press: point_at_word(desktop, app, word)
+    return [
+        Application("Mousepad", ["mousepad"], ["mousepad", document], "paragraph.txt",
+                    ["serendipity", "cookbooks", "mice"], keys()),
+        Application("Geany", ["geany"], ["geany", "--new-instance", "--no-session", document], "paragraph.txt",
+                    ["atlas", "map", "alone"], keys()),
+        Application("FeatherPad", ["featherpad"], ["featherpad", "--standalone", document], "paragraph.txt",
+                    ["serendipity", "cookbooks", "mice"], keys()),
+        Application("LibreOffice Writer", ["libreoffice-writer", "libreoffice-gtk3"],
+                    ["soffice", "--writer", "--norestore", "--nologo", document], "paragraph.txt",
+                    ["serendipity", "cookbooks", "mice"], keys()),
+        # Evince moves a caret through its text only in caret mode, which it asks about once.
+        Application("Evince", ["evince"], ["evince", os.path.join(root, "paragraph.pdf")], "paragraph",
+                    ["atlas", "map", "alone"], keys(("F7", "alt+e"))),
+        Application("Zenity text view", ["zenity"],
+                    ["zenity", "--text-info", "--title", "Reading", f"--filename={document}", "--width=700",
+                     "--height=300"], "^Reading$", ["serendipity", "cookbooks", "mice"], pointer),
+        Application("xfce4-terminal", ["xfce4-terminal"],
+                    ["xfce4-terminal", "--disable-server", "--title=Reading", "--geometry=140x8", "-x", "sh", "-c",
+                     show], "^Reading$", ["atlas", "map", "alone"], pointer),
+        Application("xterm", ["xterm"],
+                    ["xterm", "-title", "Reading xterm", "-fa", "Monospace", "-fs", "10", "-geometry", "140x6",
+                     "-e", "sh", "-c", show], "^Reading xterm$", ["serendipity", "cookbooks", "mice"],
+                    lambda desktop, app, window, word, press: point_at_word_in_cells(desktop, window, word, 140, 6)),
+    ]
+
+
 def main():
     desktop = suite.Desktop()
     log_path = os.path.join(desktop.root, "program.log")
@@ -76,36 +144,34 @@ def main():
     with open(document, "w") as out:
         out.write(PARAGRAPH + "\n")
     try:
-        install("soffice", ["libreoffice-writer", "libreoffice-gtk3"])
-        install("evince", ["evince"])
+        only = [n for n in os.environ.get("APP_COVERAGE_ONLY", "").split(",") if n]
+        chosen = [a for a in applications(desktop.root, document) if not only or any(n in a.name for n in only)]
+        for application in chosen:
+            install(application.argv[0], application.packages)
         subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", desktop.root, document],
                        env=desktop.env, capture_output=True, timeout=180, check=True)
         suite.first_start_connect_and_restart(desktop)
-        only = os.environ.get("APP_COVERAGE_ONLY")
-        applications = [
-            ("LibreOffice Writer", ["soffice", "--writer", "--norestore", "--nologo", document], "paragraph.txt", (),
-             ["serendipity", "cookbooks", "mice"]),
-            # Evince moves a caret through its text only in caret mode, which it asks about once.
-            ("Evince", ["evince", os.path.join(desktop.root, "paragraph.pdf")], "paragraph", ("F7", "alt+e"),
-             ["atlas", "map", "alone"]),
-        ]
-        print(f"{'application':<20} {'word':<12} {'read via':<18} {'sentence':<8} {'press to card':>13}  memo")
-        for name, argv, title, caret, words in applications:
-            if only and only not in name:
-                continue
-            application = desktop.spawn(argv)
-            window = suite.wait_for(name, lambda: desktop.visible_windows(title), timeout=90)[0]
+        print(f"{'application':<20} {'word':<12} {'read via':<18} {'sentence':<8} {'press to read':>13} "
+              f"{'press to card':>13}  memo")
+        for entry in chosen:
+            application = desktop.spawn(entry.argv, env=entry.env)
+            window = suite.wait_for(entry.name, lambda: desktop.visible_windows(entry.title), timeout=90)[0]
             time.sleep(3)
-            for press, word in enumerate(words):
+            for press, word in enumerate(entry.words):
                 desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
                 time.sleep(0.5)
-                select_word(desktop, word, caret if press == 0 else ())
+                try:
+                    entry.select(desktop, application, window, word, press)
+                except AssertionError as error:
+                    print(f"{entry.name:<20} {word:<12} not selected: {error}", flush=True)
+                    continue
                 mark = len(stamps(log_path))
                 suite.press_shortcut_and_wait_for_card(desktop)
                 suite.wait_for("the card shown", lambda: any(t == "card shown" for _, t in stamps(log_path)[mark:]))
                 lines = stamps(log_path)[mark:]
                 pressed = next(s for s, t in lines if t == "shortcut pressed")
                 shown = next(s for s, t in lines if t == "card shown")
+                read = next((s for s, t in lines if t.startswith("capture via")), pressed)
                 via = next((re.match(r"capture via (\S+),", t).group(1) for _, t in lines if t.startswith("capture via")), "?")
                 try:
                     added = suite.add_from_card(desktop, word)
@@ -113,10 +179,16 @@ def main():
                 except AssertionError:
                     kept, memo = "not added", ""
                     desktop.run("xdotool", "key", "--delay", "0", "Escape")
-                print(f"{name:<20} {word:<12} {via:<18} {kept:<8} {(shown - pressed) / 1000:>10.1f} ms  {memo}", flush=True)
+                print(f"{entry.name:<20} {word:<12} {via:<18} {kept:<8} {(read - pressed) / 1000:>10.1f} ms "
+                      f"{(shown - pressed) / 1000:>10.1f} ms  {memo}", flush=True)
                 if kept == "partial":
                     print(f"    stored: {[e.get('sentence') for m in added.get('meanings', []) for e in m.get('examples', [])]}")
-                suite.wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+                try:
+                    suite.wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+                except AssertionError:
+                    desktop.screenshot(f"card-left-open-{entry.name}-{word}")
+                    print(f"    the card stayed open after the word was added; closed with Escape", flush=True)
+                    desktop.run("xdotool", "key", "--delay", "0", "Escape")
                 time.sleep(1.0)
             application.terminate()
             try:
