@@ -637,6 +637,63 @@ def a_word_added_offline_reaches_the_service(desktop):
     desktop.run("xdotool", "key", "--delay", "0", "Escape")
 
 
+def web_processes(pid):
+    """The engine's page processes below the program's process `pid`."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (ValueError, OSError, IndexError):
+            continue
+    def below(child):
+        while child in parents and child != pid:
+            child = parents[child]
+        return child == pid
+    found = []
+    for child in parents:
+        try:
+            with open(f"/proc/{child}/cmdline", "rb") as cmdline:
+                command = cmdline.read().split(b"\0")[0]
+        except OSError:
+            continue
+        if command.endswith(b"WebKitWebProcess") and below(child):
+            found.append(child)
+    return sorted(found)
+
+
+def a_page_whose_web_process_ends_reloads_alone(desktop, program):
+    # Each page has a web process of its own. Each is ended in turn: the trace
+    # names the page that lost it, that page alone loads again, and the card still works after.
+    processes = web_processes(program.process.pid)
+    assert len(processes) == 3, f"a web process per page: {processes}"
+    pages = ("popup", "panel", "settings")
+    ended_pages = []
+    for pid in processes:
+        before = len(program.trace())
+        os.kill(pid, signal.SIGKILL)
+        ended = wait_for("the page whose web process ended", lambda: re.findall(
+            r"\] page (\w+): its web process (?:crashed|exceeded its memory limit|was ended)\n",
+            program.trace()[before:]))
+        page = ended[0]
+        wait_for(f"the {page} page loaded again",
+                 lambda: f"page skrivo://app/{page}.html: load event 3\n" in program.trace()[before:], timeout=20)
+        time.sleep(1.0)  # what else would have happened by now
+        since = program.trace()[before:]
+        assert ended == [page], f"one page lost its process: {ended}"
+        assert f"] page {page} reloads after its renderer failed\n" in since, since[-2000:]
+        others = [other for other in pages if other != page and f"skrivo://app/{other}.html: load event" in since]
+        assert not others, f"the {page} page's process ended, and {others} loaded again too"
+        ended_pages.append(page)
+    assert sorted(ended_pages) == sorted(pages), ended_pages
+    assert program.process.poll() is None
+    fixture(desktop, "--select", "box", accessible=False)
+    press_shortcut_and_wait_for_card(desktop)
+    word = add_from_card(desktop, "box")
+    assert word["headword"] == "box", word
+    wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+
+
 def quit_ends_with_zero(desktop, program):
     assert program.quit_from_tray() == 0
 
@@ -783,13 +840,14 @@ def main():
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
             case("a word added offline reaches the service", a_word_added_offline_reaches_the_service)
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
+            case("a page whose web process ends reloads alone", a_page_whose_web_process_ends_reloads_alone, program)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             started.clear()  # ended on purpose
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
             case("sign out clears the keyring", sign_out_clears_the_keyring)  # the last: it ends the session
         else:
-            cases.failed += 18
+            cases.failed += 19
     finally:
         code = cases.close()
     return code

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "desktop/dev_pages.hpp"
+#include "desktop/page_host.hpp"
 #include "pages/page_answer.hpp"
 #include "util/trace.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 struct PageSource {
   std::shared_ptr<platform::HttpClient> server;
   std::string token;   // what each of the development server's answers carries
-  std::string policy;  // the development server's
+  std::string policy;  // what the development server's pages are served under
 };
 
 // One request to the development server, fetched on a worker thread.
@@ -112,8 +113,8 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 void register_page_scheme(WebKitWebContext* context, std::shared_ptr<platform::HttpClient> page_server,
                           std::string page_server_token) {
   auto* source = new PageSource{std::move(page_server), std::move(page_server_token), {}};
+  source->policy = pages::page_policy(pages::content_security_policy(), source->server != nullptr);
   if (source->server) {
-    source->policy = pages::dev_server_policy(pages::content_security_policy());
     g_printerr("the pages come from the development server at %s\n", std::string(pages::kDevServerOrigin).c_str());
   }
   webkit_web_context_register_uri_scheme(context, kPageScheme, &answer_request, source,

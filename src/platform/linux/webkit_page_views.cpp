@@ -1,8 +1,10 @@
-// The page module: WebKitGTK views in one shared web process, one content manager per window so
-// that a call's window is known from the handler it arrives on, pages served from the built-in
-// table (or Vite's server in a development build). Which page has loaded is told to the shell,
-// which holds events until then. Nothing but our pages is ever shown: other addresses, new
-// windows and dropped links are refused, and only our pages get the bridge and are heard.
+// The page module: WebKitGTK views, each in a web process of its own, one content manager per
+// window so that a call's window is known from the handler it arrives on, pages served from the
+// built-in table (or Vite's server in a development build). What happens to a page (loaded, failed
+// to load, its web process ended or stopped answering) is told to the core's page host, which
+// holds events until the page has loaded and decides what is loaded again. Nothing but our pages
+// is ever shown: other addresses, new windows and dropped links are refused, and only our pages
+// get the bridge and are heard.
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
@@ -10,30 +12,38 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "desktop/page_host.hpp"
 #include "page_scheme.hpp"
 #include "page_views.hpp"
 #include "trace.hpp"
-#include "util/json.hpp"
 
 namespace skrivo::linux_platform {
 namespace {
 
-const char* page_of(WindowLabel label) {
-  switch (label) {
-    case WindowLabel::popup:
-      return "popup.html";
-    case WindowLabel::panel:
-      return "panel.html";
-    case WindowLabel::settings:
-      return "settings.html";
-  }
-  return "popup.html";
-}
-
 std::size_t index_of(WindowLabel label) {
   return static_cast<std::size_t>(label);
+}
+
+// A load that did not fail: one we cancelled (a navigation refused, a reload over a load) leaves
+// the page as it was.
+bool load_stopped_by_us(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+const char* termination_name(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was ended";
+  }
+  return "ended";
 }
 
 // What a late answer needs: the reply handle and the page's script context.
@@ -65,7 +75,15 @@ void give_answer(PendingReply& pending, bool ok, const std::string& value) {
 
 class WebKitPageViews final : public PageViews {
  public:
-  explicit WebKitPageViews(PageViewsHooks hooks) : hooks_(std::move(hooks)) {
+  explicit WebKitPageViews(PageViewsHooks hooks)
+      : hooks_(std::move(hooks)),
+        // WebKitGTK reports no end of the engine as a whole, only of each page's process: there
+        // is nothing to drop, and starting again loads every page again.
+        host_(hooks_, pages::PageEngine{[this](WindowLabel label) { return reload(label); }, [] {},
+                                        [this] {
+                                          for (WindowLabel label : kAllWindows) reload(label);
+                                        },
+                                        [this](const std::string& what) { tell_given_up(what); }}) {
     // Nothing the pages do is written under the user's home.
     context_ = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -88,21 +106,39 @@ class WebKitPageViews final : public PageViews {
     WebKitPageViews* owner = nullptr;
     WindowLabel label = WindowLabel::popup;
     WebKitWebView* view = nullptr;
+    bool load_failed = false;  // the load under way failed
   };
+
+  bool reload(WindowLabel label) {
+    Slot& slot = slots_[index_of(label)];
+    if (!slot.view) return false;
+    webkit_web_view_reload(slot.view);
+    return true;
+  }
+  // Said once, however many pages are given up.
+  void tell_given_up(const std::string& what) {
+    g_printerr("%s\n", what.c_str());
+    if (told_given_up_) return;
+    told_given_up_ = true;
+    g_printerr("Quit Skrivo from its icon in the tray and start it again.\n");
+  }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer slot);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer slot);
-  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                    gpointer owner);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer slot);
+  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                    gpointer slot);
+  static void on_responsive_changed(GObject* view, GParamSpec*, gpointer slot);
   static void on_view_destroyed(GtkWidget*, gpointer slot);
 
   PageViewsHooks hooks_;
+  pages::PageHost host_;
   WebKitWebContext* context_ = nullptr;
-  WebKitWebView* first_view_ = nullptr;
   std::array<Slot, 3> slots_;
+  bool told_given_up_ = false;
 };
 
 Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
@@ -129,17 +165,12 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   WebKitSettings* initial = webkit_settings_new_with_settings(
       "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-developer-extras", FALSE, "javascript-can-access-clipboard", FALSE, nullptr);
-  // One web process for all three pages, each with its own content manager.
-  GObject* view =
-      first_view_
-          ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                                  "user-content-manager", content, "settings", initial, nullptr))
-          : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                  "user-content-manager", content, "settings", initial, nullptr));
+  // A web process for each page: one that ends or hangs costs only its own page a reload.
+  GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                        "user-content-manager", content, "settings", initial, nullptr));
   g_object_unref(initial);
   g_object_unref(content);  // the view holds it from here on
   slot.view = WEBKIT_WEB_VIEW(view);
-  if (!first_view_) first_view_ = slot.view;
   // SKRIVO_TRACE=1 shows the pages' console and load failures; they never hold a secret.
   if (tracing()) {
     webkit_settings_set_enable_write_console_messages_to_stdout(
@@ -164,12 +195,14 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   // A link or file dropped on a window would load in it: the views take no drops at all.
   gtk_drag_dest_unset(GTK_WIDGET(slot.view));
   g_signal_connect(slot.view, "load-changed", G_CALLBACK(&on_load_changed), &slot);
-  g_signal_connect(slot.view, "web-process-terminated", G_CALLBACK(&on_process_terminated), this);
+  g_signal_connect(slot.view, "load-failed", G_CALLBACK(&on_load_failed), &slot);
+  g_signal_connect(slot.view, "web-process-terminated", G_CALLBACK(&on_process_terminated), &slot);
+  g_signal_connect(slot.view, "notify::is-web-process-responsive", G_CALLBACK(&on_responsive_changed), &slot);
   g_signal_connect(slot.view, "destroy", G_CALLBACK(&on_view_destroyed), &slot);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(slot.view));
   gtk_widget_show(GTK_WIDGET(slot.view));
 
-  const std::string uri = std::string(kPageOrigin) + "/" + page_of(label);
+  const std::string uri = std::string(kPageOrigin) + "/" + pages::page_file(label);
   webkit_web_view_load_uri(slot.view, uri.c_str());
   return {};
 }
@@ -177,10 +210,7 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
 void WebKitPageViews::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
   Slot& slot = slots_[index_of(label)];
   if (!slot.view) return;
-  Json answers = Json::parse(early_answers, nullptr, /*allow_exceptions=*/false);
-  if (!answers.is_object()) answers = nullptr;
-  const std::string script = "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(std::string(event)).dump() + ", " +
-                             answers.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+  const std::string script = pages::event_script(event, early_answers);
   webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -249,25 +279,47 @@ gboolean WebKitPageViews::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 
 void WebKitPageViews::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
-  if (event == WEBKIT_LOAD_STARTED) slot.owner->hooks_.reset(slot.label);
-  if (event == WEBKIT_LOAD_FINISHED) slot.owner->hooks_.loaded(slot.label);
+  WebKitPageViews& self = *slot.owner;
+  if (event == WEBKIT_LOAD_STARTED) {
+    slot.load_failed = false;
+    self.hooks_.reset(slot.label);
+  }
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  // A load that failed finishes too, after saying so.
+  if (std::exchange(slot.load_failed, false)) {
+    self.host_.load_failed(slot.label);
+  } else {
+    self.host_.load_finished(slot.label);
+  }
 }
 
-void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                            gpointer data) {
-  // The three pages share the process, so every one of them starts over.
-  auto* self = static_cast<WebKitPageViews*>(data);
-  for (Slot& slot : self->slots_) {
-    if (slot.view) {
-      self->hooks_.reset(slot.label);
-      webkit_web_view_reload(slot.view);
-    }
+gboolean WebKitPageViews::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                         gpointer data) {
+  Slot& slot = *static_cast<Slot*>(data);
+  if (!load_stopped_by_us(error)) {
+    slot.load_failed = true;
+    SKRIVO_TRACE("page %s failed to load", std::string(window_name(slot.label)).c_str());
   }
+  return FALSE;
+}
+
+void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+  Slot& slot = *static_cast<Slot*>(data);
+  SKRIVO_TRACE("page %s: its web process %s", std::string(window_name(slot.label)).c_str(),
+               termination_name(reason));
+  slot.owner->host_.trouble(slot.label, pages::EngineTrouble::renderer_exited);
+}
+
+void WebKitPageViews::on_responsive_changed(GObject* view, GParamSpec*, gpointer data) {
+  Slot& slot = *static_cast<Slot*>(data);
+  if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))) return;
+  SKRIVO_TRACE("page %s: its web process stopped answering", std::string(window_name(slot.label)).c_str());
+  slot.owner->host_.trouble(slot.label, pages::EngineTrouble::renderer_unresponsive);
 }
 
 void WebKitPageViews::on_view_destroyed(GtkWidget*, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
-  if (slot.view == slot.owner->first_view_) slot.owner->first_view_ = nullptr;
   slot.view = nullptr;  // only when the windows go: nobody is told any more
 }
 

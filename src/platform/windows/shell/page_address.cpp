@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "desktop/dev_pages.hpp"
+#include "desktop/page_host.hpp"
 
 namespace skrivo::windows_platform {
 
 std::string page_address(WindowLabel label) {
-  return std::string(kPageOrigin) + "/" + std::string(window_name(label)) + ".html";
+  return std::string(kPageOrigin) + "/" + pages::page_file(label);
 }
 
 std::optional<std::string> page_path_and_query_of(std::string_view address) {

@@ -8,7 +8,7 @@
 #include "credential_manager_store.hpp"
 #include "failure_notice.hpp"
 #include "desktop/desktop_start.hpp"
-#include "desktop/dev_pages.hpp"
+#include "desktop/page_host.hpp"
 #include "run_key_login_item.hpp"
 #include "shell_opener.hpp"
 #include "single_instance.hpp"
@@ -49,7 +49,7 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
             // The engine's developer tools only in a development build.
             windows.connect(std::move(events),
                             PageViewsHooks{std::move(hooks), find_page,
-                                           dev ? pages::dev_server_policy(policy) : policy,
+                                           pages::page_policy(policy, dev != nullptr),
                                            config.development_build, dev ? dev->client : nullptr,
                                            dev ? dev->token : std::string()});
             if (!windows.ready()) return fail("no message window");

@@ -21,7 +21,8 @@
 #include "local_data_folder.hpp"
 #include "message_window.hpp"
 #include "page_address.hpp"
-#include "page_recovery.hpp"
+#include "desktop/page_host.hpp"
+#include "engine_folder_busy.hpp"
 #include "paper_colour.hpp"
 #include "program.hpp"
 #include "util/trace.hpp"
@@ -120,6 +121,8 @@ std::wstring wide(std::string_view text) {
   return converted ? *converted : std::wstring();
 }
 
+using pages::EngineTrouble;
+
 EngineTrouble trouble_of(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
@@ -135,7 +138,13 @@ EngineTrouble trouble_of(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 
 class WebView2PageViews final : public PageViews {
  public:
-  explicit WebView2PageViews(PageViewsHooks hooks) : hooks_(std::move(hooks)) {}
+  explicit WebView2PageViews(PageViewsHooks hooks)
+      : hooks_(std::move(hooks)),
+        host_(hooks_, pages::PageEngine{
+                          [this](WindowLabel label) { return reload(label); }, [this] { drop_engine(); },
+                          // From the message loop, once the engine's handler that said it ended has returned.
+                          [this] { make_engine_after(std::chrono::milliseconds(0)); },
+                          [this](const std::string& what) { tell_given_up(what); }}) {}
 
   // On Quit: each view is closed, so the engine ends its browser now, not when it finds this
   // process gone.
@@ -203,7 +212,6 @@ class WebView2PageViews final : public PageViews {
     HWND window = nullptr;
     Held<ICoreWebView2Controller> controller;
     Held<ICoreWebView2> webview;
-    ViewRecovery recovery;
     // The last navigation to our page that the view was let to make.
     UINT64 our_navigation = 0;
   };
@@ -253,7 +261,7 @@ class WebView2PageViews final : public PageViews {
   // that is ending, or one with other options), given up otherwise.
   void engine_not_made(HRESULT result) {
     if (engine_folder_busy(static_cast<std::uint32_t>(result))) {
-      if (const auto delay = engine_retry_delay(++engine_retries_)) {
+      if (const auto delay = pages::engine_retry_delay(++engine_retries_)) {
         SKRIVO_TRACE("the web engine's folder is held; trying again in %lld ms", static_cast<long long>(delay->count()));
         make_engine_after(*delay);
         return;
@@ -262,7 +270,8 @@ class WebView2PageViews final : public PageViews {
     engine_retries_ = 0;
     // Before any engine ran the program has no pages at all: it cannot go on.
     if (!engine_made_) engine_failed("the web engine could not start", result);
-    give_up_engine("their web engine could not be started again (" + system_text(static_cast<DWORD>(result)) + ")");
+    host_.give_up_engine("their web engine could not be started again (" + system_text(static_cast<DWORD>(result)) +
+                         ")");
   }
 
   // From the message loop, never inside one of the engine's handlers.
@@ -310,7 +319,7 @@ class WebView2PageViews final : public PageViews {
     std::fprintf(stderr, "the %s page could not be made: %s\n", name.c_str(), why.c_str());
     std::fflush(stderr);
     SKRIVO_TRACE("page %s could not be made: %s", name.c_str(), why.c_str());
-    process_failed(label, EngineTrouble::view_not_made, true);
+    host_.trouble(label, EngineTrouble::view_not_made);
   }
 
   void set_up(WindowLabel label, ICoreWebView2Controller* controller) {
@@ -423,7 +432,7 @@ class WebView2PageViews final : public PageViews {
                                                                         ICoreWebView2ProcessFailedEventArgs* args) {
                                   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                                   args->get_ProcessFailedKind(&kind);
-                                  process_failed(label, trouble_of(kind), generation == generation_);
+                                  host_.trouble(label, trouble_of(kind), generation == generation_);
                                   return S_OK;
                                 });
     webview->add_ProcessFailed(failed, &token);
@@ -525,64 +534,22 @@ class WebView2PageViews final : public PageViews {
 
   // A navigation of a view ended: our page loaded, or it did not.
   void load_finished(WindowLabel label, bool success, int status) {
-    View& view = views_[index(label)];
     if (success) {
-      page_loaded(view.recovery);
-      hooks_.loaded(label);
+      host_.load_finished(label);
       return;
     }
     const std::string name(window_name(label));
     std::fprintf(stderr, "the %s page did not load (web error %d)\n", name.c_str(), status);
     std::fflush(stderr);
     SKRIVO_TRACE("page %s failed to load (web error %d)", name.c_str(), status);
-    switch (after_failed_load(view.recovery, RecoveryClock::now())) {
-      case FailedLoad::retry:
-        if (view.webview) {
-          view.webview->Reload();
-          return;
-        }
-        break;
-      case FailedLoad::give_up:
-        tell_given_up("Skrivo's " + name + " window keeps failing to load, so Skrivo stopped loading it.");
-        break;
-      case FailedLoad::let_go:
-        break;
-    }
-    // The page stays broken, but its events are let go rather than held for a load that will not
-    // come.
-    hooks_.loaded(label);
+    host_.load_failed(label);
   }
 
-  void process_failed(WindowLabel label, EngineTrouble trouble, bool current_engine) {
-    View& failed = views_[index(label)];
-    const std::string name(window_name(label));
-    switch (recovery_for(trouble, current_engine, failed.recovery, engine_recovery_, RecoveryClock::now())) {
-      case Recovery::nothing:
-        return;
-      case Recovery::reload_view:
-        SKRIVO_TRACE("page %s reloads after its renderer failed", name.c_str());
-        if (failed.webview) {
-          hooks_.reset(label);
-          failed.webview->Reload();
-        }
-        return;
-      case Recovery::give_up_view:
-        SKRIVO_TRACE("page %s is given up", name.c_str());
-        hooks_.loaded(label);
-        tell_given_up("Skrivo's " + name + " window keeps failing, so Skrivo stopped reloading it.");
-        return;
-      case Recovery::restart_engine:
-        // The engine is gone with every view: it is started again, and the pages loaded anew, from
-        // the message loop once the engine's handler has returned.
-        SKRIVO_TRACE("the web engine ended; starting it again");
-        drop_engine();
-        for (WindowLabel each : kAllWindows) hooks_.reset(each);
-        make_engine_after(std::chrono::milliseconds(0));
-        return;
-      case Recovery::give_up_engine:
-        give_up_engine("their web engine keeps ending");
-        return;
-    }
+  bool reload(WindowLabel label) {
+    View& view = views_[index(label)];
+    if (!view.webview) return false;
+    view.webview->Reload();
+    return true;
   }
 
   // The engine's reports and completions from now on are ignored, and its views let go of.
@@ -591,18 +558,8 @@ class WebView2PageViews final : public PageViews {
     for (View& view : views_) {
       view.webview.reset();
       view.controller.reset();
-      page_loaded(view.recovery);
     }
     environment_.reset();
-  }
-
-  // No engine any more: what waits for the pages is let go, and the user told.
-  void give_up_engine(const std::string& why) {
-    SKRIVO_TRACE("the web engine is given up: %s", why.c_str());
-    engine_recovery_.given_up = true;
-    drop_engine();
-    for (WindowLabel each : kAllWindows) hooks_.loaded(each);
-    tell_given_up("Skrivo's windows stopped working: " + why + ".");
   }
 
   // Said once, however many pages are given up.
@@ -617,6 +574,7 @@ class WebView2PageViews final : public PageViews {
   static constexpr UINT_PTR kMakeEngineTimer = 1;
 
   PageViewsHooks hooks_;
+  pages::PageHost host_;
   std::filesystem::path folder_;
   const WebView2Loader* loader_ = nullptr;
   // Where the engine is made from the message loop, after a wait.
@@ -627,7 +585,6 @@ class WebView2PageViews final : public PageViews {
   // Whether an engine ever ran; the retries of making the next one.
   bool engine_made_ = false;
   int engine_retries_ = 0;
-  EngineRecovery engine_recovery_;
   bool told_given_up_ = false;
   std::array<View, 3> views_;
 };

@@ -7,10 +7,9 @@
 
 #include <array>
 #include <chrono>
-#include <cstdint>
 #include <optional>
 
-namespace skrivo::windows_platform {
+namespace skrivo::pages {
 
 using RecoveryClock = std::chrono::steady_clock;
 
@@ -18,6 +17,7 @@ using RecoveryClock = std::chrono::steady_clock;
 inline constexpr int kRecoveriesPerWindow = 3;
 inline constexpr std::chrono::seconds kRecoveryWindow{60};
 
+// browser_exited: the engine itself ended, with every view; view_not_made: it could not make a view.
 enum class EngineTrouble { browser_exited, view_not_made, renderer_exited, renderer_unresponsive, other };
 // give_up_*: past the bound (or given up before): no more recovery; what waits for the pages is
 // let go and the user is told.
@@ -63,11 +63,8 @@ FailedLoad after_failed_load(ViewRecovery& view, RecoveryClock::time_point now);
 // again.
 void page_loaded(ViewRecovery& view);
 
-// Whether making the engine failed only because its user data folder is held by a browser that is
-// ending or runs with other options: worth another try shortly.
-bool engine_folder_busy(std::uint32_t result);
 // The wait before retry number `retry` (1 for the first) of making the engine; nothing once the
 // retries are spent.
 std::optional<std::chrono::milliseconds> engine_retry_delay(int retry);
 
-}  // namespace skrivo::windows_platform
+}  // namespace skrivo::pages

@@ -1,13 +1,9 @@
-#include "page_recovery.hpp"
+#include "desktop/page_recovery.hpp"
 
 #include <algorithm>
 
-namespace skrivo::windows_platform {
+namespace skrivo::pages {
 namespace {
-
-// HRESULT_FROM_WIN32 of ERROR_INVALID_STATE and of ERROR_BUSY.
-constexpr std::uint32_t kInvalidState = 0x8007139F;
-constexpr std::uint32_t kBusy = 0x800700AA;
 
 constexpr std::chrono::milliseconds kFirstRetryDelay{250};
 constexpr int kEngineRetries = 5;
@@ -71,11 +67,9 @@ void page_loaded(ViewRecovery& view) {
   view.retried_load = false;
 }
 
-bool engine_folder_busy(std::uint32_t result) { return result == kInvalidState || result == kBusy; }
-
 std::optional<std::chrono::milliseconds> engine_retry_delay(int retry) {
   if (retry < 1 || retry > kEngineRetries) return std::nullopt;
   return kFirstRetryDelay * (1 << (retry - 1));
 }
 
-}  // namespace skrivo::windows_platform
+}  // namespace skrivo::pages
