@@ -1,5 +1,7 @@
 // The page host: what each engine report costs the pages, told through a fake engine and hooks.
 
+#include "desktop/page_host.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "desktop/dev_pages.hpp"
-#include "desktop/page_host.hpp"
 
 namespace skrivo::pages {
 namespace {
@@ -16,16 +17,17 @@ namespace {
 struct Recorder {
   std::vector<std::string> done;
   bool views = true;  // whether the windows have views to reload
-  platform::PageHooks hooks{
-      "", nullptr, [this](WindowLabel label) { done.push_back("loaded " + name(label)); },
-      [this](WindowLabel label) { done.push_back("reset " + name(label)); }};
-  PageHost host{hooks, PageEngine{[this](WindowLabel label) {
-                                    if (!views) return false;
-                                    done.push_back("reload " + name(label));
-                                    return true;
-                                  },
-                                  [this] { done.push_back("drop"); }, [this] { done.push_back("start"); },
-                                  [this](const std::string& what) { done.push_back("tell " + what); }}};
+  platform::PageHooks hooks{"", nullptr,
+                            [this](WindowLabel label) { done.push_back("loaded " + name(label)); },
+                            [this](WindowLabel label) { done.push_back("reset " + name(label)); }};
+  PageHost host{hooks,
+                PageEngine{[this](WindowLabel label) {
+                             if (!views) return false;
+                             done.push_back("reload " + name(label));
+                             return true;
+                           },
+                           [this] { done.push_back("drop"); }, [this] { done.push_back("start"); },
+                           [this](const std::string& what) { done.push_back("tell " + what); }}};
 
   static std::string name(WindowLabel label) { return std::string(window_name(label)); }
 };
@@ -39,7 +41,9 @@ TEST(PageHost, EachReportCostsOnlyWhatItShould) {
     bool views = true;
   };
   const std::vector<Case> cases{
-      {"a loaded page lets its events go", [](PageHost& h) { h.load_finished(L::settings); }, {"loaded settings"}},
+      {"a loaded page lets its events go",
+       [](PageHost& h) { h.load_finished(L::settings); },
+       {"loaded settings"}},
       {"a dead renderer reloads its own view alone",
        [](PageHost& h) { h.trouble(L::popup, EngineTrouble::renderer_exited); },
        {"reload popup", "reset popup"}},
@@ -62,13 +66,16 @@ TEST(PageHost, EachReportCostsOnlyWhatItShould) {
          h.load_failed(L::popup);
        },
        {"reload popup", "loaded popup", "reload popup"}},
-      {"a failed load without a view is let go", [](PageHost& h) { h.load_failed(L::settings); },
-       {"loaded settings"}, false},
+      {"a failed load without a view is let go",
+       [](PageHost& h) { h.load_failed(L::settings); },
+       {"loaded settings"},
+       false},
       {"a dead engine is dropped and started again, every page held",
        [](PageHost& h) { h.trouble(L::panel, EngineTrouble::browser_exited); },
        {"drop", "reset popup", "reset panel", "reset settings", "start"}},
       {"reports of an engine dropped before change nothing",
-       [](PageHost& h) { h.trouble(L::panel, EngineTrouble::renderer_exited, false); }, {}},
+       [](PageHost& h) { h.trouble(L::panel, EngineTrouble::renderer_exited, false); },
+       {}},
       {"an engine given up lets every page go and says why",
        [](PageHost& h) { h.give_up_engine("no runtime"); },
        {"drop", "loaded popup", "loaded panel", "loaded settings",
@@ -92,8 +99,10 @@ TEST(PageHost, AViewPastItsBoundIsGivenUpAloneAndItsEventsLetGo) {
   }
   recorder.done.clear();
   recorder.host.trouble(WindowLabel::popup, EngineTrouble::renderer_exited);
-  EXPECT_EQ(recorder.done, (std::vector<std::string>{
-                               "loaded popup", "tell Skrivo's popup window keeps failing, so Skrivo stopped reloading it."}));
+  EXPECT_EQ(recorder.done,
+            (std::vector<std::string>{
+                "loaded popup",
+                "tell Skrivo's popup window keeps failing, so Skrivo stopped reloading it."}));
   recorder.done.clear();
   recorder.host.trouble(WindowLabel::settings, EngineTrouble::renderer_exited);
   EXPECT_EQ(recorder.done, (std::vector<std::string>{"reload settings", "reset settings"}));
@@ -113,7 +122,8 @@ TEST(PageHost, EachWindowHasItsPageAndEventsReachTheListenersWithTheirAnswers) {
        R"(window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__("selection", {"state":{"a":1}});)"},
       // Anything but an object is no answers; a name cannot break out of its string.
       {"shown", "[1]", R"(window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__("shown", null);)"},
-      {"x\");alert(1);(\"", "", R"(window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__("x\");alert(1);(\"", null);)"},
+      {"x\");alert(1);(\"", "",
+       R"(window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__("x\");alert(1);(\"", null);)"},
   };
   for (const Case& c : cases) EXPECT_EQ(event_script(c.event, c.answers), c.script) << c.event;
 }

@@ -8,13 +8,15 @@
 
 namespace skrivo::pages {
 
-std::string page_file(WindowLabel label) { return std::string(window_name(label)) + ".html"; }
+std::string page_file(WindowLabel label) {
+  return std::string(window_name(label)) + ".html";
+}
 
 std::string event_script(std::string_view event, std::string_view early_answers) {
   Json answers = Json::parse(early_answers, nullptr, /*allow_exceptions=*/false);
   if (!answers.is_object()) answers = nullptr;
-  return "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(std::string(event)).dump() + ", " +
-         answers.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+  return "window.__SKRIVO_EMIT__ && window.__SKRIVO_EMIT__(" + Json(std::string(event)).dump() +
+         ", " + answers.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
 }
 
 std::string page_policy(std::string_view policy, bool from_dev_server) {
@@ -37,7 +39,8 @@ void PageHost::load_failed(WindowLabel label) {
       if (engine_.reload(label)) return;
       break;
     case FailedLoad::give_up:
-      engine_.tell_given_up("Skrivo's " + name + " window keeps failing to load, so Skrivo stopped loading it.");
+      engine_.tell_given_up("Skrivo's " + name +
+                            " window keeps failing to load, so Skrivo stopped loading it.");
       break;
     case FailedLoad::let_go:
       break;
@@ -49,7 +52,8 @@ void PageHost::load_failed(WindowLabel label) {
 
 void PageHost::trouble(WindowLabel label, EngineTrouble trouble, bool current_engine) {
   const std::string name(window_name(label));
-  switch (recovery_for(trouble, current_engine, view(label), engine_recovery_, RecoveryClock::now())) {
+  switch (
+      recovery_for(trouble, current_engine, view(label), engine_recovery_, RecoveryClock::now())) {
     case Recovery::nothing:
       return;
     case Recovery::reload_view:
@@ -59,7 +63,8 @@ void PageHost::trouble(WindowLabel label, EngineTrouble trouble, bool current_en
     case Recovery::give_up_view:
       SKRIVO_TRACE("page %s is given up", name.c_str());
       hooks_.loaded(label);
-      engine_.tell_given_up("Skrivo's " + name + " window keeps failing, so Skrivo stopped reloading it.");
+      engine_.tell_given_up("Skrivo's " + name +
+                            " window keeps failing, so Skrivo stopped reloading it.");
       return;
     case Recovery::restart_engine:
       // The engine is gone with every view: a new one loads the pages anew.

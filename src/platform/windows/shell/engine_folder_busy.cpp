@@ -9,6 +9,8 @@ constexpr std::uint32_t kBusy = 0x800700AA;
 
 }  // namespace
 
-bool engine_folder_busy(std::uint32_t result) { return result == kInvalidState || result == kBusy; }
+bool engine_folder_busy(std::uint32_t result) {
+  return result == kInvalidState || result == kBusy;
+}
 
 }  // namespace skrivo::windows_platform
