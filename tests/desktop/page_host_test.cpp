@@ -47,6 +47,13 @@ TEST(PageHost, EachReportCostsOnlyWhatItShould) {
       {"a dead renderer reloads its own view alone",
        [](PageHost& h) { h.trouble(L::popup, EngineTrouble::renderer_exited); },
        {"reload popup", "reset popup"}},
+      {"the pages' shared process ends: each view reloads once, its events held until it loads",
+       [](PageHost& h) {
+         for (WindowLabel each : kAllWindows) h.trouble(each, EngineTrouble::renderer_exited);
+         for (WindowLabel each : kAllWindows) h.load_finished(each);
+       },
+       {"reload popup", "reset popup", "reload panel", "reset panel", "reload settings", "reset settings",
+        "loaded popup", "loaded panel", "loaded settings"}},
       {"a hung page reloads once until it loads",
        [](PageHost& h) {
          h.trouble(L::panel, EngineTrouble::renderer_unresponsive);
@@ -106,6 +113,31 @@ TEST(PageHost, AViewPastItsBoundIsGivenUpAloneAndItsEventsLetGo) {
   recorder.done.clear();
   recorder.host.trouble(WindowLabel::settings, EngineTrouble::renderer_exited);
   EXPECT_EQ(recorder.done, (std::vector<std::string>{"reload settings", "reset settings"}));
+}
+
+// The three pages share one web process, so each of its ends costs every view one reload,
+// counted against that view's own bound: the views are given up together only past it.
+TEST(PageHost, TheSharedProcessEndingCountsOnceAgainstEachViewsBound) {
+  Recorder recorder;
+  const std::vector<std::string> each_reloads{"reload popup",  "reset popup",    "reload panel",
+                                              "reset panel",   "reload settings", "reset settings",
+                                              "loaded popup",  "loaded panel",    "loaded settings"};
+  const auto process_ends = [&] {
+    recorder.done.clear();
+    for (WindowLabel each : kAllWindows) recorder.host.trouble(each, EngineTrouble::renderer_exited);
+    for (WindowLabel each : kAllWindows) recorder.host.load_finished(each);
+  };
+  for (int i = 0; i < kRecoveriesPerWindow; ++i) {
+    process_ends();
+    EXPECT_EQ(recorder.done, each_reloads) << "end " << i + 1;
+  }
+  process_ends();
+  EXPECT_EQ(recorder.done,
+            (std::vector<std::string>{
+                "loaded popup", "tell Skrivo's popup window keeps failing, so Skrivo stopped reloading it.",
+                "loaded panel", "tell Skrivo's panel window keeps failing, so Skrivo stopped reloading it.",
+                "loaded settings", "tell Skrivo's settings window keeps failing, so Skrivo stopped reloading it.",
+                "loaded popup", "loaded panel", "loaded settings"}));
 }
 
 TEST(PageHost, EachWindowHasItsPageAndEventsReachTheListenersWithTheirAnswers) {

@@ -1,8 +1,9 @@
-// The page module: WebKitGTK views, each in a web process of its own, one content manager per
-// window so that a call's window is known from the handler it arrives on, pages served from the
-// built-in table (or Vite's server in a development build). What happens to a page (loaded, failed
-// to load, its web process ended or stopped answering) is told to the core's page host, which
-// holds events until the page has loaded and decides what is loaded again. Nothing but our pages
+// The page module: WebKitGTK views in one shared web process, one content manager per window so
+// that a call's window is known from the handler it arrives on, pages served from the built-in
+// table (or Vite's server in a development build). What happens to a page (loaded, failed to load,
+// its web process ended or stopped answering) is told to the core's page host, which holds events
+// until the page has loaded and decides what is loaded again; the shared process ending is told
+// by each view, and each reloads its own page. Nothing but our pages
 // is ever shown: other addresses, new windows and dropped links are refused, and only our pages
 // get the bridge and are heard.
 
@@ -77,8 +78,8 @@ class WebKitPageViews final : public PageViews {
  public:
   explicit WebKitPageViews(PageViewsHooks hooks)
       : hooks_(std::move(hooks)),
-        // WebKitGTK reports no end of the engine as a whole, only of each page's process: there
-        // is nothing to drop, and starting again loads every page again.
+        // WebKitGTK reports no end of the engine as a whole, only each view's loss of the web
+        // process: there is nothing to drop, and starting again loads every page again.
         host_(hooks_, pages::PageEngine{[this](WindowLabel label) { return reload(label); }, [] {},
                                         [this] {
                                           for (WindowLabel label : kAllWindows) reload(label);
@@ -137,6 +138,7 @@ class WebKitPageViews final : public PageViews {
   PageViewsHooks hooks_;
   pages::PageHost host_;
   WebKitWebContext* context_ = nullptr;
+  WebKitWebView* first_view_ = nullptr;
   std::array<Slot, 3> slots_;
   bool told_given_up_ = false;
 };
@@ -165,12 +167,18 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   WebKitSettings* initial = webkit_settings_new_with_settings(
       "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-developer-extras", FALSE, "javascript-can-access-clipboard", FALSE, nullptr);
-  // A web process for each page: one that ends or hangs costs only its own page a reload.
-  GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                        "user-content-manager", content, "settings", initial, nullptr));
+  // One web process for all three pages, each with its own content manager: a process for each
+  // page costs about 60 MB more. When it ends, every view says so and reloads its page.
+  GObject* view =
+      first_view_
+          ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                  "user-content-manager", content, "settings", initial, nullptr))
+          : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                  "user-content-manager", content, "settings", initial, nullptr));
   g_object_unref(initial);
   g_object_unref(content);  // the view holds it from here on
   slot.view = WEBKIT_WEB_VIEW(view);
+  if (!first_view_) first_view_ = slot.view;
   // SKRIVO_TRACE=1 shows the pages' console and load failures; they never hold a secret.
   if (tracing()) {
     webkit_settings_set_enable_write_console_messages_to_stdout(
@@ -320,6 +328,7 @@ void WebKitPageViews::on_responsive_changed(GObject* view, GParamSpec*, gpointer
 
 void WebKitPageViews::on_view_destroyed(GtkWidget*, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
+  if (slot.view == slot.owner->first_view_) slot.owner->first_view_ = nullptr;
   slot.view = nullptr;  // only when the windows go: nobody is told any more
 }
 
