@@ -11,6 +11,8 @@ With name parts, only the cases whose names contain one of them run, after the f
 (which every case needs).
 """
 
+import functools
+import http.server
 import json
 import os
 import re
@@ -19,6 +21,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 import urllib.request
@@ -662,36 +665,92 @@ def web_processes(pid):
     return sorted(found)
 
 
-def a_page_whose_web_process_ends_reloads_alone(desktop, program):
-    # Each page has a web process of its own. Each is ended in turn: the trace
-    # names the page that lost it, that page alone loads again, and the card still works after.
+PAGES = ("popup", "panel", "settings")
+
+
+def reloads_of_each_page(trace):
+    """How many times the trace says each page loaded again after losing its web process."""
+    return {page: trace.count(f"] page {page} reloads after its renderer failed\n") for page in PAGES}
+
+
+def the_pages_web_process_ends_and_each_page_reloads_once(desktop, program):
+    # The three pages share one web process. Once it ends, the trace has each page lose it and
+    # load again once, nothing more a few seconds on, and the card still works after.
     processes = web_processes(program.process.pid)
-    assert len(processes) == 3, f"a web process per page: {processes}"
-    pages = ("popup", "panel", "settings")
-    ended_pages = []
-    for pid in processes:
-        before = len(program.trace())
-        os.kill(pid, signal.SIGKILL)
-        ended = wait_for("the page whose web process ended", lambda: re.findall(
-            r"\] page (\w+): its web process (?:crashed|exceeded its memory limit|was ended)\n",
-            program.trace()[before:]))
-        page = ended[0]
+    assert len(processes) == 1, f"one web process for the three pages: {processes}"
+    before = len(program.trace())
+    os.kill(processes[0], signal.SIGKILL)
+    for page in PAGES:
         wait_for(f"the {page} page loaded again",
                  lambda: f"page skrivo://app/{page}.html: load event 3\n" in program.trace()[before:], timeout=20)
-        time.sleep(1.0)  # what else would have happened by now
-        since = program.trace()[before:]
-        assert ended == [page], f"one page lost its process: {ended}"
-        assert f"] page {page} reloads after its renderer failed\n" in since, since[-2000:]
-        others = [other for other in pages if other != page and f"skrivo://app/{other}.html: load event" in since]
-        assert not others, f"the {page} page's process ended, and {others} loaded again too"
-        ended_pages.append(page)
-    assert sorted(ended_pages) == sorted(pages), ended_pages
+    time.sleep(3.0)  # a reload loop would have shown by now
+    since = program.trace()[before:]
+    ended = re.findall(r"\] page (\w+): its web process (?:crashed|exceeded its memory limit|was ended)\n", since)
+    assert sorted(ended) == sorted(PAGES), f"each page told of the end once: {ended}"
+    assert reloads_of_each_page(since) == {page: 1 for page in PAGES}, since[-2000:]
+    loads = {page: since.count(f"page skrivo://app/{page}.html: load event 3\n") for page in PAGES}
+    assert loads == {page: 1 for page in PAGES}, f"each page loaded again once: {loads}"
+    assert "the web engine ended" not in since and "given up" not in since, since[-2000:]
     assert program.process.poll() is None
     fixture(desktop, "--select", "box", accessible=False)
     press_shortcut_and_wait_for_card(desktop)
     word = add_from_card(desktop, "box")
     assert word["headword"] == "box", word
     wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+
+
+class PagesServerFailingOnce:
+    """Stands in for the pages' development server (the program's SKRIVO_PAGES=dev): serves the
+    built pages with this run's token, and answers the first request of `page` with a 503."""
+
+    def __init__(self, page, token):
+        failing = [f"/{page}"]
+        self.failed = []
+        outer = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def end_headers(self):
+                self.send_header("X-Skrivo-Pages-Token", token)
+                super().end_headers()
+
+            def do_GET(self):
+                if self.path in failing:
+                    failing.remove(self.path)
+                    outer.failed.append(self.path)
+                    self.send_error(503)
+                    return
+                super().do_GET()
+
+            def log_message(self, *_):
+                pass
+
+        serve = functools.partial(Handler, directory=os.path.join(BUILD, "web/dist"))
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 1420), serve)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def a_page_whose_load_fails_loads_again_alone(desktop):
+    # A page's load that fails once is tried again once: that page alone loads again.
+    token = os.urandom(16).hex()
+    server = PagesServerFailingOnce("panel.html", token)
+    try:
+        program = Program(desktop, SKRIVO_PAGES="dev", SKRIVO_PAGES_TOKEN=token)
+        program.wait_ready()
+        time.sleep(2.0)  # a second retry would have shown by now
+        trace = program.trace()
+        assert server.failed == ["/panel.html"], server.failed
+        assert trace.count("] page panel failed to load\n") == 1, trace[-3000:]
+        assert trace.count("] page panel loads again after its load failed\n") == 1, trace[-3000:]
+        retried = re.findall(r"\] page (\w+) (?:loads again after its load failed|reloads after its renderer failed)\n",
+                             trace)
+        assert retried == ["panel"], f"only the panel loaded again: {retried}"
+        assert program.quit_from_tray() == 0
+    finally:
+        server.close()
 
 
 def quit_ends_with_zero(desktop, program):
@@ -840,14 +899,16 @@ def main():
             case("typed word opens the card by the tray", typed_word_opens_the_card_by_the_tray)
             case("a word added offline reaches the service", a_word_added_offline_reaches_the_service)
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
-            case("a page whose web process ends reloads alone", a_page_whose_web_process_ends_reloads_alone, program)
+            case("the pages' web process ends and each page reloads once",
+                 the_pages_web_process_ends_and_each_page_reloads_once, program)
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             started.clear()  # ended on purpose
+            case("a page whose load fails once loads again alone", a_page_whose_load_fails_loads_again_alone)
             case("a shortcut held by another program", shortcut_held_by_another_program)
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
             case("sign out clears the keyring", sign_out_clears_the_keyring)  # the last: it ends the session
         else:
-            cases.failed += 19
+            cases.failed += 20
     finally:
         code = cases.close()
     return code

@@ -110,12 +110,15 @@ class WebKitPageViews final : public PageViews {
     bool load_failed = false;  // the load under way failed
   };
 
+  // The page's address, not the view's reload: after a failed load the view holds no document of
+  // ours to reload.
   bool reload(WindowLabel label) {
     Slot& slot = slots_[index_of(label)];
     if (!slot.view) return false;
-    webkit_web_view_reload(slot.view);
+    webkit_web_view_load_uri(slot.view, page_uri(label).c_str());
     return true;
   }
+  static std::string page_uri(WindowLabel label) { return std::string(kPageOrigin) + "/" + pages::page_file(label); }
   // Said once, however many pages are given up.
   void tell_given_up(const std::string& what) {
     g_printerr("%s\n", what.c_str());
@@ -210,8 +213,7 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(slot.view));
   gtk_widget_show(GTK_WIDGET(slot.view));
 
-  const std::string uri = std::string(kPageOrigin) + "/" + pages::page_file(label);
-  webkit_web_view_load_uri(slot.view, uri.c_str());
+  webkit_web_view_load_uri(slot.view, page_uri(label).c_str());
   return {};
 }
 
@@ -304,11 +306,12 @@ void WebKitPageViews::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpo
 gboolean WebKitPageViews::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
                                          gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
-  if (!load_stopped_by_us(error)) {
-    slot.load_failed = true;
-    SKRIVO_TRACE("page %s failed to load", std::string(window_name(slot.label)).c_str());
-  }
-  return FALSE;
+  if (load_stopped_by_us(error)) return FALSE;
+  slot.load_failed = true;
+  SKRIVO_TRACE("page %s failed to load", std::string(window_name(slot.label)).c_str());
+  // No error page of the engine's: its load would count as the page loading, and the host
+  // decides what loads next.
+  return TRUE;
 }
 
 void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
