@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "autostart_entry.hpp"
+#include "browser_launch_entries.hpp"
 #include "capture/atspi_focus.hpp"
 #include "capture/x11_hotkeys.hpp"
 #include "capture/x11_selection_reader.hpp"
@@ -29,9 +30,9 @@ namespace {
 using namespace skrivo;
 using namespace skrivo::linux_platform;
 
-// The reader's whole search on the accessibility bus is bounded at 600 ms; a busy main thread
-// may add a little before it starts.
-constexpr std::chrono::milliseconds kAccessibleWait{800};
+// The press's whole wait for the bus, the list of applications made at the press included: a
+// read that the main thread has not finished by then is not waited for.
+constexpr std::chrono::milliseconds kAccessibleWait = platform::kMostBusWait;
 
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -43,6 +44,12 @@ std::filesystem::path executable_path() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : path;
+}
+
+std::vector<std::filesystem::path> system_data_folders() {
+  std::vector<std::filesystem::path> folders;
+  for (const gchar* const* folder = g_get_system_data_dirs(); *folder != nullptr; ++folder) folders.emplace_back(*folder);
+  return folders;
 }
 
 std::filesystem::path autostart_entry_path(platform::System& system) {
@@ -139,6 +146,7 @@ int main(int argc, char** argv) {
                     [pressed](std::uint32_t time) { pressed(platform::ActivationToken{time}); });
               },
           .tray = &LinuxTray::create,
+          .browsers = [] { return std::make_unique<BrowserLaunchEntries>(system_data_folders(), g_get_user_data_dir()); },
       },
       stop);
   if (!desktop) return 0;

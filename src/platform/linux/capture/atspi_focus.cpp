@@ -353,6 +353,88 @@ AtspiAccessible* focused_of(AtspiAccessible* app, Search& search) {
   return nullptr;
 }
 
+
+// The first selection of an object's text, with the object and its role.
+struct Selected {
+  Ref<AtspiAccessible> holder;
+  Ref<AtspiText> text;
+  gint start = 0;
+  gint end = 0;
+  AtspiRole role = ATSPI_ROLE_INVALID;
+};
+
+// Where a web page's text holds another object, its text has one character in its place (the
+// embedded-object mark), and the object behind it is reached through the text's links.
+constexpr guint kEmbeddedObjectMark = 0xFFFC;
+// A document's selection stands on its paragraph, a list's on its item and then on the item's text.
+constexpr int kMostEmbeddedHops = 4;
+
+std::optional<Selected> first_selection(Ref<AtspiAccessible> holder, AtspiRole role) {
+  Selected out{std::move(holder), nullptr, 0, 0, role};
+  out.text.reset(atspi_accessible_get_text_iface(out.holder.get()));
+  if (!out.text) return std::nullopt;
+  GError* error = nullptr;
+  AtspiRange* range = atspi_text_get_selection(out.text.get(), 0, &error);
+  if (error != nullptr || range == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return std::nullopt;
+  }
+  out.start = range->start_offset;
+  out.end = range->end_offset;
+  g_free(range);
+  if (out.end <= out.start) return std::nullopt;
+  return out;
+}
+
+// The object that stands at a character of a text, through its link there.
+AtspiAccessible* embedded_object_at(AtspiAccessible* holder, gint offset) {
+  Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(holder));
+  if (!hypertext) return nullptr;
+  GError* error = nullptr;
+  const gint index = atspi_hypertext_get_link_index(hypertext.get(), offset, &error);
+  if (error != nullptr || index < 0) {
+    if (error != nullptr) g_error_free(error);
+    return nullptr;
+  }
+  Ref<AtspiHyperlink> link(atspi_hypertext_get_link(hypertext.get(), index, &error));
+  if (error != nullptr || !link) {
+    if (error != nullptr) g_error_free(error);
+    return nullptr;
+  }
+  AtspiAccessible* object = atspi_hyperlink_get_object(link.get(), 0, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return nullptr;
+  }
+  return object;
+}
+
+// The selection of the holder's text, followed down where it starts on an embedded object: a web
+// browser's document reports its selection over the mark of the paragraph that holds the words.
+// Nothing when the words were not reached.
+std::optional<Selected> selection_in(Ref<AtspiAccessible> holder, AtspiRole role) {
+  std::optional<Selected> found = first_selection(std::move(holder), role);
+  for (int hop = 0; found; ++hop) {
+    GError* error = nullptr;
+    const guint first = atspi_text_get_character_at_offset(found->text.get(), found->start, &error);
+    if (error != nullptr) {
+      g_error_free(error);
+      return std::nullopt;
+    }
+    if (first != kEmbeddedObjectMark) return found;
+    if (hop == kMostEmbeddedHops) return std::nullopt;
+    Ref<AtspiAccessible> inner(embedded_object_at(found->holder.get(), found->start));
+    if (!inner) return std::nullopt;
+    const AtspiRole inner_role = atspi_accessible_get_role(inner.get(), &error);
+    if (error != nullptr) {
+      g_error_free(error);
+      return std::nullopt;
+    }
+    if (inner_role == ATSPI_ROLE_PASSWORD_TEXT) return Selected{std::move(inner), nullptr, 0, 0, inner_role};
+    found = first_selection(std::move(inner), inner_role);
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 // Toolkits that do not report paragraphs still give their whole text.
@@ -483,19 +565,18 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
       return out;
     }
   }
-  Ref<AtspiText> text(atspi_accessible_get_text_iface(holder.get()));
-  if (!text) return std::nullopt;
-  AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
-  if (error != nullptr || range == nullptr) {
-    if (error != nullptr) g_error_free(error);
-    return std::nullopt;
+  std::optional<Selected> selected_range = selection_in(std::move(holder), role);
+  if (!selected_range) return std::nullopt;
+  if (selected_range->role == ATSPI_ROLE_PASSWORD_TEXT) {
+    out.password = true;
+    return out;
   }
-  const gint start = range->start_offset;
-  const gint end = range->end_offset;
-  g_free(range);
-  if (end <= start) return std::nullopt;
+  role = selected_range->role;
+  AtspiText* const text = selected_range->text.get();
+  const gint start = selected_range->start;
+  const gint end = selected_range->end;
   // Offsets count characters: a character is at most two UTF-16 units, so this many is enough.
-  gchar* selected = atspi_text_get_text(text.get(), start, std::min<gint>(end, start + static_cast<gint>(kSelectionUnits)),
+  gchar* selected = atspi_text_get_text(text, start, std::min<gint>(end, start + static_cast<gint>(kSelectionUnits)),
                                         &error);
   if (error != nullptr || selected == nullptr) {
     if (error != nullptr) g_error_free(error);
@@ -506,11 +587,11 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   g_free(selected);
 
   if (role == ATSPI_ROLE_PAGE) {
-    out.context = laid_out_context(text.get(), start, end);
+    out.context = laid_out_context(text, start, end);
     return out;
   }
   AtspiTextRange* paragraph =
-      atspi_text_get_string_at_offset(text.get(), start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
+      atspi_text_get_string_at_offset(text, start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
   if (error != nullptr) {
     g_error_free(error);
   } else if (paragraph != nullptr) {
@@ -520,7 +601,7 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
     g_free(paragraph->content);
     g_free(paragraph);
   }
-  if (!out.context) out.context = paragraph_from_whole_text(text.get(), start);
+  if (!out.context) out.context = paragraph_from_whole_text(text, start);
   return out;
 }
 

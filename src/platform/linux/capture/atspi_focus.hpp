@@ -9,14 +9,18 @@
 
 namespace skrivo::platform {
 
+// A press waits for the accessibility bus no longer than this; past it, the press goes on with
+// what the display server holds. Focus is followed as it moves, so a press only reads what is
+// already known: a few milliseconds in the applications measured.
+inline constexpr std::chrono::milliseconds kMostBusWait{100};
+
 // Asks the application of the process for its focused accessible. Nothing when there is no
 // accessibility bus, the application is not on it, or no focused text was found. Each call on
 // the bus is bounded by `call_limit`, and the whole search by `total_limit`. Calls are made one
 // capture at a time, on the thread that runs GTK's own accessibility bridge in this process (the
 // main thread), since the library and its bus connection are shared with it.
 std::optional<AccessibleSelection> read_accessible_selection(
-    int pid, std::chrono::milliseconds call_limit = std::chrono::milliseconds(250),
-    std::chrono::milliseconds total_limit = std::chrono::milliseconds(600));
+    int pid, std::chrono::milliseconds call_limit = kMostBusWait, std::chrono::milliseconds total_limit = kMostBusWait);
 
 // Follows the focus on the bus from now on, so that a read finds what each application last
 // focused without asking for it. On the thread of the reads.
@@ -25,7 +29,7 @@ void follow_accessible_focus();
 // Lists the applications on the bus with their processes, for a read that follows within half a
 // second: made at the press, while the application in front is still being found, it takes the
 // registry's round trips off the read's way. On the same thread as the reads, with the same limits.
-void list_accessible_applications(std::chrono::milliseconds call_limit = std::chrono::milliseconds(250),
-                                  std::chrono::milliseconds total_limit = std::chrono::milliseconds(600));
+void list_accessible_applications(std::chrono::milliseconds call_limit = kMostBusWait,
+                                  std::chrono::milliseconds total_limit = kMostBusWait);
 
 }  // namespace skrivo::platform
