@@ -29,6 +29,7 @@ const std::map<std::string, std::array<bool, 3>> kExpectedGrants = {
     {"get_settings", {false, false, true}},
     {"set_shortcut", {false, false, true}},
     {"set_start_on_login", {false, false, true}},
+    {"set_read_in_browsers", {false, false, true}},
     {"app_info", {false, false, true}},
     {"disconnect", {false, false, true}},
 };
@@ -43,17 +44,18 @@ const std::map<std::string, std::string> kValidArguments = {
     {"accessibility", R"({"request":true})"},
     {"set_shortcut", R"({"shortcut":"Alt+K"})"},
     {"set_start_on_login", R"({"on":false})"},
+    {"set_read_in_browsers", R"({"on":false})"},
     {"panel_add", R"({"text":"word"})"},
     {"open_web", R"({"wordId":null})"},
 };
 
-TEST(CommandGate, TheTableHoldsExactlyTheTwentyTwoCommands) {
+TEST(CommandGate, TheTableHoldsExactlyTheTwentyThreeCommands) {
   std::set<std::string> names;
   for (const CommandRule& command : command_table()) names.insert(std::string(command.name));
   std::set<std::string> expected;
   for (const auto& [name, grants] : kExpectedGrants) expected.insert(name);
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(command_table().size(), 22u);
+  EXPECT_EQ(command_table().size(), 23u);
 }
 
 TEST(CommandGate, GrantsEveryWindowExactlyItsCommands) {

@@ -24,7 +24,7 @@ TEST_F(Commands, GetSettingsAnswersInMemberOrder) {
   auto answer = call(WindowLabel::settings, "get_settings");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->dump(),
-            R"({"shortcut":"CommandOrControl+Shift+L","startOnLogin":true,"developmentBuild":true})");
+            R"({"shortcut":"CommandOrControl+Shift+L","startOnLogin":true,"readInBrowsers":false,"developmentBuild":true,"browsersOffered":true})");
 }
 
 TEST_F(Commands, SetNotebookChecksTheIdSavesAndTellsThePages) {
@@ -105,6 +105,28 @@ TEST_F(Commands, StartOnLoginFollowsTheSettingButADevelopmentBuildNeverAddsItsel
   EXPECT_FALSE(fake.login_item.enabled);
   EXPECT_FALSE(file_settings()->start_on_login);
   EXPECT_TRUE(fake.shell.events.empty());
+}
+
+// The browsers are asked before the setting is saved: a refusal leaves it as it was.
+TEST_F(Commands, ReadingInBrowsersAsksTheBrowsersThenSaves) {
+  auto on = call(WindowLabel::settings, "set_read_in_browsers", R"({"on":true})");
+  ASSERT_TRUE(on);
+  EXPECT_EQ(*on, true);
+  EXPECT_TRUE(fake.browsers.asked);
+  EXPECT_TRUE(file_settings()->read_in_browsers);
+
+  fake.browsers.refuse = true;
+  auto refused = call(WindowLabel::settings, "set_read_in_browsers", R"({"on":false})");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "error");
+  EXPECT_TRUE(file_settings()->read_in_browsers);
+
+  fake.browsers.refuse = false;
+  fake.browsers.offer = false;
+  const int applied = fake.browsers.applied;
+  ASSERT_FALSE(call(WindowLabel::settings, "set_read_in_browsers", R"({"on":false})"));
+  EXPECT_EQ(fake.browsers.applied, applied);
+  EXPECT_EQ(call(WindowLabel::settings, "get_settings")->at("browsersOffered"), false);
 }
 
 TEST_F(Commands, StartOnLoginInADevelopmentBuildSavesButAddsNothing) {

@@ -50,6 +50,20 @@ TEST(SettingsFile, ReadsBackWhatItWrites) {
   EXPECT_EQ(settings_from_file(std::move(*content), Settings{}), tricky_settings());
 }
 
+// Off, the file is what versions without the setting wrote, and read it back as off.
+TEST(SettingsFile, ReadingInBrowsersIsWrittenLastAndOnlyWhileOn) {
+  Settings settings = tricky_settings();
+  settings.read_in_browsers = true;
+  const std::string text = format_settings(settings);
+  EXPECT_TRUE(text.ends_with("],\n  \"readInBrowsers\": true\n}")) << text;
+  auto content = parse_settings(text);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(settings_from_file(std::move(*content), Settings{}), settings);
+
+  settings.read_in_browsers = false;
+  EXPECT_EQ(format_settings(settings), read_data("settings_tricky.json"));
+}
+
 TEST(SettingsFile, MissingMembersComeFromTheDefaultsAndUnknownOnesAreSkipped) {
   Settings defaults;
   defaults.device_id = "fresh";
@@ -92,6 +106,7 @@ TEST(SettingsFile, DamagedFilesAreRecognised) {
       R"({"shortcut":null})",
       R"({"startOnLogin":"true"})",
       R"({"notebookId":5})",
+      R"({"readInBrowsers":1})",
       R"({"recent":{}})",
       R"({"recent":[null]})",
       R"({"recent":[{"id":"w","headword":"h","notebookId":"n","userId":"u"}]})",

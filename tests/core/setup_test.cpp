@@ -47,6 +47,18 @@ TEST_F(Setup, AStartWithAFileAndAStoredSessionShowsNoWindow) {
   EXPECT_TRUE(fake.login_item.enabled);
 }
 
+// A browser installed since the last start gets asked too; off, the browsers are left alone.
+TEST_F(Setup, TheBrowsersAreAskedAgainAtEachStartWhileTheSettingIsOn) {
+  fake.system.files[kPath] = R"({"readInBrowsers":true})";
+  ASSERT_TRUE(run());
+  EXPECT_EQ(fake.browsers.applied, 1);
+  EXPECT_TRUE(fake.browsers.asked);
+
+  testing::FakePlatform off;
+  ASSERT_TRUE(setup(config, off.services(), SetupSteps{[] { return Status{}; }, [] { return Status{}; }}));
+  EXPECT_EQ(off.browsers.applied, 0);
+}
+
 TEST_F(Setup, ADamagedFileWithoutASessionShowsSettingsAndStillEnablesTheLoginItem) {
   fake.system.files[kPath] = "{";
   ASSERT_TRUE(run());

@@ -16,6 +16,7 @@ import http.server
 import json
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -495,6 +496,61 @@ def a_word_in_a_browser(desktop):
         browser.wait(timeout=10)
 
 
+def a_word_in_a_web_page_with_its_sentence(desktop, program):
+    """With "Read sentences in web browsers" on, the program's own Chromium launcher starts the
+    browser with its pages' text on the accessibility bus, and a word there comes with its sentence.
+    Gives back the program that runs afterwards."""
+    assert program.quit_from_tray() == 0
+    settings_path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "app.skrivo.desktop", "settings.json")
+    with open(settings_path, encoding="utf-8") as file:
+        settings = json.load(file)
+    with open(settings_path, "w", encoding="utf-8") as file:
+        json.dump(settings | {"readInBrowsers": True}, file)
+    program = Program(desktop)
+    program.wait_ready()
+    # Asked at the start, as each start asks while the setting is on.
+    entry_path = os.path.join(desktop.env["XDG_DATA_HOME"], "applications", "chromium.desktop")
+    with open(entry_path) as entry:
+        lines = entry.read().splitlines()
+    assert "X-Skrivo-Reads-Pages=true" in lines, lines
+    command = shlex.split(next(line for line in lines if line.startswith("Exec="))[len("Exec="):])
+    assert "--force-renderer-accessibility=basic" in command, command
+
+    sentence = "The mice had left it alone, and every map was still there."
+    page = os.path.join(desktop.root, "reading.html")
+    with open(page, "w") as out:
+        # The page selects its word itself once it is shown, as a double click would.
+        out.write('<!doctype html><title>reading</title><body style="font:28px sans-serif;margin:40px">'
+                  '<p id="p">Finding the old atlas in a box of cookbooks was pure serendipity. ' + sentence +
+                  '</p><script>addEventListener("load", () => setTimeout(() => {'
+                  'const text = document.getElementById("p").firstChild; const at = text.data.indexOf("mice");'
+                  'const range = document.createRange(); range.setStart(text, at); range.setEnd(text, at + 4);'
+                  'getSelection().removeAllRanges(); getSelection().addRange(range); document.title = "selected";'
+                  '}, 500));</script>')
+    flags = ["--no-sandbox", "--no-first-run", "--disable-gpu", "--disable-sync", "--disable-background-networking",
+             "--disable-component-update", "--user-data-dir=" + os.path.join(desktop.root, "chromium-reading"),
+             "--window-position=0,0", "--window-size=1000,500"]
+    argv = [word for word in command if word not in ("%U", "%u")] + flags + ["file://" + page]
+    browser = desktop.spawn(argv)
+    try:
+        window = wait_for("the page with its word selected", lambda: desktop.visible_windows("^selected"), timeout=40)[0]
+        desktop.run("xdotool", "windowactivate", "--sync", window["id"], check=False)
+        desktop.run("xdotool", "mousemove", str(window["x"] + 500), str(window["y"] + 400))
+        time.sleep(1.0)
+        press_shortcut_and_wait_for_card(desktop)
+        via = wait_for("the capture in the trace", desktop.capture_of_last_press)
+        assert via == "accessibility", (via, desktop.since_last_press())
+        word = add_from_card(desktop, "mice")
+        examples = [e.get("sentence") for m in word.get("meanings", []) for e in m.get("examples", [])]
+        assert sentence in examples, word
+        assert "Seen in Chromium Web Browser" in word.get("memo", ""), word
+        wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+    finally:
+        browser.terminate()
+        browser.wait(timeout=10)
+    return program
+
+
 def shortcut_through_simulated_copy(desktop):
     desktop.set_clipboard("what the user had")
     reader = fixture(desktop, "--select", "mice", "--no-primary", accessible=False)
@@ -901,6 +957,10 @@ def main():
             case("Alt+F4 on the card, then a new press", closing_the_card_keeps_it_for_the_next_press)
             case("the pages' web process ends and each page reloads once",
                  the_pages_web_process_ends_and_each_page_reloads_once, program)
+            reading = case("a word in a web page, with its sentence", a_word_in_a_web_page_with_its_sentence, program)
+            if reading:
+                program = reading
+                started[:] = [program]
             case("quit ends with exit code 0", quit_ends_with_zero, program)
             started.clear()  # ended on purpose
             case("a page whose load fails once loads again alone", a_page_whose_load_fails_loads_again_alone)
@@ -908,7 +968,7 @@ def main():
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
             case("sign out clears the keyring", sign_out_clears_the_keyring)  # the last: it ends the session
         else:
-            cases.failed += 20
+            cases.failed += 21
     finally:
         code = cases.close()
     return code

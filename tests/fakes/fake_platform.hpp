@@ -237,6 +237,22 @@ class FakeShell final : public platform::Shell {
   std::deque<std::function<void()>> queue_;
 };
 
+// Browsers that need asking, and what they were last asked; `refuse` fails the asking.
+class FakeBrowserReading final : public platform::BrowserReading {
+ public:
+  bool offered() const override { return offer; }
+  Status apply(bool on) override {
+    ++applied;
+    if (refuse) return fail("the browsers' entries cannot be written");
+    asked = on;
+    return {};
+  }
+  bool offer = true;
+  bool refuse = false;
+  bool asked = false;
+  int applied = 0;
+};
+
 // Gives the capture it was handed, once per press.
 class FakeSelectionReader final : public platform::SelectionReader {
  public:
@@ -257,9 +273,10 @@ struct FakePlatform {
   ScriptedHttp http;
   FakeShell shell;
   FakeSelectionReader selection;
+  FakeBrowserReading browsers;
 
   platform::Services services() {
-    return {system, credentials, login_item, hotkeys, opener, http, shell, selection};
+    return {system, credentials, login_item, hotkeys, opener, http, shell, selection, browsers};
   }
 };
 

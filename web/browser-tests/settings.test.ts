@@ -54,6 +54,25 @@ describe("settings", () => {
     expect(await page.locator(".who p").allTextContents()).toEqual(["ana@example.com", "ana@example.com"]);
   });
 
+  it("offers reading in web browsers where the browsers need asking, and puts the box back when they cannot be asked", async () => {
+    const page = await openSettings(
+      {
+        state: { ok: snapshot() },
+        get_settings: { ok: { ...settings, readInBrowsers: false, browsersOffered: true } },
+        set_read_in_browsers: [{ ok: true }, { fail: "error" }],
+      },
+      "linux",
+    );
+    const box = page.getByLabel("Read sentences in web browsers");
+    expect(await box.isChecked()).toBe(false);
+    await box.check();
+    await page.getByText("Restart your web browser for this to take effect.").waitFor();
+    expect((await h.calls("set_read_in_browsers"))[0]!.args).toEqual({ on: true });
+    await box.uncheck();
+    await page.getByText("Skrivo could not change how your web browsers start. Try again.").waitFor();
+    expect(await box.isChecked()).toBe(true);
+  });
+
   it("signed out offers to connect and words its failures", async () => {
     const page = await openSettings({ state: { ok: signedOut() }, connect: "hold" });
     expect(await page.getByText("Connect to choose the notebook new words go to.").count()).toBe(1);

@@ -45,6 +45,7 @@ describe("operations", () => {
     ["getSettings", [], "get_settings", {}],
     ["setShortcut", ["Alt+F9"], "set_shortcut", { shortcut: "Alt+F9" }],
     ["setStartOnLogin", [false], "set_start_on_login", { on: false }],
+    ["setReadInBrowsers", [true], "set_read_in_browsers", { on: true }],
     ["appInfo", [], "app_info", {}],
     ["recent", [], "recent", {}],
     ["addTyped", ["word"], "panel_add", { text: "word" }],

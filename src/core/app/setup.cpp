@@ -17,6 +17,8 @@ Result<std::unique_ptr<AppState>> setup(const BuildConfig& config, platform::Ser
   if (auto tray = steps.create_tray(); !tray) return fail(tray.error());
   apply_startup_login_rule(services.login_item, settings.start_on_login, created,
                            config.development_build);
+  // A browser installed since the last start is asked too; one that cannot be is read as before.
+  if (settings.read_in_browsers && services.browsers.offered()) (void)services.browsers.apply(true);
   if (created || !app->api.current_user()) services.shell.show_settings_window();
   return app;
 }

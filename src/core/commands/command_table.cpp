@@ -44,6 +44,8 @@ const std::vector<CommandRule>& table() {
        handlers::set_shortcut},
       {"set_start_on_login", {{"on", ArgType::boolean}}, false, false, true, kWindow,
        handlers::set_start_on_login},
+      {"set_read_in_browsers", {{"on", ArgType::boolean}}, false, false, true, kWindow,
+       handlers::set_read_in_browsers},
       {"app_info", {}, false, false, true, kWindow, handlers::app_info},
       {"recent", {}, false, true, false, kTask, handlers::recent},
       {"panel_add", {{"text", ArgType::string}}, false, true, false, kWindow, handlers::panel_add},

@@ -19,6 +19,7 @@ void get_settings(CommandContext& context, const Json& args, Reply reply);
 void set_notebook(CommandContext& context, const Json& args, Reply reply);
 void set_shortcut(CommandContext& context, const Json& args, Reply reply);
 void set_start_on_login(CommandContext& context, const Json& args, Reply reply);
+void set_read_in_browsers(CommandContext& context, const Json& args, Reply reply);
 void app_info(CommandContext& context, const Json& args, Reply reply);
 
 // Capture and windows

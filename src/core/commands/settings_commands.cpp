@@ -6,6 +6,7 @@
 #include "commands/handlers.hpp"
 #include "settings/login_item_rule.hpp"
 #include "util/identifiers.hpp"
+#include "util/trace.hpp"
 
 namespace skrivo::handlers {
 
@@ -14,9 +15,11 @@ void get_settings(CommandContext& context, const Json&, Reply reply) {
     Json value = Json::object();
     value["shortcut"] = settings.shortcut;
     value["startOnLogin"] = settings.start_on_login;
+    value["readInBrowsers"] = settings.read_in_browsers;
     return value;
   });
   out["developmentBuild"] = context.app.config.development_build;
+  out["browsersOffered"] = context.app.platform.browsers.offered();
   reply.ok(std::move(out));
 }
 
@@ -55,6 +58,20 @@ void set_start_on_login(CommandContext& context, const Json& args, Reply reply) 
   auto saved = context.app.settings.update([&](Settings& settings) { settings.start_on_login = on; });
   if (!saved) return reply.fail(saved.error());
   apply_login_item(context.app.platform.login_item, on, context.app.config.development_build);
+  reply.ok(on);
+}
+
+void set_read_in_browsers(CommandContext& context, const Json& args, Reply reply) {
+  const bool on = args.at("on").get<bool>();
+  if (!context.app.platform.browsers.offered()) return reply.fail(failure::error);
+  // The browsers are asked first: a setting saved as on while they were not would say what is
+  // not so.
+  if (auto applied = context.app.platform.browsers.apply(on); !applied) {
+    SKRIVO_TRACE("browsers not asked: %s", applied.error().c_str());
+    return reply.fail(failure::error);
+  }
+  auto saved = context.app.settings.update([&](Settings& settings) { settings.read_in_browsers = on; });
+  if (!saved) return reply.fail(saved.error());
   reply.ok(on);
 }
 

@@ -40,6 +40,7 @@ Status make_services(StartedDesktop& desktop, const BuildConfig& config,
   desktop.hotkeys = parts.hotkeys([&wiring = desktop.wiring](platform::ActivationToken token) {
     wiring.shortcut_pressed(token);
   });
+  desktop.browsers = parts.browsers ? parts.browsers() : std::make_unique<platform::BrowsersAnswerAsTheyAre>();
   SKRIVO_TRACE("platform services made");
   return {};
 }
@@ -77,7 +78,7 @@ std::unique_ptr<StartedDesktop> start_desktop(const BuildConfig& config, Desktop
   if (auto made = make_services(*desktop, config, parts); !made) return stopped(made.error());
   platform::Services services{*desktop->system,  *desktop->credentials, *desktop->login_item,
                               *desktop->hotkeys, *desktop->opener,      *desktop->http,
-                              wiring.controller, *desktop->reader};
+                              wiring.controller, *desktop->reader,      *desktop->browsers};
   if (auto started = wiring.start(config, services, parts.tray, *desktop->runtime); !started) {
     return stopped(started.error());
   }

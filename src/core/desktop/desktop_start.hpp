@@ -61,6 +61,8 @@ struct DesktopParts {
       std::function<void(platform::ActivationToken)> pressed)>
       hotkeys;
   DesktopWiring::TrayMaker tray;
+  // Where the browsers need asking to show their pages' text; unset where they do not.
+  std::function<std::unique_ptr<platform::BrowserReading>()> browsers;
 };
 
 // What start-up made, kept for as long as the program runs.
@@ -76,6 +78,7 @@ class StartedDesktop {
   std::unique_ptr<TaskRuntime> runtime;
   std::unique_ptr<platform::SelectionReader> reader;
   std::unique_ptr<platform::Hotkeys> hotkeys;
+  std::unique_ptr<platform::BrowserReading> browsers;
   // Last, so that it goes first: the core's state uses the services above.
   DesktopWiring wiring;
 };

@@ -40,6 +40,9 @@ struct Settings {
   std::vector<RecentWord> recent;
   // Written after the other members and only while not empty.
   std::vector<PendingWord> pending;
+  // Whether web browsers are asked to show their pages' text to the reader. Written last and
+  // only while on.
+  bool read_in_browsers = false;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -138,6 +138,7 @@ std::string format_settings(const Settings& settings) {
     for (const PendingWord& word : settings.pending) pending.push_back(pending_word_to_json(word));
     out["pending"] = std::move(pending);
   }
+  if (settings.read_in_browsers) out["readInBrowsers"] = true;
   return out.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
@@ -195,6 +196,9 @@ std::optional<SettingsFileContent> parse_settings(std::string_view text) {
         words.push_back(std::move(*word));
       }
       content.pending = std::move(words);
+    } else if (key == "readInBrowsers") {
+      if (!value.is_boolean()) return std::nullopt;
+      content.read_in_browsers = value.get<bool>();
     }
   }
   return content;
@@ -208,6 +212,7 @@ Settings settings_from_file(SettingsFileContent content, Settings defaults) {
   if (content.notebook_id) out.notebook_id = std::move(*content.notebook_id);
   if (content.recent) out.recent = std::move(*content.recent);
   if (content.pending) out.pending = std::move(*content.pending);
+  if (content.read_in_browsers) out.read_in_browsers = *content.read_in_browsers;
   return out;
 }
 

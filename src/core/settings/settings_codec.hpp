@@ -28,6 +28,7 @@ struct SettingsFileContent {
   std::optional<std::optional<std::string>> notebook_id;
   std::optional<std::vector<RecentWord>> recent;
   std::optional<std::vector<PendingWord>> pending;
+  std::optional<bool> read_in_browsers;
 };
 
 // Parses well-formed UTF-8 text; nothing when the file is damaged (not one JSON object, a key

@@ -1,6 +1,7 @@
 #pragma once
 // The set of system services handed to the core at start-up.
 
+#include "system/browser_reading.hpp"
 #include "system/credentials.hpp"
 #include "system/hotkeys.hpp"
 #include "system/http.hpp"
@@ -21,6 +22,7 @@ struct Services {
   HttpClient& http;
   Shell& shell;
   SelectionReader& selection;
+  BrowserReading& browsers;
 };
 
 }  // namespace skrivo::platform

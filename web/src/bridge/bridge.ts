@@ -36,7 +36,10 @@ export function normalizeError(reason: unknown): ErrorCode {
 export interface AppSettings {
   shortcut: string;
   startOnLogin: boolean;
+  readInBrowsers?: boolean;
   developmentBuild: boolean;
+  /** Whether the browsers here need asking to show their pages' text (Linux). */
+  browsersOffered?: boolean;
 }
 
 export interface AppInfo {
@@ -90,6 +93,7 @@ export function createBridge(getShell: () => SkrivoShell = shell) {
     getSettings: () => call<AppSettings>("get_settings"),
     setShortcut: (shortcut: string) => call<string>("set_shortcut", { shortcut }),
     setStartOnLogin: (on: boolean) => call<boolean>("set_start_on_login", { on }),
+    setReadInBrowsers: (on: boolean) => call<boolean>("set_read_in_browsers", { on }),
     appInfo: () => call<AppInfo>("app_info"),
     recent: () => call<RecentWord[]>("recent"),
     addTyped: (text: string) => call<null>("panel_add", { text }),

@@ -57,7 +57,9 @@ async function render(): Promise<void> {
 
   drawAccount(section("Account"), state);
   drawShortcut(section("Shortcut"));
-  drawReading(section("Reading the selection"), state);
+  const reading = section("Reading the selection");
+  drawReading(reading, state);
+  if (settings.browsersOffered === true) drawBrowsers(reading, settings);
   drawNotebook(section("Notebook"), state);
   drawStart(section("Start"), settings, info);
 
@@ -241,6 +243,35 @@ function drawReading(card: HTMLElement, state: Snapshot): void {
       "small dim",
       "macOS asks before an app may read what you select in other apps. Skrivo reads only the selected text (and the sentence around it, to keep as an example), and only when you press the shortcut. If an app does not share its selection, Skrivo copies it and then puts your clipboard back exactly as it was. Without the permission you can still type a word.",
     ),
+  );
+}
+
+// Web browsers show their pages' text to Skrivo only when they are started so; the user chooses.
+function drawBrowsers(card: HTMLElement, settings: AppSettings): void {
+  const row = el("label", "row");
+  const box = el("input", "check");
+  box.type = "checkbox";
+  box.checked = settings.readInBrowsers === true;
+  const note = el("p", "small dim");
+  box.addEventListener("change", () => {
+    const wanted = box.checked;
+    backend.setReadInBrowsers(wanted).then(
+      () => setNote(note, wanted ? "Restart your web browser for this to take effect." : "Your web browsers start as before from their next start.", false),
+      () => {
+        box.checked = !wanted;
+        setNote(note, "Skrivo could not change how your web browsers start. Try again.", true);
+      },
+    );
+  });
+  row.append(el("span", "grow", "Read sentences in web browsers"), box);
+  card.append(
+    row,
+    el(
+      "p",
+      "small dim",
+      "Firefox and Chromium then show the text of web pages to Skrivo, so a word you select there is kept with its sentence. They start so from your menus after their next start, and each uses a little more memory on long pages (about 15 to 25 MB).",
+    ),
+    note,
   );
 }
 
