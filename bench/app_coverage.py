@@ -92,11 +92,15 @@ def point_at_word_in_cells(desktop, window, word, columns, rows):
     """Double-clicks the word in a terminal that has no accessible text: the paragraph is its first
     line, in cells of equal size inside a border of two pixels."""
     border = 2
-    window = desktop.geometry(window["id"]) or window  # the window manager may have moved it since
-    width = (window["width"] - 2 * border) / columns
-    height = (window["height"] - 2 * border) / rows
+    # Where the window's inside is on the screen, as the X server says: xdotool's geometry counts a
+    # framed window's title bar twice.
+    info = desktop.run("xwininfo", "-id", window["id"])
+    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+    x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+    width = (field("Width") - 2 * border) / columns
+    height = (field("Height") - 2 * border) / rows
     column = PARAGRAPH.index(word) + len(word) // 2
-    double_click(desktop, int(window["x"] + border + (column + 0.5) * width), int(window["y"] + border + height / 2))
+    double_click(desktop, int(x + border + (column + 0.5) * width), int(y + border + height / 2))
 
 
 class Application:

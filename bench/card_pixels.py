@@ -3,7 +3,8 @@
 
 On the end-to-end suite's headless desktop (Xvfb 1920x1080, openbox, trayer), with reduced motion
 (gtk-enable-animations=0, so the card's designed rise does not count), a connected account and the
-fixture reader holding a selected word in front, it presses the shortcut 20 times, 2 s apart,
+fixture reader holding a selected word in a sentence in front, on the accessibility bus (so the
+program reads the word with its sentence), it presses the shortcut 20 times, 2 s apart,
 with the pointer at 600,300, alternating two words. A second process (pixel_watch) reads the
 card's word line from the X server about every millisecond and reports each change of its pixels.
 
@@ -122,7 +123,9 @@ def bare_card(desktop, letter, fresh):
 
 
 def press(desktop, card, word):
-    suite.fixture(desktop, "--select", word, accessible=False)
+    # On the accessibility bus, as a person's editor is: the program reads the word with its
+    # sentence, the bare cards read PRIMARY.
+    suite.fixture(desktop, "--select", word)
     desktop.run("xdotool", "mousemove", str(POINTER[0]), str(POINTER[1]))
     time.sleep(0.2)
     pressed = time.monotonic_ns() // 1000
@@ -211,6 +214,11 @@ def main():
             print_steps(desktop, watchers[cards[0].region], PRESSES)
         for card in cards:
             card.report(PRESSES)
+            if card.name == "program":
+                with open(os.path.join(desktop.root, "program.log")) as log:
+                    reads = [line for line in log if "capture via" in line][-PRESSES:]
+                with_sentence = sum(1 for line in reads if "capture via accessibility" in line and "with context" in line)
+                print(f"read through the accessibility bus with the sentence: {with_sentence}/{len(reads)} presses")
         if BOTH:
             print(f"watchers: {len(watchers)} (one when the cards open in the same place)")
             ours = statistics.median(cards[0].visible)
