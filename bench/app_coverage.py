@@ -9,15 +9,19 @@ memo and the time from the press to the card shown. Applications missing here ar
 Debian's packages first (as root), so the bench is not part of `make test`.
 
 Covered: Mousepad, Geany, FeatherPad, LibreOffice Writer, Evince, Zenity's text view,
-xfce4-terminal and xterm. Terminals and read-only views are selected by double-clicking the word.
+xfce4-terminal, xterm, Firefox ESR and Chromium. Terminals, read-only views and web pages are
+selected by double-clicking the word. The browsers are started through the launchers that "Read
+sentences in web browsers" puts in place, which the bench turns on for them.
 
 Usage: bench/app_coverage.py BUILD_DIR   (a development build with the program and devservice)
        APP_COVERAGE_ONLY=Evince,xterm bench/app_coverage.py BUILD_DIR   (the applications so named only)
 """
 
 import importlib.util
+import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -79,11 +83,17 @@ def double_click(desktop, x, y):
 
 
 def point_at_word(desktop, application, word):
-    """Double-clicks the word where the application's accessible text says it is shown."""
-    found = subprocess.run(["/usr/bin/python3", WORD_ON_SCREEN, str(application.pid), word], env=desktop.env,
-                           capture_output=True, text=True, timeout=30)
-    if found.returncode != 0:
-        raise AssertionError(found.stderr.strip())
+    """Double-clicks the word where the application's accessible text says it is shown. A browser
+    lays its page out on the bus a while after it shows it."""
+    deadline = time.monotonic() + 20
+    while True:
+        found = subprocess.run(["/usr/bin/python3", WORD_ON_SCREEN, str(application.pid), word], env=desktop.env,
+                               capture_output=True, text=True, timeout=30)
+        if found.returncode == 0:
+            break
+        if time.monotonic() > deadline:
+            raise AssertionError(found.stderr.strip())
+        time.sleep(1.0)
     x, y = (int(v) for v in found.stdout.split())
     double_click(desktop, x, y)
 
@@ -103,6 +113,28 @@ def point_at_word_in_cells(desktop, window, word, columns, rows):
     double_click(desktop, int(x + border + (column + 0.5) * width), int(y + border + height / 2))
 
 
+def turn_on_reading_in_browsers(desktop, program):
+    """"Read sentences in web browsers", set as the settings window sets it, for the next start."""
+    assert program.quit_from_tray() == 0
+    path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "app.skrivo.desktop", "settings.json")
+    with open(path, encoding="utf-8") as file:
+        settings = json.load(file)
+    with open(path, "w", encoding="utf-8") as file:
+        json.dump(settings | {"readInBrowsers": True}, file)
+    program = suite.Program(desktop)
+    program.wait_ready()
+    return program
+
+
+def launcher(desktop, entry, *extra):
+    """The command of the browser's launcher the desktop's menus use: the program's copy."""
+    with open(os.path.join(desktop.env["XDG_DATA_HOME"], "applications", entry)) as file:
+        lines = file.read().splitlines()
+    assert "X-Skrivo-Reads-Pages=true" in lines, f"no reading launcher for {entry}"
+    command = shlex.split(next(line for line in lines if line.startswith("Exec="))[len("Exec="):])
+    return [word for word in command if word not in ("%u", "%U")] + list(extra)
+
+
 class Application:
     def __init__(self, name, packages, argv, title, words, select, env=None):
         self.name, self.packages, self.argv, self.title = name, packages, argv, title
@@ -112,6 +144,7 @@ class Application:
 def applications(root, document):
     """The applications, each with how a person selects a word in it."""
     show = f"cat {document}; exec sleep 100000"
+    page = "file://" + os.path.join(root, "paragraph.html")
     keys = lambda before=(): lambda desktop, app, window, word, press: select_word(
         desktop, word, before if press == 0 else ())
     pointer = lambda desktop, app, window, word, press: point_at_word(desktop, app, word)
@@ -138,6 +171,16 @@ def applications(root, document):
                     ["xterm", "-title", "Reading xterm", "-fa", "Monospace", "-fs", "10", "-geometry", "140x6",
                      "-e", "sh", "-c", show], "^Reading xterm$", ["serendipity", "cookbooks", "mice"],
                     lambda desktop, app, window, word, press: point_at_word_in_cells(desktop, window, word, 140, 6)),
+        # Through the launchers of "Read sentences in web browsers", as the desktop's menus start them.
+        Application("Firefox ESR", ["firefox-esr"],
+                    lambda desktop: launcher(desktop, "firefox-esr.desktop", "-no-remote", "-profile",
+                                             os.path.join(root, "firefox-profile"), page),
+                    "paragraph", ["serendipity", "cookbooks", "mice"], pointer),
+        Application("Chromium", ["chromium"],
+                    lambda desktop: launcher(desktop, "chromium.desktop", "--no-sandbox", "--no-first-run",
+                                             "--disable-gpu", "--disable-sync", "--user-data-dir=" +
+                                             os.path.join(root, "chromium-profile"), page),
+                    "paragraph", ["atlas", "map", "alone"], pointer),
     ]
 
 
@@ -147,18 +190,25 @@ def main():
     document = os.path.join(desktop.root, "paragraph.txt")
     with open(document, "w") as out:
         out.write(PARAGRAPH + "\n")
+    os.makedirs(os.path.join(desktop.root, "firefox-profile"))  # Firefox makes no profile folder itself
+    with open(os.path.join(desktop.root, "paragraph.html"), "w") as out:
+        out.write(f'<!doctype html><title>paragraph</title><body style="font:24px sans-serif;margin:40px">'
+                  f'<p>{PARAGRAPH}</p>')
     try:
         only = [n for n in os.environ.get("APP_COVERAGE_ONLY", "").split(",") if n]
         chosen = [a for a in applications(desktop.root, document) if not only or any(n in a.name for n in only)]
         for application in chosen:
-            install(application.argv[0], application.packages)
+            install(application.packages[0] if callable(application.argv) else application.argv[0],
+                    application.packages)
         subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", desktop.root, document],
                        env=desktop.env, capture_output=True, timeout=180, check=True)
-        suite.first_start_connect_and_restart(desktop)
+        program = suite.first_start_connect_and_restart(desktop)
+        if any(callable(a.argv) for a in chosen):
+            program = turn_on_reading_in_browsers(desktop, program)
         print(f"{'application':<20} {'word':<12} {'read via':<18} {'sentence':<8} {'press to read':>13} "
               f"{'press to card':>13}  memo")
         for entry in chosen:
-            application = desktop.spawn(entry.argv, env=entry.env)
+            application = desktop.spawn(entry.argv(desktop) if callable(entry.argv) else entry.argv, env=entry.env)
             window = suite.wait_for(entry.name, lambda: desktop.visible_windows(entry.title), timeout=90)[0]
             time.sleep(3)
             for press, word in enumerate(entry.words):

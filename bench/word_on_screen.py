@@ -37,9 +37,8 @@ def showing_texts(node, found, budget):
         states = node.get_state_set()
         if not states.contains(Atspi.StateType.SHOWING) and node.get_role() != Atspi.Role.APPLICATION:
             return
-        text = node.get_text_iface()
-        if text is not None:
-            found.append(text)
+        if "Text" in node.get_interfaces():
+            found.append(node)
         for i in range(node.get_child_count()):
             showing_texts(node.get_child_at_index(i), found, budget)
     except gi.repository.GLib.Error:
