@@ -37,23 +37,31 @@ struct Card {
 };
 
 void present(Card* card) {
-  gtk_window_present_with_time(GTK_WINDOW(card->window), gdk_x11_get_server_time(gtk_widget_get_window(card->window)));
+  gtk_window_present_with_time(GTK_WINDOW(card->window),
+                               gdk_x11_get_server_time(gtk_widget_get_window(card->window)));
 }
 
 void show_word(GtkClipboard*, const gchar* text, gpointer data) {
   auto* card = static_cast<Card*>(data);
   // A JSON string is a script's string literal; bytes that are not UTF-8 become U+FFFD.
-  const std::string word = nlohmann::json(text ? text : "").dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string word = nlohmann::json(text ? text : "")
+                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string script = "document.getElementById('w').textContent = " + word + ";";
-  if (card->fresh) script += "requestAnimationFrame(() => setTimeout(() => window.webkit.messageHandlers.drawn.postMessage(0), 0));";
-  webkit_web_view_evaluate_javascript(card->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (card->fresh)
+    script +=
+        "requestAnimationFrame(() => setTimeout(() => "
+        "window.webkit.messageHandlers.drawn.postMessage(0), 0));";
+  webkit_web_view_evaluate_javascript(card->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
   GdkDisplay* display = gdk_display_get_default();
   int x = 0;
   int y = 0;
-  gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+  gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x,
+                          &y);
   gtk_window_move(GTK_WINDOW(card->window), x + 12, y + 12);
   if (card->fresh && !gtk_widget_get_visible(card->window)) {
-    skrivo::set_unseen_shape(card->window, true);  // out of sight until the page says the word is drawn
+    skrivo::set_unseen_shape(card->window,
+                             true);  // out of sight until the page says the word is drawn
     gtk_widget_show(card->window);
     return;
   }
@@ -109,17 +117,20 @@ int main(int argc, char** argv) {
   g_signal_connect(messages, "script-message-received::drawn", G_CALLBACK(&on_drawn), &card);
   gtk_container_add(GTK_CONTAINER(card.window), GTK_WIDGET(card.view));
   gtk_widget_show(GTK_WIDGET(card.view));
-  g_signal_connect(card.window, "key-press-event", G_CALLBACK(+[](GtkWidget* window, GdkEventKey* key, gpointer) {
+  g_signal_connect(card.window, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget* window, GdkEventKey* key, gpointer) {
                      if (key->keyval == GDK_KEY_Escape) gtk_widget_hide(window);
                      return FALSE;
                    }),
                    nullptr);
-  g_signal_connect(card.window, "focus-out-event", G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) {
+  g_signal_connect(card.window, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) {
                      gtk_widget_hide(window);
                      return FALSE;
                    }),
                    nullptr);
-  g_signal_connect(card.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  g_signal_connect(card.view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event == WEBKIT_LOAD_FINISHED) {
                        std::printf("ready\n");
                        std::fflush(stdout);
@@ -141,8 +152,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bare_card: no key for \"%s\"\n", letter);
     return 2;
   }
-  for (unsigned locks : {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
-    XGrabKey(x, card.key, ControlMask | ShiftMask | locks, root, False, GrabModeAsync, GrabModeAsync);
+  for (unsigned locks :
+       {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
+    XGrabKey(x, card.key, ControlMask | ShiftMask | locks, root, False, GrabModeAsync,
+             GrabModeAsync);
   }
   XSelectInput(x, root, KeyPressMask);
   gdk_window_add_filter(gdk_get_default_root_window(), &on_root_event, &card);

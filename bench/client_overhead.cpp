@@ -137,7 +137,8 @@ Sample timed(Request&& request) {
     std::exit(1);
   }
   const auto end = Clock::now();
-  return {std::chrono::duration<double, std::micro>(end - start).count(), thread_cpu_us() - cpu_start};
+  return {std::chrono::duration<double, std::micro>(end - start).count(),
+          thread_cpu_us() - cpu_start};
 }
 
 struct Side {
@@ -173,7 +174,8 @@ int main(int argc, char** argv) {
   MemoryCredentialStore store(
       format_saved_session({client_session.at("refreshToken").get<std::string>(), *user}));
   ServiceClient client(service.api_url(), **http, store, system);
-  BareCurl bare(service.api_url() + "/notebooks", bare_session.at("accessToken").get<std::string>());
+  BareCurl bare(service.api_url() + "/notebooks",
+                bare_session.at("accessToken").get<std::string>());
 
   auto through_client = [&] {
     auto answer = client.request("GET", "/notebooks", std::nullopt, false);
@@ -206,13 +208,16 @@ int main(int argc, char** argv) {
     if ((done / kBlock) % 10 == 9) service.clear_requests();
   }
 
-  auto report = [](const char* what, const std::vector<double>& client_us, const std::vector<double>& bare_us) {
+  auto report = [](const char* what, const std::vector<double>& client_us,
+                   const std::vector<double>& bare_us) {
     const Summary c = summarise(client_us);
     const Summary b = summarise(bare_us);
     const double ratio = c.median / b.median;
     std::printf("%s\n", what);
-    std::printf("  %-28s median %9.1f us   p95 %9.1f us\n", "ServiceClient::request", c.median, c.p95);
-    std::printf("  %-28s median %9.1f us   p95 %9.1f us\n", "bare libcurl (one handle)", b.median, b.p95);
+    std::printf("  %-28s median %9.1f us   p95 %9.1f us\n", "ServiceClient::request", c.median,
+                c.p95);
+    std::printf("  %-28s median %9.1f us   p95 %9.1f us\n", "bare libcurl (one handle)", b.median,
+                b.p95);
     std::printf("  ratio at the median %.3f (target <= %.1f: %s), at p95 %.3f\n", ratio, kTarget,
                 ratio <= kTarget ? "met" : "missed", c.p95 / b.p95);
   };

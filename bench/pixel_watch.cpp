@@ -21,7 +21,8 @@ std::uint64_t hash_image(const XImage* image) {
   std::uint64_t hash = 1469598103934665603ull;
   const int row_bytes = image->width * image->bits_per_pixel / 8;
   for (int y = 0; y < image->height; ++y) {
-    const auto* row = reinterpret_cast<const unsigned char*>(image->data + static_cast<long>(y) * image->bytes_per_line);
+    const auto* row = reinterpret_cast<const unsigned char*>(
+        image->data + static_cast<long>(y) * image->bytes_per_line);
     for (int x = 0; x < row_bytes; ++x) {
       hash ^= row[x];
       hash *= 1099511628211ull;
@@ -31,7 +32,8 @@ std::uint64_t hash_image(const XImage* image) {
 }
 
 long long now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

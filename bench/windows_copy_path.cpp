@@ -34,7 +34,8 @@ void press_shift(bool down) {
 }
 
 // Runs the copy path `runs` times; false when a run did not give what the road expects.
-bool time_road(const char* name, const std::wstring& arguments, bool expect_text, bool hold_shift, int runs) {
+bool time_road(const char* name, const std::wstring& arguments, bool expect_text, bool hold_shift,
+               int runs) {
   windows_testing::ReaderFixture fixture(L"skrivo_fixture_reader.exe", arguments);
   if (!fixture.in_front()) {
     std::fprintf(stderr, "%s: the fixture did not come to the front\n", name);
@@ -53,8 +54,8 @@ bool time_road(const char* name, const std::wstring& arguments, bool expect_text
     }
   }
   std::sort(times.begin(), times.end());
-  std::printf("%-10s median %7.1f ms  slowest %7.1f ms  (%d runs)\n", name, times[times.size() / 2], times.back(),
-              runs);
+  std::printf("%-10s median %7.1f ms  slowest %7.1f ms  (%d runs)\n", name, times[times.size() / 2],
+              times.back(), runs);
   return true;
 }
 
@@ -63,7 +64,11 @@ bool time_road(const char* name, const std::wstring& arguments, bool expect_text
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   bool ok = time_road("copied", L"select \"alpha beta gamma\" beta", true, false, runs);
-  ok = time_road("ignored", L"ignore-copy \"nothing to copy\"", false, false, std::max(1, runs / 2)) && ok;
-  ok = time_road("keys held", L"ignore-copy \"nothing to copy\"", false, true, std::max(1, runs / 2)) && ok;
+  ok = time_road("ignored", L"ignore-copy \"nothing to copy\"", false, false,
+                 std::max(1, runs / 2)) &&
+       ok;
+  ok = time_road("keys held", L"ignore-copy \"nothing to copy\"", false, true,
+                 std::max(1, runs / 2)) &&
+       ok;
   return ok ? 0 : 1;
 }

@@ -46,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto it = args.find(declared.name);
       // Every declared argument must be given, even one that may be null.
       if (it == args.end()) std::abort();
-      const bool ok = (declared.type == skrivo::ArgType::string && it->is_string()) ||
-                      (declared.type == skrivo::ArgType::boolean && it->is_boolean()) ||
-                      (declared.type == skrivo::ArgType::number && it->is_number()) ||
-                      (declared.type == skrivo::ArgType::object && it->is_object()) ||
-                      (declared.type == skrivo::ArgType::string_or_null && (it->is_string() || it->is_null()));
+      const bool ok =
+          (declared.type == skrivo::ArgType::string && it->is_string()) ||
+          (declared.type == skrivo::ArgType::boolean && it->is_boolean()) ||
+          (declared.type == skrivo::ArgType::number && it->is_number()) ||
+          (declared.type == skrivo::ArgType::object && it->is_object()) ||
+          (declared.type == skrivo::ArgType::string_or_null && (it->is_string() || it->is_null()));
       if (!ok) std::abort();
     }
   } else if (admitted.error().empty()) {

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const skrivo::Json message = parse_or_abort(skrivo::answer_message(text, ok, value));
   const skrivo::Json request = skrivo::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  const bool has_id = request.is_object() && request.contains("id") && request["id"].is_number_integer();
+  const bool has_id =
+      request.is_object() && request.contains("id") && request["id"].is_number_integer();
   if (has_id ? message["id"] != request["id"] : !message["id"].is_null()) std::abort();
   if (message["ok"] != ok) std::abort();
 

@@ -50,22 +50,28 @@ class Input {
 // The bytes of one unit as the X protocol defines formats, written apart from the code under test.
 std::size_t unit_of(std::uint8_t format) {
   switch (format) {
-    case 16: return 2;
-    case 32: return 4;
-    default: return 1;
+    case 16:
+      return 2;
+    case 32:
+      return 4;
+    default:
+      return 1;
   }
 }
 
 // Reads a stored property as the server answers GetProperty: from 4 * offset bytes on, at most
 // 4 * length of them, and the count left after those.
-Property read_property(std::uint32_t type, std::uint8_t format, std::span<const std::uint8_t> stored,
-                       std::size_t limit, std::uint32_t most_units) {
+Property read_property(std::uint32_t type, std::uint8_t format,
+                       std::span<const std::uint8_t> stored, std::size_t limit,
+                       std::uint32_t most_units) {
   PropertyAssembly assembly(limit, most_units);
   while (true) {
     const PropertyAssembly::Request asked = assembly.request();
     const std::size_t from = std::min<std::size_t>(std::size_t{asked.offset} * 4, stored.size());
-    const std::size_t given = std::min<std::size_t>(stored.size() - from, std::size_t{asked.length} * 4);
-    if (!assembly.take(type, format, stored.subspan(from, given), stored.size() - from - given)) break;
+    const std::size_t given =
+        std::min<std::size_t>(stored.size() - from, std::size_t{asked.length} * 4);
+    if (!assembly.take(type, format, stored.subspan(from, given), stored.size() - from - given))
+      break;
   }
   return std::move(assembly).finish();
 }
@@ -116,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (value.bytes.size() > limit) std::abort();
   if (value.bytes.size() % unit_of(value.format) != 0) std::abort();
   if (value.format != format_given) std::abort();
-  if (value.bytes.size() > given.size() || !std::equal(value.bytes.begin(), value.bytes.end(), given.begin())) {
+  if (value.bytes.size() > given.size() ||
+      !std::equal(value.bytes.begin(), value.bytes.end(), given.begin())) {
     std::abort();
   }
   // Anything left out, by the limit, by whole units or otherwise, and the value is not whole.

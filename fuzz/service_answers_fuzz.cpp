@@ -25,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!answer.is_discarded()) {
     const auto notebooks = skrivo::notebook_list(answer);
     if (!notebooks.empty() && !answer.is_array() && !answer.is_object()) std::abort();
-    for (const std::optional<std::string>& stored : {std::optional<std::string>(), std::optional<std::string>("n1")}) {
+    for (const std::optional<std::string>& stored :
+         {std::optional<std::string>(), std::optional<std::string>("n1")}) {
       if (auto chosen = skrivo::choose_notebook(notebooks, stored)) {
         bool listed = false;
         for (const skrivo::Json& notebook : notebooks) {
-          listed = listed || (notebook.is_object() && notebook.value("id", skrivo::Json()) == *chosen);
+          listed =
+              listed || (notebook.is_object() && notebook.value("id", skrivo::Json()) == *chosen);
         }
         if (!listed) std::abort();
       }

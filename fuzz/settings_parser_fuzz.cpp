@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!skrivo::utf8::is_valid(text)) return 0;
   auto content = skrivo::parse_settings(text);
   if (!content) return 0;
-  const skrivo::Settings settings = skrivo::settings_from_file(std::move(*content), skrivo::Settings{});
+  const skrivo::Settings settings =
+      skrivo::settings_from_file(std::move(*content), skrivo::Settings{});
   auto again = skrivo::parse_settings(skrivo::format_settings(settings));
-  if (!again || skrivo::settings_from_file(std::move(*again), skrivo::Settings{}) != settings) std::abort();
+  if (!again || skrivo::settings_from_file(std::move(*again), skrivo::Settings{}) != settings)
+    std::abort();
   return 0;
 }

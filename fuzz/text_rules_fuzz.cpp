@@ -40,12 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string cut = skrivo::cut_to_utf16_units(valid, limit);
   check_utf8(cut);
-  if (skrivo::utf8::utf16_length(cut) > limit || valid.compare(0, cut.size(), cut) != 0) std::abort();
+  if (skrivo::utf8::utf16_length(cut) > limit || valid.compare(0, cut.size(), cut) != 0)
+    std::abort();
   if (skrivo::utf8::utf16_length(valid) <= limit && cut != valid) std::abort();
 
   if (auto paragraph = skrivo::paragraph_context(valid)) {
     check_utf8(*paragraph);
-    if (skrivo::utf8::utf16_length(*paragraph) > skrivo::kParagraphUnits || skrivo::is_blank(*paragraph)) {
+    if (skrivo::utf8::utf16_length(*paragraph) > skrivo::kParagraphUnits ||
+        skrivo::is_blank(*paragraph)) {
       std::abort();
     }
   }

@@ -12,7 +12,9 @@
 namespace skrivo::tools {
 namespace {
 
-std::string system_text(int error) { return std::system_category().message(error); }
+std::string system_text(int error) {
+  return std::system_category().message(error);
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ std::optional<std::string> FileCredentialStore::load() {
 
 Status FileCredentialStore::save(std::string_view secret) {
   const std::filesystem::path temporary = path_.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(system_text(errno));
   // A file left behind with wider rights by an older run is narrowed before the secret goes in.
   Status written;
@@ -43,11 +46,14 @@ Status FileCredentialStore::save(std::string_view secret) {
   }
   if (written && ::fsync(fd) != 0) written = fail(system_text(errno));
   if (::close(fd) != 0 && written) written = fail(system_text(errno));
-  if (written && ::rename(temporary.c_str(), path_.c_str()) != 0) written = fail(system_text(errno));
+  if (written && ::rename(temporary.c_str(), path_.c_str()) != 0)
+    written = fail(system_text(errno));
   if (!written) ::unlink(temporary.c_str());
   return written;
 }
 
-void FileCredentialStore::clear() { ::unlink(path_.c_str()); }
+void FileCredentialStore::clear() {
+  ::unlink(path_.c_str());
+}
 
 }  // namespace skrivo::tools

@@ -143,7 +143,9 @@ class ToolShell final : public platform::Shell {
   }
 
   void emit(std::string_view event) override { print_line("event " + std::string(event)); }
-  void present_card(std::optional<Rect>, platform::ActivationToken, const std::string&) override { emit("popup:open"); }
+  void present_card(std::optional<Rect>, platform::ActivationToken, const std::string&) override {
+    emit("popup:open");
+  }
   void hide_card() override {}
   void hide_panel() override {}
   std::optional<Rect> panel_anchor() override { return std::nullopt; }
@@ -159,7 +161,9 @@ class ToolShell final : public platform::Shell {
   std::uint64_t changes_ = 0;
 };
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
+  return size * count;
+}
 
 // Opens the sign-in page the way a browser would once the user allowed it: a GET with
 // "&auto=allow", following redirects to the loopback callback. Other addresses are only printed.
@@ -213,7 +217,8 @@ class BrowsingOpener final : public platform::Opener {
         const char* last = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last);
         const std::string where = last ? last : "";
-        if (!where.starts_with("http://127.0.0.1:") || where.find("/callback?") == std::string::npos) {
+        if (!where.starts_with("http://127.0.0.1:") ||
+            where.find("/callback?") == std::string::npos) {
           failure = "sign-in page: ended at " + where + " instead of the callback";
         }
       }
@@ -308,7 +313,8 @@ int main(int argc, char** argv) {
   ToolShell shell;
   BrowsingOpener opener(shell);
   NoSelection selection;
-  platform::Services services{system, credentials, login_item, hotkeys, opener, **http, shell, selection};
+  platform::Services services{system, credentials, login_item, hotkeys,
+                              opener, **http,      shell,      selection};
 
   BuildConfig config = build_config();
   config.api_origin = options->api_origin;
@@ -328,8 +334,7 @@ int main(int argc, char** argv) {
     std::mutex answer_mutex;
     std::optional<CommandOutcome> answer;
     const WindowLabel window = options->window.value_or(default_window(options->command));
-    dispatcher.dispatch(window, options->command, options->args,
-                        Reply([&](CommandOutcome outcome) {
+    dispatcher.dispatch(window, options->command, options->args, Reply([&](CommandOutcome outcome) {
                           {
                             std::lock_guard lock(answer_mutex);
                             answer = std::move(outcome);
@@ -354,7 +359,8 @@ int main(int argc, char** argv) {
     shell.run_until([] { return true; });
 
     if (answer->has_value()) {
-      std::cout << answer->value().dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+      std::cout << answer->value().dump(-1, ' ', false, Json::error_handler_t::replace)
+                << std::endl;
       exit_code = 0;
     } else {
       print_line(answer->error());

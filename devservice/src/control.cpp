@@ -32,12 +32,18 @@ namespace {
 
 std::string_view action_name(FaultAction action) {
   switch (action) {
-    case FaultAction::respond: return "respond";
-    case FaultAction::empty: return "empty";
-    case FaultAction::non_json: return "non_json";
-    case FaultAction::drop: return "drop";
-    case FaultAction::lose_answer: return "lose_answer";
-    case FaultAction::pass: return "pass";
+    case FaultAction::respond:
+      return "respond";
+    case FaultAction::empty:
+      return "empty";
+    case FaultAction::non_json:
+      return "non_json";
+    case FaultAction::drop:
+      return "drop";
+    case FaultAction::lose_answer:
+      return "lose_answer";
+    case FaultAction::pass:
+      return "pass";
   }
   return "respond";
 }
@@ -46,18 +52,21 @@ std::string_view action_name(FaultAction action) {
 
 std::variant<FaultRule, std::string> parse_fault(const nlohmann::json& body) {
   if (!body.is_object()) return std::string("the fault must be a JSON object");
-  static const std::vector<std::string> known = {"method", "path", "action", "status", "code", "delayMs", "times"};
+  static const std::vector<std::string> known = {"method", "path",    "action", "status",
+                                                 "code",   "delayMs", "times"};
   for (const auto& [key, value] : body.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) return "unknown member " + key;
   }
   FaultRule rule;
   if (body.contains("method")) {
-    if (!body["method"].is_string() || body["method"].get<std::string>().empty()) return std::string("method must be a non-empty string");
+    if (!body["method"].is_string() || body["method"].get<std::string>().empty())
+      return std::string("method must be a non-empty string");
     rule.method = body["method"].get<std::string>();
     std::transform(rule.method.begin(), rule.method.end(), rule.method.begin(),
                    [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
   }
-  if (!body.contains("path") || !body["path"].is_string() || body["path"].get<std::string>().empty() ||
+  if (!body.contains("path") || !body["path"].is_string() ||
+      body["path"].get<std::string>().empty() ||
       (body["path"].get<std::string>()[0] != '/' && body["path"].get<std::string>()[0] != '*')) {
     return std::string("path must be a string beginning with / (use * as a wildcard)");
   }
@@ -113,8 +122,9 @@ std::variant<FaultRule, std::string> parse_fault(const nlohmann::json& body) {
 }
 
 nlohmann::json to_json(const FaultRule& rule) {
-  nlohmann::json out{{"id", rule.id},         {"method", rule.method},     {"path", rule.path},
-                     {"action", action_name(rule.action)}, {"status", rule.status}, {"delayMs", rule.delay_ms},
+  nlohmann::json out{{"id", rule.id},          {"method", rule.method},
+                     {"path", rule.path},      {"action", action_name(rule.action)},
+                     {"status", rule.status},  {"delayMs", rule.delay_ms},
                      {"times", rule.remaining}};
   out["code"] = rule.code ? nlohmann::json(*rule.code) : nlohmann::json(nullptr);
   return out;
@@ -168,8 +178,10 @@ nlohmann::json RequestLog::list() const {
     const RecordedRequest& request = requests_[i];
     nlohmann::json headers = nlohmann::json::object();
     for (const auto& [name, value] : request.headers) {
-      if (headers.contains(name)) headers[name] = headers[name].get<std::string>() + ", " + value;
-      else headers[name] = value;
+      if (headers.contains(name))
+        headers[name] = headers[name].get<std::string>() + ", " + value;
+      else
+        headers[name] = value;
     }
     out.push_back({{"seq", sequences_[i]},
                    {"method", request.method},

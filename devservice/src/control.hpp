@@ -18,12 +18,12 @@ namespace devservice {
 bool glob_match(std::string_view pattern, std::string_view text);
 
 enum class FaultAction {
-  respond,   // answer `status` with {"code": …} when a code is given
-  empty,     // answer `status` with an empty body
-  non_json,  // answer `status` with an HTML body
-  drop,      // close the connection without answering
+  respond,      // answer `status` with {"code": …} when a code is given
+  empty,        // answer `status` with an empty body
+  non_json,     // answer `status` with an HTML body
+  drop,         // close the connection without answering
   lose_answer,  // serve the request as usual, then close the connection instead of answering
-  pass,      // only the delay, then the request is served as usual
+  pass,         // only the delay, then the request is served as usual
 };
 
 struct FaultRule {
@@ -42,14 +42,14 @@ std::variant<FaultRule, std::string> parse_fault(const nlohmann::json& body);
 nlohmann::json to_json(const FaultRule& rule);
 
 class Faults {
-public:
+ public:
   std::string add(FaultRule rule);
   // The first rule matching the request, counted as used once (and dropped when used up).
   std::optional<FaultRule> take(const std::string& method, const std::string& path);
   nlohmann::json list() const;
   void clear();
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<FaultRule> rules_;
   std::uint64_t next_id_ = 1;
@@ -65,13 +65,13 @@ struct RecordedRequest {
 };
 
 class RequestLog {
-public:
+ public:
   static constexpr std::size_t capacity = 5000;
   void add(RecordedRequest request);
   nlohmann::json list() const;
   void clear();
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::deque<RecordedRequest> requests_;
   std::uint64_t next_sequence_ = 1;

@@ -22,13 +22,16 @@ std::string random_bytes(std::size_t count) {
 
 std::string base64url(std::string_view bytes) {
   std::vector<unsigned char> buffer(4 * ((bytes.size() + 2) / 3) + 1);
-  const int written = EVP_EncodeBlock(buffer.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()));
+  const int written =
+      EVP_EncodeBlock(buffer.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int>(bytes.size()));
   std::string out(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(written));
   while (!out.empty() && out.back() == '=') out.pop_back();
   for (char& c : out) {
-    if (c == '+') c = '-';
-    else if (c == '/') c = '_';
+    if (c == '+')
+      c = '-';
+    else if (c == '/')
+      c = '_';
   }
   return out;
 }
@@ -85,7 +88,8 @@ bool is_pkce_value(std::string_view value) {
 bool pkce_s256_matches(std::string_view verifier, std::string_view challenge) {
   if (!is_pkce_value(verifier)) return false;
   const std::string expected = base64url(sha256(verifier));
-  return CRYPTO_memcmp(expected.data(), challenge.data(), std::min(expected.size(), challenge.size())) == 0 &&
+  return CRYPTO_memcmp(expected.data(), challenge.data(),
+                       std::min(expected.size(), challenge.size())) == 0 &&
          expected.size() == challenge.size();
 }
 

@@ -8,7 +8,8 @@ namespace devservice {
 
 const char* const usage_text =
     "usage: devservice [--port N] [--db PATH] [--test-control] [--notebooks-shape array|items]\n"
-    "                  [--auto-allow] [--access-token-seconds N] [--job-polls N] [--wordnet-dir DIR]\n"
+    "                  [--auto-allow] [--access-token-seconds N] [--job-polls N] [--wordnet-dir "
+    "DIR]\n"
     "  --port N                  port on 127.0.0.1 (default 8787; 0 picks a free one)\n"
     "  --db PATH                 SQLite file (default: an in-memory database)\n"
     "  --test-control            enable the /__test/ control endpoints\n"
@@ -20,17 +21,20 @@ const char* const usage_text =
 
 namespace {
 
-std::optional<std::int64_t> parse_integer(const std::string& text, std::int64_t low, std::int64_t high) {
+std::optional<std::int64_t> parse_integer(const std::string& text, std::int64_t low,
+                                          std::int64_t high) {
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc{} || ptr != end || value < low || value > high) return std::nullopt;
+  if (text.empty() || ec != std::errc{} || ptr != end || value < low || value > high)
+    return std::nullopt;
   return value;
 }
 
 }  // namespace
 
-std::variant<Options, UsageError, HelpRequested> parse_options(const std::vector<std::string>& args) {
+std::variant<Options, UsageError, HelpRequested> parse_options(
+    const std::vector<std::string>& args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
@@ -54,9 +58,12 @@ std::variant<Options, UsageError, HelpRequested> parse_options(const std::vector
     } else if (flag == "--test-control") {
       options.test_control = true;
     } else if (flag == "--notebooks-shape") {
-      if (value == "array") options.notebooks_shape = NotebooksShape::array;
-      else if (value == "items") options.notebooks_shape = NotebooksShape::items;
-      else return UsageError{"--notebooks-shape takes array or items"};
+      if (value == "array")
+        options.notebooks_shape = NotebooksShape::array;
+      else if (value == "items")
+        options.notebooks_shape = NotebooksShape::items;
+      else
+        return UsageError{"--notebooks-shape takes array or items"};
     } else if (flag == "--auto-allow") {
       options.auto_allow = true;
     } else if (flag == "--access-token-seconds") {

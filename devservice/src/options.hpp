@@ -28,7 +28,8 @@ struct UsageError {
 struct HelpRequested {};
 
 // Parses the flags after the program name.
-std::variant<Options, UsageError, HelpRequested> parse_options(const std::vector<std::string>& args);
+std::variant<Options, UsageError, HelpRequested> parse_options(
+    const std::vector<std::string>& args);
 
 extern const char* const usage_text;
 

@@ -9,7 +9,7 @@
 namespace devservice {
 
 class Service {
-public:
+ public:
   // Opens the database and the dictionary. Throws std::runtime_error when the database
   // cannot be opened; a missing dictionary only leaves cards without meanings.
   explicit Service(const Options& options);
@@ -26,7 +26,7 @@ public:
 
   bool has_dictionary() const;
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -91,7 +91,7 @@ CREATE TABLE IF NOT EXISTS idempotent_answers (
 )sql";
 
 class Statement {
-public:
+ public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string("SQL prepare failed: ") + sqlite3_errmsg(db));
@@ -102,7 +102,8 @@ public:
   Statement& operator=(const Statement&) = delete;
 
   Statement& bind(const std::string& value) {
-    check(sqlite3_bind_text(stmt_, ++index_, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_text(stmt_, ++index_, value.data(), static_cast<int>(value.size()),
+                            SQLITE_TRANSIENT));
     return *this;
   }
   Statement& bind(const char* value) { return bind(std::string(value)); }
@@ -131,7 +132,8 @@ public:
   std::string text(int column) const {
     const auto* data = sqlite3_column_text(stmt_, column);
     if (data == nullptr) return {};
-    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return std::string(reinterpret_cast<const char*>(data),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
   }
   std::optional<std::string> optional_text(int column) const {
     if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
@@ -139,9 +141,10 @@ public:
   }
   std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-private:
+ private:
   void check(int rc) const {
-    if (rc != SQLITE_OK) throw std::runtime_error(std::string("SQL bind failed: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK)
+      throw std::runtime_error(std::string("SQL bind failed: ") + sqlite3_errmsg(db_));
   }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
@@ -149,7 +152,7 @@ private:
 };
 
 class Transaction {
-public:
+ public:
   explicit Transaction(sqlite3* db) : db_(db) { exec("BEGIN IMMEDIATE"); }
   ~Transaction() {
     if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -161,7 +164,7 @@ public:
     done_ = true;
   }
 
-private:
+ private:
   void exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string("SQL failed: ") + sqlite3_errmsg(db_));
@@ -193,7 +196,9 @@ Store::Store(const std::string& path) {
   }
 }
 
-Store::~Store() { sqlite3_close(db_); }
+Store::~Store() {
+  sqlite3_close(db_);
+}
 
 void Store::exec(const char* sql) {
   char* error = nullptr;
@@ -211,7 +216,8 @@ void Store::seed(std::int64_t now_ms) {
       .bind("Demo Learner")
       .run();
   Statement(db_,
-            "INSERT INTO notebooks (id, user_id, title, source_lang, target_lang, is_default, created_at) "
+            "INSERT INTO notebooks (id, user_id, title, source_lang, target_lang, is_default, "
+            "created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)")
       .bind(demo_english_notebook_id)
       .bind(demo_user_id)
@@ -222,7 +228,8 @@ void Store::seed(std::int64_t now_ms) {
       .bind(now_ms)
       .run();
   Statement(db_,
-            "INSERT INTO notebooks (id, user_id, title, source_lang, target_lang, is_default, created_at) "
+            "INSERT INTO notebooks (id, user_id, title, source_lang, target_lang, is_default, "
+            "created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)")
       .bind(demo_persian_notebook_id)
       .bind(demo_user_id)
@@ -246,9 +253,10 @@ void Store::seed_if_empty(std::int64_t now_ms) {
 void Store::wipe_and_seed(std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   Transaction transaction(db_);
-  for (const char* sql : {"DELETE FROM idempotent_answers", "DELETE FROM jobs", "DELETE FROM access_tokens",
-                          "DELETE FROM sessions", "DELETE FROM devices", "DELETE FROM auth_codes",
-                          "DELETE FROM words", "DELETE FROM notebooks", "DELETE FROM users"}) {
+  for (const char* sql :
+       {"DELETE FROM idempotent_answers", "DELETE FROM jobs", "DELETE FROM access_tokens",
+        "DELETE FROM sessions", "DELETE FROM devices", "DELETE FROM auth_codes",
+        "DELETE FROM words", "DELETE FROM notebooks", "DELETE FROM users"}) {
     Statement(db_, sql).run();
   }
   seed(now_ms);
@@ -265,7 +273,9 @@ std::optional<User> Store::user(const std::string& user_id) {
 
 void Store::add_code(const std::string& code, const AuthCode& details) {
   std::lock_guard lock(mutex_);
-  Statement(db_, "INSERT INTO auth_codes (code, user_id, redirect_uri, challenge, expires_at) VALUES (?, ?, ?, ?, ?)")
+  Statement(db_,
+            "INSERT INTO auth_codes (code, user_id, redirect_uri, challenge, expires_at) VALUES "
+            "(?, ?, ?, ?, ?)")
       .bind(code)
       .bind(details.user_id)
       .bind(details.redirect_uri)
@@ -277,23 +287,28 @@ void Store::add_code(const std::string& code, const AuthCode& details) {
 std::optional<AuthCode> Store::take_code(const std::string& code) {
   std::lock_guard lock(mutex_);
   Transaction transaction(db_);
-  Statement query(db_, "SELECT user_id, redirect_uri, challenge, expires_at, used FROM auth_codes WHERE code = ?");
+  Statement query(
+      db_,
+      "SELECT user_id, redirect_uri, challenge, expires_at, used FROM auth_codes WHERE code = ?");
   query.bind(code);
   if (!query.step()) return std::nullopt;
-  AuthCode found{query.text(0), query.text(1), query.text(2), query.integer(3), query.integer(4) != 0};
+  AuthCode found{query.text(0), query.text(1), query.text(2), query.integer(3),
+                 query.integer(4) != 0};
   Statement(db_, "UPDATE auth_codes SET used = 1 WHERE code = ?").bind(code).run();
   transaction.commit();
   return found;
 }
 
-void Store::record_device(const std::string& user_id, const std::string& platform, const std::string& device_id,
-                          const std::string& device_name, const std::string& app_version, std::int64_t now_ms) {
+void Store::record_device(const std::string& user_id, const std::string& platform,
+                          const std::string& device_id, const std::string& device_name,
+                          const std::string& app_version, std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
-  Statement(db_,
-            "INSERT INTO devices (user_id, device_id, platform, device_name, app_version, last_seen) "
-            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (user_id, device_id) DO UPDATE SET "
-            "platform = excluded.platform, device_name = excluded.device_name, "
-            "app_version = excluded.app_version, last_seen = excluded.last_seen")
+  Statement(
+      db_,
+      "INSERT INTO devices (user_id, device_id, platform, device_name, app_version, last_seen) "
+      "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (user_id, device_id) DO UPDATE SET "
+      "platform = excluded.platform, device_name = excluded.device_name, "
+      "app_version = excluded.app_version, last_seen = excluded.last_seen")
       .bind(user_id)
       .bind(device_id)
       .bind(platform)
@@ -313,8 +328,8 @@ std::int64_t Store::device_count(const std::string& user_id) {
 
 namespace {
 
-IssuedSession issue(sqlite3* db, const std::string& session_id, const std::string& refresh_token, std::int64_t access_ms,
-                    std::int64_t now_ms) {
+IssuedSession issue(sqlite3* db, const std::string& session_id, const std::string& refresh_token,
+                    std::int64_t access_ms, std::int64_t now_ms) {
   IssuedSession issued;
   issued.session_id = session_id;
   issued.access_token = new_token("at_");
@@ -337,14 +352,16 @@ std::optional<User> find_user(sqlite3* db, const std::string& user_id) {
 
 }  // namespace
 
-IssuedSession Store::create_session(const std::string& user_id, const std::string& device_id, std::int64_t access_ms,
-                                    std::int64_t refresh_ms, std::int64_t now_ms) {
+IssuedSession Store::create_session(const std::string& user_id, const std::string& device_id,
+                                    std::int64_t access_ms, std::int64_t refresh_ms,
+                                    std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   const std::string session_id = new_id(now_ms);
   const std::string refresh_token = new_token("rt_");
   Statement(db_,
-            "INSERT INTO sessions (id, user_id, device_id, refresh_token, refresh_expires_at, created_at) "
+            "INSERT INTO sessions (id, user_id, device_id, refresh_token, refresh_expires_at, "
+            "created_at) "
             "VALUES (?, ?, ?, ?, ?, ?)")
       .bind(session_id)
       .bind(user_id)
@@ -364,7 +381,8 @@ std::optional<IssuedSession> Store::rotate(const std::string& refresh_token, std
   std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   Statement query(db_,
-                  "SELECT id, user_id FROM sessions WHERE refresh_token = ? AND revoked = 0 AND refresh_expires_at > ?");
+                  "SELECT id, user_id FROM sessions WHERE refresh_token = ? AND revoked = 0 AND "
+                  "refresh_expires_at > ?");
   query.bind(refresh_token).bind(now_ms);
   if (!query.step()) return std::nullopt;
   const std::string session_id = query.text(0);
@@ -383,9 +401,10 @@ std::optional<IssuedSession> Store::rotate(const std::string& refresh_token, std
 
 std::optional<Caller> Store::authenticate(const std::string& access_token, std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
-  Statement query(db_,
-                  "SELECT s.user_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id "
-                  "WHERE a.token = ? AND a.expires_at > ? AND s.revoked = 0");
+  Statement query(
+      db_,
+      "SELECT s.user_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id "
+      "WHERE a.token = ? AND a.expires_at > ? AND s.revoked = 0");
   query.bind(access_token).bind(now_ms);
   if (!query.step()) return std::nullopt;
   return Caller{query.text(0), query.text(1)};
@@ -406,7 +425,7 @@ constexpr const char* notebook_columns =
     "(SELECT COUNT(*) FROM words w WHERE w.notebook_id = n.id) FROM notebooks n ";
 
 Notebook read_notebook(const Statement& row) {
-  return Notebook{row.text(0), row.text(1),           row.text(2), row.text(3),
+  return Notebook{row.text(0),         row.text(1),    row.text(2),   row.text(3),
                   row.integer(4) != 0, row.integer(6), row.integer(5)};
 }
 
@@ -414,23 +433,29 @@ Notebook read_notebook(const Statement& row) {
 
 std::vector<Notebook> Store::notebooks(const std::string& user_id) {
   std::lock_guard lock(mutex_);
-  Statement query(db_, (std::string(notebook_columns) + "WHERE n.user_id = ? ORDER BY n.created_at, n.id").c_str());
+  Statement query(
+      db_,
+      (std::string(notebook_columns) + "WHERE n.user_id = ? ORDER BY n.created_at, n.id").c_str());
   query.bind(user_id);
   std::vector<Notebook> out;
   while (query.step()) out.push_back(read_notebook(query));
   return out;
 }
 
-std::optional<Notebook> Store::notebook(const std::string& user_id, const std::string& notebook_id) {
+std::optional<Notebook> Store::notebook(const std::string& user_id,
+                                        const std::string& notebook_id) {
   std::lock_guard lock(mutex_);
-  Statement query(db_, (std::string(notebook_columns) + "WHERE n.user_id = ? AND n.id = ?").c_str());
+  Statement query(db_,
+                  (std::string(notebook_columns) + "WHERE n.user_id = ? AND n.id = ?").c_str());
   query.bind(user_id).bind(notebook_id);
   if (!query.step()) return std::nullopt;
   return read_notebook(query);
 }
 
-std::optional<std::vector<std::string>> Store::add_words(const std::string& user_id, const std::string& notebook_id,
-                                                         const std::vector<NewWord>& words, std::int64_t now_ms) {
+std::optional<std::vector<std::string>> Store::add_words(const std::string& user_id,
+                                                         const std::string& notebook_id,
+                                                         const std::vector<NewWord>& words,
+                                                         std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   std::vector<std::string> ids;
@@ -439,9 +464,10 @@ std::optional<std::vector<std::string>> Store::add_words(const std::string& user
     existing.bind(notebook_id).bind(word.headword_key);
     if (existing.step()) return std::nullopt;  // the transaction rolls back
     const std::string id = new_id(now_ms);
-    Statement(db_,
-              "INSERT INTO words (id, notebook_id, user_id, headword, headword_key, body, created_at) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?)")
+    Statement(
+        db_,
+        "INSERT INTO words (id, notebook_id, user_id, headword, headword_key, body, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)")
         .bind(id)
         .bind(notebook_id)
         .bind(user_id)
@@ -458,18 +484,23 @@ std::optional<std::vector<std::string>> Store::add_words(const std::string& user
 
 std::vector<Word> Store::words(const std::string& notebook_id) {
   std::lock_guard lock(mutex_);
-  Statement query(db_,
-                  "SELECT id, notebook_id, headword, body, created_at FROM words WHERE notebook_id = ? "
-                  "ORDER BY created_at DESC, id DESC");
+  Statement query(
+      db_,
+      "SELECT id, notebook_id, headword, body, created_at FROM words WHERE notebook_id = ? "
+      "ORDER BY created_at DESC, id DESC");
   query.bind(notebook_id);
   std::vector<Word> out;
-  while (query.step()) out.push_back(Word{query.text(0), query.text(1), query.text(2), query.text(3), query.integer(4)});
+  while (query.step())
+    out.push_back(
+        Word{query.text(0), query.text(1), query.text(2), query.text(3), query.integer(4)});
   return out;
 }
 
 std::optional<Word> Store::word(const std::string& user_id, const std::string& word_id) {
   std::lock_guard lock(mutex_);
-  Statement query(db_, "SELECT id, notebook_id, headword, body, created_at FROM words WHERE user_id = ? AND id = ?");
+  Statement query(
+      db_,
+      "SELECT id, notebook_id, headword, body, created_at FROM words WHERE user_id = ? AND id = ?");
   query.bind(user_id).bind(word_id);
   if (!query.step()) return std::nullopt;
   return Word{query.text(0), query.text(1), query.text(2), query.text(3), query.integer(4)};
@@ -478,7 +509,8 @@ std::optional<Word> Store::word(const std::string& user_id, const std::string& w
 void Store::add_job(const std::string& user_id, const Job& job, std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   Statement(db_,
-            "INSERT INTO jobs (id, user_id, notebook_id, words, hint, polls, polls_needed, fails, cards, created_at) "
+            "INSERT INTO jobs (id, user_id, notebook_id, words, hint, polls, polls_needed, fails, "
+            "cards, created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind(job.id)
       .bind(user_id)
@@ -496,19 +528,24 @@ void Store::add_job(const std::string& user_id, const Job& job, std::int64_t now
 std::optional<Job> Store::poll_job(const std::string& user_id, const std::string& job_id) {
   std::lock_guard lock(mutex_);
   Transaction transaction(db_);
-  Statement(db_, "UPDATE jobs SET polls = polls + 1 WHERE id = ? AND user_id = ?").bind(job_id).bind(user_id).run();
-  Statement query(db_,
-                  "SELECT id, notebook_id, words, hint, polls, polls_needed, fails, cards FROM jobs "
-                  "WHERE id = ? AND user_id = ?");
+  Statement(db_, "UPDATE jobs SET polls = polls + 1 WHERE id = ? AND user_id = ?")
+      .bind(job_id)
+      .bind(user_id)
+      .run();
+  Statement query(
+      db_,
+      "SELECT id, notebook_id, words, hint, polls, polls_needed, fails, cards FROM jobs "
+      "WHERE id = ? AND user_id = ?");
   query.bind(job_id).bind(user_id);
   if (!query.step()) return std::nullopt;
-  Job job{query.text(0),    query.text(1),    query.text(2), query.optional_text(3),
+  Job job{query.text(0),    query.text(1),    query.text(2),         query.optional_text(3),
           query.integer(4), query.integer(5), query.integer(6) != 0, query.text(7)};
   transaction.commit();
   return job;
 }
 
-std::optional<StoredAnswer> Store::stored_answer(const std::string& user_id, const std::string& endpoint,
+std::optional<StoredAnswer> Store::stored_answer(const std::string& user_id,
+                                                 const std::string& endpoint,
                                                  const std::string& key) {
   std::lock_guard lock(mutex_);
   Statement query(db_,
@@ -519,12 +556,13 @@ std::optional<StoredAnswer> Store::stored_answer(const std::string& user_id, con
   return StoredAnswer{query.text(0), static_cast<int>(query.integer(1)), query.text(2)};
 }
 
-void Store::store_answer(const std::string& user_id, const std::string& endpoint, const std::string& key,
-                         const StoredAnswer& answer, std::int64_t now_ms) {
+void Store::store_answer(const std::string& user_id, const std::string& endpoint,
+                         const std::string& key, const StoredAnswer& answer, std::int64_t now_ms) {
   std::lock_guard lock(mutex_);
   Statement(db_,
             "INSERT OR IGNORE INTO idempotent_answers "
-            "(user_id, endpoint, idempotency_key, request_body, status, body, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            "(user_id, endpoint, idempotency_key, request_body, status, body, created_at) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?)")
       .bind(user_id)
       .bind(endpoint)
       .bind(key)

@@ -82,7 +82,7 @@ inline constexpr const char* demo_english_notebook_id = "DEMONOTEBOOKENGLISH0000
 inline constexpr const char* demo_persian_notebook_id = "DEMONOTEBOOKPERSIAN0000001";
 
 class Store {
-public:
+ public:
   // Opens (creating when needed) the database at `path`; ":memory:" keeps it in memory.
   // Throws std::runtime_error when the database cannot be opened or prepared.
   explicit Store(const std::string& path);
@@ -101,12 +101,14 @@ public:
   // Marks the code used and answers what it was issued for (as it was before this call).
   std::optional<AuthCode> take_code(const std::string& code);
 
-  void record_device(const std::string& user_id, const std::string& platform, const std::string& device_id,
-                     const std::string& device_name, const std::string& app_version, std::int64_t now_ms);
+  void record_device(const std::string& user_id, const std::string& platform,
+                     const std::string& device_id, const std::string& device_name,
+                     const std::string& app_version, std::int64_t now_ms);
   std::int64_t device_count(const std::string& user_id);
 
-  IssuedSession create_session(const std::string& user_id, const std::string& device_id, std::int64_t access_ms,
-                               std::int64_t refresh_ms, std::int64_t now_ms);
+  IssuedSession create_session(const std::string& user_id, const std::string& device_id,
+                               std::int64_t access_ms, std::int64_t refresh_ms,
+                               std::int64_t now_ms);
   // Replaces the refresh token with a new one and issues a new access token; nothing when
   // the token is unknown, expired or revoked.
   std::optional<IssuedSession> rotate(const std::string& refresh_token, std::int64_t access_ms,
@@ -123,8 +125,10 @@ public:
     std::string body;
   };
   // Adds all words or none: nothing when one of them is already in the notebook.
-  std::optional<std::vector<std::string>> add_words(const std::string& user_id, const std::string& notebook_id,
-                                                    const std::vector<NewWord>& words, std::int64_t now_ms);
+  std::optional<std::vector<std::string>> add_words(const std::string& user_id,
+                                                    const std::string& notebook_id,
+                                                    const std::vector<NewWord>& words,
+                                                    std::int64_t now_ms);
   std::vector<Word> words(const std::string& notebook_id);
   std::optional<Word> word(const std::string& user_id, const std::string& word_id);
 
@@ -137,7 +141,7 @@ public:
   void store_answer(const std::string& user_id, const std::string& endpoint, const std::string& key,
                     const StoredAnswer& answer, std::int64_t now_ms);
 
-private:
+ private:
   void seed(std::int64_t now_ms);
   void exec(const char* sql);
 

@@ -33,12 +33,15 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos)
     if ((next & 0xC0U) != 0x80U) return std::nullopt;
     value = (value << 6U) | (next & 0x3FU);
   }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return std::nullopt;
   pos += length;
   return value;
 }
 
-bool is_valid_utf8(std::string_view text) { return code_point_count(text).has_value(); }
+bool is_valid_utf8(std::string_view text) {
+  return code_point_count(text).has_value();
+}
 
 std::optional<std::size_t> code_point_count(std::string_view text) {
   std::size_t count = 0;

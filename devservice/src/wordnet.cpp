@@ -15,10 +15,14 @@ namespace devservice {
 
 std::string_view pos_name(PartOfSpeech pos) {
   switch (pos) {
-    case PartOfSpeech::noun: return "noun";
-    case PartOfSpeech::verb: return "verb";
-    case PartOfSpeech::adjective: return "adjective";
-    case PartOfSpeech::adverb: return "adverb";
+    case PartOfSpeech::noun:
+      return "noun";
+    case PartOfSpeech::verb:
+      return "verb";
+    case PartOfSpeech::adjective:
+      return "adjective";
+    case PartOfSpeech::adverb:
+      return "adverb";
   }
   return "noun";
 }
@@ -38,7 +42,9 @@ std::unique_ptr<MappedFile> MappedFile::open(const std::string& path) {
   return std::unique_ptr<MappedFile>(new MappedFile(static_cast<const char*>(address), size));
 }
 
-MappedFile::~MappedFile() { munmap(const_cast<char*>(data_), size_); }
+MappedFile::~MappedFile() {
+  munmap(const_cast<char*>(data_), size_);
+}
 
 std::optional<std::string_view> MappedFile::find_line(std::string_view key) const {
   if (key.empty()) return std::nullopt;  // the licence lines at the top have an empty first field
@@ -55,8 +61,10 @@ std::optional<std::string_view> MappedFile::find_line(std::string_view key) cons
     const std::string_view field = line.substr(0, line.find(' '));
     const int order = key.compare(field);
     if (order == 0) return line;
-    if (order < 0) high = start;
-    else low = end + 1;
+    if (order < 0)
+      high = start;
+    else
+      low = end + 1;
   }
   return std::nullopt;
 }
@@ -68,15 +76,21 @@ constexpr std::array<PartOfSpeech, 4> all_pos = {PartOfSpeech::noun, PartOfSpeec
 
 std::string_view file_suffix(PartOfSpeech pos) {
   switch (pos) {
-    case PartOfSpeech::noun: return "noun";
-    case PartOfSpeech::verb: return "verb";
-    case PartOfSpeech::adjective: return "adj";
-    case PartOfSpeech::adverb: return "adv";
+    case PartOfSpeech::noun:
+      return "noun";
+    case PartOfSpeech::verb:
+      return "verb";
+    case PartOfSpeech::adjective:
+      return "adj";
+    case PartOfSpeech::adverb:
+      return "adv";
   }
   return "noun";
 }
 
-std::size_t slot(PartOfSpeech pos) { return static_cast<std::size_t>(pos); }
+std::size_t slot(PartOfSpeech pos) {
+  return static_cast<std::size_t>(pos);
+}
 
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> out;
@@ -95,10 +109,14 @@ int to_int(std::string_view text, int base = 10) {
   int value = 0;
   for (const char c : text) {
     int digit = 0;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return -1;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return -1;
     value = value * base + digit;
     if (value > 100000000) return -1;
   }
@@ -108,7 +126,8 @@ int to_int(std::string_view text, int base = 10) {
 std::string readable(std::string_view word) {
   std::string out(word);
   // Adjective markers: "(a)", "(p)", "(ip)".
-  if (const auto paren = out.find('('); paren != std::string::npos && !out.empty() && out.back() == ')') {
+  if (const auto paren = out.find('(');
+      paren != std::string::npos && !out.empty() && out.back() == ')') {
     out.erase(paren);
   }
   std::replace(out.begin(), out.end(), '_', ' ');
@@ -118,17 +137,23 @@ std::string readable(std::string_view word) {
 // The regular inflection rules: (suffix, replacement) per part of speech.
 const std::vector<std::pair<std::string_view, std::string_view>>& suffix_rules(PartOfSpeech pos) {
   static const std::vector<std::pair<std::string_view, std::string_view>> noun = {
-      {"s", ""}, {"ses", "s"}, {"xes", "x"}, {"zes", "z"}, {"ches", "ch"}, {"shes", "sh"}, {"men", "man"}, {"ies", "y"}};
+      {"s", ""},      {"ses", "s"},   {"xes", "x"},   {"zes", "z"},
+      {"ches", "ch"}, {"shes", "sh"}, {"men", "man"}, {"ies", "y"}};
   static const std::vector<std::pair<std::string_view, std::string_view>> verb = {
-      {"s", ""}, {"ies", "y"}, {"es", "e"}, {"es", ""}, {"ed", "e"}, {"ed", ""}, {"ing", "e"}, {"ing", ""}};
+      {"s", ""},   {"ies", "y"}, {"es", "e"},  {"es", ""},
+      {"ed", "e"}, {"ed", ""},   {"ing", "e"}, {"ing", ""}};
   static const std::vector<std::pair<std::string_view, std::string_view>> adjective = {
       {"er", ""}, {"est", ""}, {"er", "e"}, {"est", "e"}};
   static const std::vector<std::pair<std::string_view, std::string_view>> none;
   switch (pos) {
-    case PartOfSpeech::noun: return noun;
-    case PartOfSpeech::verb: return verb;
-    case PartOfSpeech::adjective: return adjective;
-    case PartOfSpeech::adverb: return none;
+    case PartOfSpeech::noun:
+      return noun;
+    case PartOfSpeech::verb:
+      return verb;
+    case PartOfSpeech::adjective:
+      return adjective;
+    case PartOfSpeech::adverb:
+      return none;
   }
   return none;
 }
@@ -196,7 +221,8 @@ std::optional<Synset> WordNet::synset(PartOfSpeech pos, std::string_view offset)
   return result;
 }
 
-void split_gloss(std::string_view gloss, std::string& definition, std::vector<std::string>& examples) {
+void split_gloss(std::string_view gloss, std::string& definition,
+                 std::vector<std::string>& examples) {
   const std::size_t first_quote = gloss.find('"');
   std::string_view head = gloss.substr(0, first_quote);
   definition = trim_blank(head);
@@ -238,7 +264,9 @@ std::vector<std::string> WordNet::base_forms(std::string_view word, PartOfSpeech
 }
 
 nlohmann::json empty_card(std::string_view headword) {
-  return nlohmann::json{{"headword", std::string(headword)}, {"category", "general"}, {"meanings", nlohmann::json::array()}};
+  return nlohmann::json{{"headword", std::string(headword)},
+                        {"category", "general"},
+                        {"meanings", nlohmann::json::array()}};
 }
 
 nlohmann::json WordNet::card(std::string_view headword) const {
@@ -265,9 +293,11 @@ nlohmann::json WordNet::card(std::string_view headword) const {
     if (auto entry = index_entry(forms.front(), pos)) entries.push_back(std::move(*entry));
   }
   if (entries.empty()) return card;
-  // The part of speech most often met in tagged text leads; ties keep noun, verb, adjective, adverb.
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const IndexEntry& a, const IndexEntry& b) { return a.tagged_senses > b.tagged_senses; });
+  // The part of speech most often met in tagged text leads; ties keep noun, verb, adjective,
+  // adverb.
+  std::stable_sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+    return a.tagged_senses > b.tagged_senses;
+  });
 
   constexpr std::size_t most_meanings = 6;
   constexpr std::size_t lead_meanings = 4;
@@ -283,7 +313,8 @@ nlohmann::json WordNet::card(std::string_view headword) const {
       if (taken >= budget || meanings.size() >= most_meanings) break;
       const auto found = synset(entry.pos, offset);
       if (!found || found->definition.empty()) continue;
-      nlohmann::json meaning{{"meaning", found->definition}, {"pos", std::string(pos_name(entry.pos))}};
+      nlohmann::json meaning{{"meaning", found->definition},
+                             {"pos", std::string(pos_name(entry.pos))}};
       std::string synonyms;
       std::size_t synonym_count = 0;
       const std::string lemma = readable(entry.lemma);

@@ -19,7 +19,7 @@ std::string_view pos_name(PartOfSpeech pos);
 
 // A read-only memory map of one file.
 class MappedFile {
-public:
+ public:
   static std::unique_ptr<MappedFile> open(const std::string& path);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
@@ -30,7 +30,7 @@ public:
   // The line whose first space-separated field equals `key`, in a file sorted by byte order.
   std::optional<std::string_view> find_line(std::string_view key) const;
 
-private:
+ private:
   MappedFile(const char* data, std::size_t size) : data_(data), size_(size) {}
   const char* data_;
   std::size_t size_;
@@ -51,7 +51,7 @@ struct IndexEntry {
 };
 
 class WordNet {
-public:
+ public:
   // Opens the dictionary in `dir`; nothing when its files cannot be read.
   static std::unique_ptr<WordNet> open(const std::string& dir);
 
@@ -66,7 +66,7 @@ public:
   // WordNet does not know gives a card without meanings.
   nlohmann::json card(std::string_view headword) const;
 
-private:
+ private:
   struct Files {
     std::unique_ptr<MappedFile> index;
     std::unique_ptr<MappedFile> data;
@@ -79,6 +79,7 @@ private:
 nlohmann::json empty_card(std::string_view headword);
 
 // Splits a WordNet gloss into its definition and its quoted examples.
-void split_gloss(std::string_view gloss, std::string& definition, std::vector<std::string>& examples);
+void split_gloss(std::string_view gloss, std::string& definition,
+                 std::vector<std::string>& examples);
 
 }  // namespace devservice

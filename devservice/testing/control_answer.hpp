@@ -12,8 +12,8 @@ namespace skrivo::devservice {
 inline nlohmann::json control_answer(const std::string& method, const std::string& path, int status,
                                      const std::string& body) {
   if (status < 200 || status > 299) {
-    throw std::runtime_error("devservice control: " + method + " " + path + " answered " + std::to_string(status) +
-                             ": " + body);
+    throw std::runtime_error("devservice control: " + method + " " + path + " answered " +
+                             std::to_string(status) + ": " + body);
   }
   if (body.empty()) return nullptr;
   return nlohmann::json::parse(body);

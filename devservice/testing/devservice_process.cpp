@@ -21,7 +21,9 @@ extern char** environ;
 
 namespace skrivo::devservice {
 
-const char* devservice_binary() { return DEVSERVICE_BINARY; }
+const char* devservice_binary() {
+  return DEVSERVICE_BINARY;
+}
 
 DevserviceProcess::DevserviceProcess(std::vector<std::string> extra_args) {
   start(DEVSERVICE_BINARY, extra_args);
@@ -40,7 +42,8 @@ std::string read_first_line(int fd, std::chrono::milliseconds timeout) {
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return {};
     pollfd waiting{fd, POLLIN, 0};
     const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
@@ -58,7 +61,8 @@ std::string read_first_line(int fd, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-void DevserviceProcess::start(const std::string& binary, const std::vector<std::string>& extra_args) {
+void DevserviceProcess::start(const std::string& binary,
+                              const std::vector<std::string>& extra_args) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("devservice: pipe failed");
   std::vector<std::string> args = {binary, "--port", "0", "--test-control"};
@@ -89,11 +93,14 @@ void DevserviceProcess::start(const std::string& binary, const std::vector<std::
   }
   if (port_ <= 0 || port_ > 65535) {
     stop();
-    throw std::runtime_error("devservice: no ready line from " + binary + " (got \"" + line + "\")");
+    throw std::runtime_error("devservice: no ready line from " + binary + " (got \"" + line +
+                             "\")");
   }
 }
 
-DevserviceProcess::~DevserviceProcess() { stop(); }
+DevserviceProcess::~DevserviceProcess() {
+  stop();
+}
 
 int DevserviceProcess::stop() {
   if (pid_ > 0) {
@@ -101,7 +108,8 @@ int DevserviceProcess::stop() {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     pid_t done = 0;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (done == 0) {
@@ -118,7 +126,9 @@ int DevserviceProcess::stop() {
   return exit_status_;
 }
 
-std::string DevserviceProcess::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string DevserviceProcess::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 nlohmann::json DevserviceProcess::control(const std::string& method, const std::string& path,
                                           const nlohmann::json& body) const {
@@ -137,11 +147,21 @@ nlohmann::json DevserviceProcess::control(const std::string& method, const std::
   return control_answer(method, path, static_cast<int>(result->status), result->body);
 }
 
-nlohmann::json DevserviceProcess::add_fault(const nlohmann::json& rule) { return control("POST", "/__test/faults", rule); }
-void DevserviceProcess::clear_faults() { control("DELETE", "/__test/faults"); }
-void DevserviceProcess::reset() { control("POST", "/__test/reset", nlohmann::json::object()); }
-nlohmann::json DevserviceProcess::requests() const { return control("GET", "/__test/requests"); }
-void DevserviceProcess::clear_requests() { control("DELETE", "/__test/requests"); }
+nlohmann::json DevserviceProcess::add_fault(const nlohmann::json& rule) {
+  return control("POST", "/__test/faults", rule);
+}
+void DevserviceProcess::clear_faults() {
+  control("DELETE", "/__test/faults");
+}
+void DevserviceProcess::reset() {
+  control("POST", "/__test/reset", nlohmann::json::object());
+}
+nlohmann::json DevserviceProcess::requests() const {
+  return control("GET", "/__test/requests");
+}
+void DevserviceProcess::clear_requests() {
+  control("DELETE", "/__test/requests");
+}
 nlohmann::json DevserviceProcess::configure(const nlohmann::json& settings) {
   return control("POST", "/__test/config", settings);
 }

@@ -17,7 +17,7 @@
 namespace skrivo::devservice {
 
 class DevserviceProcess {
-public:
+ public:
   // Starts the binary built with this helper; `extra_args` go after the default flags.
   explicit DevserviceProcess(std::vector<std::string> extra_args = {});
   // Starts the binary at `binary` instead.
@@ -49,7 +49,7 @@ public:
   // Sends SIGTERM and waits for the child; answers its exit status as waitpid reports it.
   int stop();
 
-private:
+ private:
   void start(const std::string& binary, const std::vector<std::string>& extra_args);
 
   pid_t pid_ = -1;

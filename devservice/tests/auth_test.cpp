@@ -14,11 +14,14 @@ const std::string redirect = "http://127.0.0.1:45678/callback";
 
 json exchange_body(const std::string& code, const std::string& verifier = test_verifier,
                    const std::string& redirect_uri = redirect) {
-  return {{"code", code}, {"codeVerifier", verifier}, {"redirectUri", redirect_uri}, {"device", device_json()}};
+  return {{"code", code},
+          {"codeVerifier", verifier},
+          {"redirectUri", redirect_uri},
+          {"device", device_json()}};
 }
 
 class AuthTest : public ::testing::Test {
-protected:
+ protected:
   RunningService service;
   httplib::Client client = service.client();
 };
@@ -64,7 +67,8 @@ TEST_F(AuthTest, ExchangeRefusesAWrongProof) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string code = approve(client, redirect);
-    const auto result = post_json(client, "/api/v1/auth/desktop/token", exchange_body(code, c.verifier, c.redirect_uri));
+    const auto result = post_json(client, "/api/v1/auth/desktop/token",
+                                  exchange_body(code, c.verifier, c.redirect_uri));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 400);
     EXPECT_EQ(body_of(result)["code"], "invalid_grant");
@@ -109,7 +113,8 @@ TEST_F(AuthTest, MalformedExchangeBodiesAreRefusedWithACode) {
 
 TEST_F(AuthTest, RefreshRotatesTheRefreshToken) {
   const json first = sign_in(client);
-  const auto refreshed = post_json(client, "/api/v1/auth/refresh", {{"refreshToken", first["refreshToken"]}});
+  const auto refreshed =
+      post_json(client, "/api/v1/auth/refresh", {{"refreshToken", first["refreshToken"]}});
   ASSERT_TRUE(refreshed);
   ASSERT_EQ(refreshed->status, 200);
   const json second = body_of(refreshed);
@@ -118,11 +123,14 @@ TEST_F(AuthTest, RefreshRotatesTheRefreshToken) {
   EXPECT_EQ(second["user"]["id"], first["user"]["id"]);
   EXPECT_EQ(client.Get("/api/v1/notebooks", bearer(second["accessToken"]))->status, 200);
 
-  const auto replayed = post_json(client, "/api/v1/auth/refresh", {{"refreshToken", first["refreshToken"]}});
+  const auto replayed =
+      post_json(client, "/api/v1/auth/refresh", {{"refreshToken", first["refreshToken"]}});
   ASSERT_TRUE(replayed);
   EXPECT_EQ(replayed->status, 401);
   EXPECT_TRUE(body_of(replayed)["code"].is_string());
-  EXPECT_EQ(post_json(client, "/api/v1/auth/refresh", {{"refreshToken", second["refreshToken"]}})->status, 200);
+  EXPECT_EQ(
+      post_json(client, "/api/v1/auth/refresh", {{"refreshToken", second["refreshToken"]}})->status,
+      200);
 }
 
 TEST_F(AuthTest, LogoutRevokesAccessAndRefreshTokens) {
@@ -132,7 +140,9 @@ TEST_F(AuthTest, LogoutRevokesAccessAndRefreshTokens) {
   ASSERT_TRUE(logout);
   EXPECT_EQ(logout->status, 204);
   EXPECT_EQ(client.Get("/api/v1/notebooks", bearer(session["accessToken"]))->status, 401);
-  EXPECT_EQ(post_json(client, "/api/v1/auth/refresh", {{"refreshToken", session["refreshToken"]}})->status, 401);
+  EXPECT_EQ(post_json(client, "/api/v1/auth/refresh", {{"refreshToken", session["refreshToken"]}})
+                ->status,
+            401);
   // Another session of the same account is untouched.
   EXPECT_EQ(client.Get("/api/v1/notebooks", bearer(other["accessToken"]))->status, 200);
 }
@@ -170,10 +180,11 @@ TEST_F(AuthTest, EveryAuthorisedEndpointRefusesBadTokens) {
     SCOPED_TRACE(name);
     std::vector<httplib::Result> results;
     results.push_back(client.Get("/api/v1/notebooks", headers));
-    results.push_back(client.Post("/api/v1/ai/cards", headers, card_body.dump(), "application/json"));
-    results.push_back(client.Get("/api/v1/ai/jobs/01J00000000000000000000000", headers));
     results.push_back(
-        client.Post("/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", headers, word_body.dump(), "application/json"));
+        client.Post("/api/v1/ai/cards", headers, card_body.dump(), "application/json"));
+    results.push_back(client.Get("/api/v1/ai/jobs/01J00000000000000000000000", headers));
+    results.push_back(client.Post("/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", headers,
+                                  word_body.dump(), "application/json"));
     results.push_back(client.Post("/api/v1/auth/logout", headers, "", ""));
     for (const auto& result : results) {
       ASSERT_TRUE(result);
@@ -183,7 +194,8 @@ TEST_F(AuthTest, EveryAuthorisedEndpointRefusesBadTokens) {
   }
   // Nothing was added by the refused calls.
   const json session = mint(client);
-  EXPECT_EQ(body_of(client.Get("/api/v1/notebooks", bearer(session["accessToken"])))[0]["wordCount"], 0);
+  EXPECT_EQ(
+      body_of(client.Get("/api/v1/notebooks", bearer(session["accessToken"])))[0]["wordCount"], 0);
 }
 
 TEST_F(AuthTest, ShortLivedTokensExpireAndRefreshRenewsThem) {
@@ -193,7 +205,8 @@ TEST_F(AuthTest, ShortLivedTokensExpireAndRefreshRenewsThem) {
   EXPECT_EQ(client.Get("/api/v1/notebooks", bearer(session["accessToken"]))->status, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(client.Get("/api/v1/notebooks", bearer(session["accessToken"]))->status, 401);
-  const json renewed = body_of(post_json(client, "/api/v1/auth/refresh", {{"refreshToken", session["refreshToken"]}}));
+  const json renewed = body_of(
+      post_json(client, "/api/v1/auth/refresh", {{"refreshToken", session["refreshToken"]}}));
   EXPECT_EQ(client.Get("/api/v1/notebooks", bearer(renewed["accessToken"]))->status, 200);
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 const std::string redirect = "http://127.0.0.1:51234/callback";
 
-httplib::Params connect_query(const std::string& redirect_uri = redirect, const std::string& state = "abc",
+httplib::Params connect_query(const std::string& redirect_uri = redirect,
+                              const std::string& state = "abc",
                               const std::string& method = "S256") {
   return {{"redirect_uri", redirect_uri},
           {"state", state},
@@ -27,15 +28,16 @@ std::string form_body(const httplib::Params& params) {
 }
 
 class ConnectPageTest : public ::testing::Test {
-protected:
+ protected:
   RunningService service;
   httplib::Client client = service.client();
 };
 
 TEST_F(ConnectPageTest, ApprovalPageNamesTheAccountAndTheComputerAndEscapes) {
   const std::string state = "<script>alert('x')</script>&\"";
-  const auto result = client.Get(httplib::append_query_params("/connect-desktop", connect_query(redirect, state)),
-                                 {{"User-Agent", "Browser <b>bold</b>"}});
+  const auto result =
+      client.Get(httplib::append_query_params("/connect-desktop", connect_query(redirect, state)),
+                 {{"User-Agent", "Browser <b>bold</b>"}});
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200);
   EXPECT_NE(result->get_header_value("Content-Type").find("text/html"), std::string::npos);
@@ -48,13 +50,15 @@ TEST_F(ConnectPageTest, ApprovalPageNamesTheAccountAndTheComputerAndEscapes) {
   EXPECT_NE(page.find("method=\"post\""), std::string::npos);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<b>bold"), std::string::npos);
-  EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;&quot;"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;&quot;"),
+            std::string::npos);
 }
 
 TEST_F(ConnectPageTest, AllowAndDenyRedirectToTheCallback) {
   httplib::Params form = connect_query(redirect, "state-123");
   form.emplace("decision", "allow");
-  const auto allowed = client.Post("/connect-desktop", form_body(form), "application/x-www-form-urlencoded");
+  const auto allowed =
+      client.Post("/connect-desktop", form_body(form), "application/x-www-form-urlencoded");
   ASSERT_TRUE(allowed);
   ASSERT_EQ(allowed->status, 302);
   const std::string location = allowed->get_header_value("Location");
@@ -66,7 +70,8 @@ TEST_F(ConnectPageTest, AllowAndDenyRedirectToTheCallback) {
 
   form = connect_query(redirect, "state-123");
   form.emplace("decision", "deny");
-  const auto denied = client.Post("/connect-desktop", form_body(form), "application/x-www-form-urlencoded");
+  const auto denied =
+      client.Post("/connect-desktop", form_body(form), "application/x-www-form-urlencoded");
   ASSERT_TRUE(denied);
   ASSERT_EQ(denied->status, 302);
   params = location_query(denied);
@@ -79,10 +84,11 @@ TEST_F(ConnectPageTest, RedirectQueryIsEncodedOnTheWire) {
   httplib::Params form = connect_query(redirect, "s t+&=ä");
   form.emplace("decision", "deny");
   const std::string body = form_body(form);
-  const std::string answer = raw_exchange(
-      service.port(), "POST /connect-desktop HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + body);
+  const std::string answer =
+      raw_exchange(service.port(),
+                   "POST /connect-desktop HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(raw_location(answer), redirect + "?error=access_denied&state=s%20t%2B%26%3D%C3%A4");
 }
 
@@ -140,7 +146,8 @@ TEST_F(ConnectPageTest, WrongLinksGetAnErrorPageAndNoRedirect) {
   bad_challenge.erase("code_challenge");
   bad_challenge.emplace("code_challenge", "short");
   bad_challenge.emplace("decision", "allow");
-  const auto posted = client.Post("/connect-desktop", form_body(bad_challenge), "application/x-www-form-urlencoded");
+  const auto posted = client.Post("/connect-desktop", form_body(bad_challenge),
+                                  "application/x-www-form-urlencoded");
   EXPECT_EQ(posted->status, 400);
   EXPECT_FALSE(posted->has_header("Location"));
 }

@@ -11,7 +11,7 @@ namespace {
 using json = nlohmann::json;
 
 class ControlTest : public ::testing::Test {
-protected:
+ protected:
   RunningService service;
   httplib::Client client = service.client();
   std::string token = mint(client)["accessToken"];
@@ -21,7 +21,11 @@ protected:
 };
 
 TEST_F(ControlTest, StatusFaultAnswersForTheNextNRequestsOnly) {
-  const auto added = fault({{"method", "GET"}, {"path", "/api/v1/notebooks"}, {"status", 503}, {"code", "ai_disabled"}, {"times", 2}});
+  const auto added = fault({{"method", "GET"},
+                            {"path", "/api/v1/notebooks"},
+                            {"status", 503},
+                            {"code", "ai_disabled"},
+                            {"times", 2}});
   ASSERT_EQ(added->status, 201);
   EXPECT_TRUE(body_of(added)["id"].is_string());
   for (int i = 0; i < 2; ++i) {
@@ -47,9 +51,14 @@ TEST_F(ControlTest, FaultsMatchMethodAndPathPattern) {
   fault({{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"status", 429}});
   EXPECT_EQ(notebooks()->status, 200);  // another path
   const json body = {{"items", {{{"headword", "x"}}}}};
-  EXPECT_EQ(client.Get("/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", bearer(token))->status, 405);  // another method
-  EXPECT_EQ(post_json(client, "/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", body, token)->status, 429);
-  EXPECT_EQ(post_json(client, "/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", body, token)->status, 201);
+  EXPECT_EQ(client.Get("/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", bearer(token))->status,
+            405);  // another method
+  EXPECT_EQ(
+      post_json(client, "/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", body, token)->status,
+      429);
+  EXPECT_EQ(
+      post_json(client, "/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", body, token)->status,
+      201);
 }
 
 TEST_F(ControlTest, BodyFaultsSendWhatTheyScript) {
@@ -107,10 +116,11 @@ TEST_F(ControlTest, DelayHoldsTheAnswer) {
 }
 
 TEST_F(ControlTest, MalformedFaultsAreRefused) {
-  for (const json& rule : {json{{"status", 500}}, json{{"path", "no-slash"}, {"status", 500}}, json{{"path", "/x"}},
-                           json{{"path", "/x"}, {"status", 99}}, json{{"path", "/x"}, {"status", 500}, {"times", 0}},
-                           json{{"path", "/x"}, {"action", "explode"}}, json{{"path", "/x"}, {"status", "500"}},
-                           json{{"path", "/x"}, {"status", 500}, {"extra", 1}}}) {
+  for (const json& rule :
+       {json{{"status", 500}}, json{{"path", "no-slash"}, {"status", 500}}, json{{"path", "/x"}},
+        json{{"path", "/x"}, {"status", 99}}, json{{"path", "/x"}, {"status", 500}, {"times", 0}},
+        json{{"path", "/x"}, {"action", "explode"}}, json{{"path", "/x"}, {"status", "500"}},
+        json{{"path", "/x"}, {"status", 500}, {"extra", 1}}}) {
     SCOPED_TRACE(rule.dump());
     const auto result = fault(rule);
     ASSERT_TRUE(result);
@@ -120,7 +130,8 @@ TEST_F(ControlTest, MalformedFaultsAreRefused) {
 }
 
 TEST_F(ControlTest, RequestLogHoldsWhatTheServiceReceived) {
-  post_json(client, "/api/v1/ai/cards", {{"notebookId", "DEMONOTEBOOKENGLISH0000001"}, {"words", {"run"}}}, token, "key-123");
+  post_json(client, "/api/v1/ai/cards",
+            {{"notebookId", "DEMONOTEBOOKENGLISH0000001"}, {"words", {"run"}}}, token, "key-123");
   client.Get("/api/v1/notebooks?x=1", bearer(token));
   const json log = body_of(client.Get("/__test/requests"));
   ASSERT_EQ(log.size(), 2U);  // control calls are not logged
@@ -149,8 +160,9 @@ TEST_F(ControlTest, ResetClearsFaultsLogSettingsAndData) {
 }
 
 TEST_F(ControlTest, ConfigRefusesBadValues) {
-  for (const json& body : {json{{"accessTokenSeconds", -1}}, json{{"jobPolls", "2"}}, json{{"jobOutcome", "maybe"}},
-                           json{{"notebooksShape", "map"}}, json{{"colour", "red"}}}) {
+  for (const json& body :
+       {json{{"accessTokenSeconds", -1}}, json{{"jobPolls", "2"}}, json{{"jobOutcome", "maybe"}},
+        json{{"notebooksShape", "map"}}, json{{"colour", "red"}}}) {
     SCOPED_TRACE(body.dump());
     const auto result = post_json(client, "/__test/config", body);
     EXPECT_EQ(result->status, 400);

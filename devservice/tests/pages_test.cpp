@@ -16,9 +16,12 @@ TEST(PagesTest, HomeAndWordPagesShowTheWordsEscaped) {
       {"headword", "<b>bold</b>"},
       {"pos", "noun"},
       {"memo", "Seen in <Terminal> & co"},
-      {"meanings", {{{"meaning", "a \"quoted\" <meaning>"}, {"gloss", "g<loss>"},
-                     {"examples", {{{"sentence", "an <i>example</i>"}, {"translation", "t<r>"}}}}}}}};
-  const auto added = post_json(client, "/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words", {{"items", {word}}}, token);
+      {"meanings",
+       {{{"meaning", "a \"quoted\" <meaning>"},
+         {"gloss", "g<loss>"},
+         {"examples", {{{"sentence", "an <i>example</i>"}, {"translation", "t<r>"}}}}}}}};
+  const auto added = post_json(client, "/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words",
+                               {{"items", {word}}}, token);
   ASSERT_EQ(added->status, 201);
   const std::string id = body_of(added)[0]["id"];
 
@@ -34,8 +37,9 @@ TEST(PagesTest, HomeAndWordPagesShowTheWordsEscaped) {
   const auto page = client.Get("/words/" + id);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  for (const char* shown : {"&lt;b&gt;bold&lt;/b&gt;", "a &quot;quoted&quot; &lt;meaning&gt;", "g&lt;loss&gt;",
-                            "an &lt;i&gt;example&lt;/i&gt;", "t&lt;r&gt;", "Seen in &lt;Terminal&gt; &amp; co", "noun"}) {
+  for (const char* shown : {"&lt;b&gt;bold&lt;/b&gt;", "a &quot;quoted&quot; &lt;meaning&gt;",
+                            "g&lt;loss&gt;", "an &lt;i&gt;example&lt;/i&gt;", "t&lt;r&gt;",
+                            "Seen in &lt;Terminal&gt; &amp; co", "noun"}) {
     EXPECT_NE(page->body.find(shown), std::string::npos) << shown;
   }
   for (const char* raw : {"<b>bold", "<i>example", "<meaning>", "<Terminal>"}) {

@@ -22,7 +22,8 @@ TEST(DevserviceProcessTest, StartsAndServesTheControlCalls) {
   // slow for reasons of its own, and speed is the benchmarks' business.
   const auto start = std::chrono::steady_clock::now();
   DevserviceProcess service;
-  const auto started = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto started = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   RecordProperty("start_ms", static_cast<int>(started.count()));
   ASSERT_GT(service.port(), 0);
   EXPECT_EQ(service.base_url(), "http://127.0.0.1:" + std::to_string(service.port()));
@@ -31,7 +32,8 @@ TEST(DevserviceProcessTest, StartsAndServesTheControlCalls) {
   ASSERT_TRUE(session["accessToken"].is_string());
   service.add_fault({{"path", "/api/v1/notebooks"}, {"status", 503}});
   httplib::Client client("127.0.0.1", service.port());
-  const httplib::Headers auth = {{"Authorization", "Bearer " + session["accessToken"].get<std::string>()}};
+  const httplib::Headers auth = {
+      {"Authorization", "Bearer " + session["accessToken"].get<std::string>()}};
   EXPECT_EQ(client.Get("/api/v1/notebooks", auth)->status, 503);
   EXPECT_EQ(client.Get("/api/v1/notebooks", auth)->status, 200);
   EXPECT_EQ(service.requests().size(), 2U);
@@ -47,7 +49,8 @@ TEST(DevserviceProcessTest, ExtraFlagsReachTheBinary) {
   DevserviceProcess service({"--notebooks-shape", "items", "--job-polls", "0"});
   const json session = service.mint_session();
   httplib::Client client("127.0.0.1", service.port());
-  const httplib::Headers auth = {{"Authorization", "Bearer " + session["accessToken"].get<std::string>()}};
+  const httplib::Headers auth = {
+      {"Authorization", "Bearer " + session["accessToken"].get<std::string>()}};
   EXPECT_TRUE(json::parse(client.Get("/api/v1/notebooks", auth)->body).contains("items"));
 }
 
@@ -68,23 +71,27 @@ TEST(DevserviceProcessTest, BadFlagsAndAMissingBinaryFailToStart) {
 }
 
 TEST(DevserviceProcessTest, DatabaseFileKeepsWordsAcrossRestarts) {
-  const auto folder = std::filesystem::temp_directory_path() / ("devservice-test-" + std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("devservice-test-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   const std::string db = (folder / "nested" / "service.sqlite").string();
   {
     DevserviceProcess service({"--db", db});
     const json session = service.mint_session();
     httplib::Client client("127.0.0.1", service.port());
-    const auto added = client.Post("/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words",
-                                   {{"Authorization", "Bearer " + session["accessToken"].get<std::string>()}},
-                                   R"({"items":[{"headword":"persist"}]})", "application/json");
+    const auto added =
+        client.Post("/api/v1/notebooks/DEMONOTEBOOKENGLISH0000001/words",
+                    {{"Authorization", "Bearer " + session["accessToken"].get<std::string>()}},
+                    R"({"items":[{"headword":"persist"}]})", "application/json");
     ASSERT_EQ(added->status, 201);
   }
   {
     DevserviceProcess service({"--db", db});
     const json session = service.mint_session();
     httplib::Client client("127.0.0.1", service.port());
-    const auto list = client.Get("/api/v1/notebooks", {{"Authorization", "Bearer " + session["accessToken"].get<std::string>()}});
+    const auto list =
+        client.Get("/api/v1/notebooks",
+                   {{"Authorization", "Bearer " + session["accessToken"].get<std::string>()}});
     EXPECT_EQ(json::parse(list->body)[0]["wordCount"], 1);
   }
   std::filesystem::remove_all(folder);
@@ -115,21 +122,33 @@ TEST(DevserviceProcessTest, WholeClientFlow) {
   const std::string code = location.substr(prefix.size(), location.find("&state=") - prefix.size());
   EXPECT_EQ(location.substr(location.find("&state=")), "&state=xyz");
 
-  const json exchange = {{"code", code}, {"codeVerifier", verifier}, {"redirectUri", redirect},
-                         {"device", {{"platform", "desktop"}, {"deviceId", "d-1"}, {"deviceName", "Linux"}, {"appVersion", "0.1.1"}}}};
-  const auto exchanged = client.Post("/api/v1/auth/desktop/token", exchange.dump(), "application/json");
+  const json exchange = {{"code", code},
+                         {"codeVerifier", verifier},
+                         {"redirectUri", redirect},
+                         {"device",
+                          {{"platform", "desktop"},
+                           {"deviceId", "d-1"},
+                           {"deviceName", "Linux"},
+                           {"appVersion", "0.1.1"}}}};
+  const auto exchanged =
+      client.Post("/api/v1/auth/desktop/token", exchange.dump(), "application/json");
   ASSERT_EQ(exchanged->status, 200);
   const json session = json::parse(exchanged->body);
-  httplib::Headers auth = {{"Authorization", "Bearer " + session["accessToken"].get<std::string>()}};
+  httplib::Headers auth = {
+      {"Authorization", "Bearer " + session["accessToken"].get<std::string>()}};
 
   const json notebooks = json::parse(client.Get("/api/v1/notebooks", auth)->body);
   const std::string notebook = notebooks[0]["id"];
 
   for (const char* word : {"run", "mice", "serendipity"}) {
     SCOPED_TRACE(word);
-    json job = json::parse(client.Post("/api/v1/ai/cards", auth, json{{"notebookId", notebook}, {"words", {word}}}.dump(),
-                                       "application/json")->body);
-    for (int poll = 0; poll < 5 && (job["status"] == "queued" || job["status"] == "running"); ++poll) {
+    json job = json::parse(client
+                               .Post("/api/v1/ai/cards", auth,
+                                     json{{"notebookId", notebook}, {"words", {word}}}.dump(),
+                                     "application/json")
+                               ->body);
+    for (int poll = 0; poll < 5 && (job["status"] == "queued" || job["status"] == "running");
+         ++poll) {
       job = json::parse(client.Get("/api/v1/ai/jobs/" + job["id"].get<std::string>(), auth)->body);
     }
     ASSERT_EQ(job["status"], "done");
@@ -149,14 +168,24 @@ TEST(DevserviceProcessTest, WholeClientFlow) {
   EXPECT_EQ(replayed->status, 201);
   EXPECT_EQ(replayed->body, added->body);
 
-  const auto refreshed = client.Post("/api/v1/auth/refresh", json{{"refreshToken", session["refreshToken"]}}.dump(), "application/json");
+  const auto refreshed =
+      client.Post("/api/v1/auth/refresh", json{{"refreshToken", session["refreshToken"]}}.dump(),
+                  "application/json");
   ASSERT_EQ(refreshed->status, 200);
-  EXPECT_EQ(client.Post("/api/v1/auth/refresh", json{{"refreshToken", session["refreshToken"]}}.dump(), "application/json")->status, 401);
+  EXPECT_EQ(client
+                .Post("/api/v1/auth/refresh",
+                      json{{"refreshToken", session["refreshToken"]}}.dump(), "application/json")
+                ->status,
+            401);
   const json renewed = json::parse(refreshed->body);
   auth = {{"Authorization", "Bearer " + renewed["accessToken"].get<std::string>()}};
   EXPECT_EQ(client.Post("/api/v1/auth/logout", auth, "", "")->status, 204);
   EXPECT_EQ(client.Get("/api/v1/notebooks", auth)->status, 401);
-  EXPECT_EQ(client.Post("/api/v1/auth/refresh", json{{"refreshToken", renewed["refreshToken"]}}.dump(), "application/json")->status, 401);
+  EXPECT_EQ(client
+                .Post("/api/v1/auth/refresh",
+                      json{{"refreshToken", renewed["refreshToken"]}}.dump(), "application/json")
+                ->status,
+            401);
 }
 
 }  // namespace

@@ -43,22 +43,27 @@ httplib::Client RunningService::client() const {
   return client;
 }
 
-httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+httplib::Headers bearer(const std::string& token) {
+  return {{"Authorization", "Bearer " + token}};
+}
 
 nlohmann::json body_of(const httplib::Result& result) {
   if (!result) return nlohmann::json::value_t::discarded;
   return nlohmann::json::parse(result->body, nullptr, false);
 }
 
-httplib::Result post_json(httplib::Client& client, const std::string& path, const nlohmann::json& body,
-                          const std::string& token, const std::string& idempotency_key) {
+httplib::Result post_json(httplib::Client& client, const std::string& path,
+                          const nlohmann::json& body, const std::string& token,
+                          const std::string& idempotency_key) {
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
   if (!idempotency_key.empty()) headers.emplace("Idempotency-Key", idempotency_key);
   return client.Post(path, headers, body.dump(), "application/json");
 }
 
-std::string challenge_for(const std::string& verifier) { return base64url(sha256(verifier)); }
+std::string challenge_for(const std::string& verifier) {
+  return base64url(sha256(verifier));
+}
 
 httplib::Params location_query(const httplib::Result& result) {
   httplib::Params params;
@@ -74,15 +79,17 @@ httplib::Params location_query(const httplib::Result& result) {
     const std::size_t equals = pair.find('=');
     if (!pair.empty()) {
       params.emplace(httplib::detail::decode_url(pair.substr(0, equals), true),
-                     equals == std::string::npos ? "" : httplib::detail::decode_url(pair.substr(equals + 1), true));
+                     equals == std::string::npos
+                         ? ""
+                         : httplib::detail::decode_url(pair.substr(equals + 1), true));
     }
     start = end + 1;
   }
   return params;
 }
 
-std::string approve(httplib::Client& client, const std::string& redirect_uri, const std::string& verifier,
-                    const std::string& state) {
+std::string approve(httplib::Client& client, const std::string& redirect_uri,
+                    const std::string& verifier, const std::string& state) {
   const httplib::Params query = {{"redirect_uri", redirect_uri},
                                  {"state", state},
                                  {"code_challenge", challenge_for(verifier)},
@@ -97,7 +104,9 @@ std::string approve(httplib::Client& client, const std::string& redirect_uri, co
 }
 
 nlohmann::json device_json() {
-  return {{"platform", "desktop"}, {"deviceId", "3b2f7c1e-0d7a-4d0e-9a51-1c2d3e4f5a6b"}, {"deviceName", "Linux"},
+  return {{"platform", "desktop"},
+          {"deviceId", "3b2f7c1e-0d7a-4d0e-9a51-1c2d3e4f5a6b"},
+          {"deviceName", "Linux"},
           {"appVersion", "0.1.1"}};
 }
 
@@ -110,10 +119,12 @@ std::string raw_exchange(int port, const std::string& request) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string answer;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size())) {
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
+    while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0)
+      answer.append(buffer, static_cast<std::size_t>(got));
   }
   close(fd);
   return answer;
@@ -131,7 +142,10 @@ nlohmann::json sign_in(httplib::Client& client) {
   const std::string redirect = "http://127.0.0.1:45678/callback";
   const std::string code = approve(client, redirect);
   const auto result = post_json(client, "/api/v1/auth/desktop/token",
-                                {{"code", code}, {"codeVerifier", test_verifier}, {"redirectUri", redirect}, {"device", device_json()}});
+                                {{"code", code},
+                                 {"codeVerifier", test_verifier},
+                                 {"redirectUri", redirect},
+                                 {"device", device_json()}});
   if (!result || result->status != 200) throw std::runtime_error("token exchange failed");
   return body_of(result);
 }

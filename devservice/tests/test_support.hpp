@@ -17,7 +17,7 @@ namespace devservice::test {
 Options test_options();
 
 class RunningService {
-public:
+ public:
   explicit RunningService(Options options = test_options());
   ~RunningService();
   RunningService(const RunningService&) = delete;
@@ -27,7 +27,7 @@ public:
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   httplib::Client client() const;
 
-private:
+ private:
   std::unique_ptr<Service> service_;
   std::thread thread_;
   int port_ = 0;
@@ -37,8 +37,9 @@ httplib::Headers bearer(const std::string& token);
 nlohmann::json body_of(const httplib::Result& result);
 
 // POST with a JSON body, optionally authorised and with an Idempotency-Key.
-httplib::Result post_json(httplib::Client& client, const std::string& path, const nlohmann::json& body,
-                          const std::string& token = "", const std::string& idempotency_key = "");
+httplib::Result post_json(httplib::Client& client, const std::string& path,
+                          const nlohmann::json& body, const std::string& token = "",
+                          const std::string& idempotency_key = "");
 
 std::string challenge_for(const std::string& verifier);
 inline const std::string test_verifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
@@ -48,7 +49,8 @@ httplib::Params location_query(const httplib::Result& result);
 
 // The approval step with auto=allow: answers the one-time code for `redirect_uri`.
 std::string approve(httplib::Client& client, const std::string& redirect_uri,
-                    const std::string& verifier = test_verifier, const std::string& state = "st4te");
+                    const std::string& verifier = test_verifier,
+                    const std::string& state = "st4te");
 
 nlohmann::json device_json();
 
@@ -63,6 +65,7 @@ std::string raw_location(const std::string& answer);
 nlohmann::json sign_in(httplib::Client& client);
 
 // A session minted through the test control.
-nlohmann::json mint(httplib::Client& client, const nlohmann::json& options = nlohmann::json::object());
+nlohmann::json mint(httplib::Client& client,
+                    const nlohmann::json& options = nlohmann::json::object());
 
 }  // namespace devservice::test

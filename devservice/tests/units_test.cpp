@@ -13,8 +13,9 @@ namespace devservice {
 namespace {
 
 TEST(OptionsTest, ParsesEveryFlag) {
-  const auto parsed = parse_options({"--port", "0", "--db", "/tmp/x.sqlite", "--test-control", "--notebooks-shape", "items",
-                                     "--auto-allow", "--access-token-seconds", "5", "--job-polls", "0"});
+  const auto parsed =
+      parse_options({"--port", "0", "--db", "/tmp/x.sqlite", "--test-control", "--notebooks-shape",
+                     "items", "--auto-allow", "--access-token-seconds", "5", "--job-polls", "0"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const auto& options = std::get<Options>(parsed);
   EXPECT_EQ(options.port, 0);
@@ -35,8 +36,10 @@ TEST(OptionsTest, ParsesEveryFlag) {
 
 TEST(OptionsTest, RefusesBadFlags) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--port"},           {"--port", "65536"},        {"--port", "-1"},   {"--port", "80x"},
-      {"--job-polls", "a"}, {"--notebooks-shape", "x"}, {"--verbose"},      {"--access-token-seconds", ""},
+      {"--port"},           {"--port", "65536"},
+      {"--port", "-1"},     {"--port", "80x"},
+      {"--job-polls", "a"}, {"--notebooks-shape", "x"},
+      {"--verbose"},        {"--access-token-seconds", ""},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -46,11 +49,16 @@ TEST(OptionsTest, RefusesBadFlags) {
 }
 
 TEST(CryptoTest, PkceMatchesTheRfcExample) {
-  EXPECT_EQ(base64url(sha256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-  EXPECT_TRUE(pkce_s256_matches("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
-  EXPECT_FALSE(pkce_s256_matches("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXj", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
-  EXPECT_FALSE(pkce_s256_matches("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-c"));
-  EXPECT_FALSE(pkce_s256_matches("short", base64url(sha256("short"))));  // verifiers have at least 43 characters
+  EXPECT_EQ(base64url(sha256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_TRUE(pkce_s256_matches("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk",
+                                "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+  EXPECT_FALSE(pkce_s256_matches("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXj",
+                                 "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+  EXPECT_FALSE(pkce_s256_matches("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk",
+                                 "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-c"));
+  EXPECT_FALSE(pkce_s256_matches(
+      "short", base64url(sha256("short"))));  // verifiers have at least 43 characters
   EXPECT_EQ(base64url("\xfb\xff"), "-_8");
 }
 
@@ -103,7 +111,8 @@ TEST(GlobTest, MatchesWildcards) {
 }
 
 TEST(HtmlTest, EscapesEverySpecialCharacter) {
-  EXPECT_EQ(html::escape("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+  EXPECT_EQ(html::escape("<a href=\"x\">'&'</a>"),
+            "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   const std::string page = html::page("<t>", "<p>ok</p>");
   EXPECT_NE(page.find("<title>&lt;t&gt;"), std::string::npos);
   EXPECT_NE(page.find("<p>ok</p>"), std::string::npos);

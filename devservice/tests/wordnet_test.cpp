@@ -12,13 +12,15 @@ namespace devservice {
 namespace {
 
 class WordNetTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { wordnet = WordNet::open(DEVSERVICE_WORDNET_DIR).release(); }
   static void TearDownTestSuite() {
     delete wordnet;
     wordnet = nullptr;
   }
-  void SetUp() override { ASSERT_NE(wordnet, nullptr) << "WordNet files missing in " << DEVSERVICE_WORDNET_DIR; }
+  void SetUp() override {
+    ASSERT_NE(wordnet, nullptr) << "WordNet files missing in " << DEVSERVICE_WORDNET_DIR;
+  }
   static WordNet* wordnet;
 };
 
@@ -26,13 +28,20 @@ WordNet* WordNetTest::wordnet = nullptr;
 
 TEST_F(WordNetTest, InflectedFormsFindTheirLemma) {
   const std::vector<std::tuple<const char*, PartOfSpeech, const char*>> cases = {
-      {"mice", PartOfSpeech::noun, "mouse"},       {"geese", PartOfSpeech::noun, "goose"},
-      {"cats", PartOfSpeech::noun, "cat"},         {"boxes", PartOfSpeech::noun, "box"},
-      {"churches", PartOfSpeech::noun, "church"},  {"ponies", PartOfSpeech::noun, "pony"},
-      {"ran", PartOfSpeech::verb, "run"},          {"running", PartOfSpeech::verb, "run"},
-      {"studied", PartOfSpeech::verb, "study"},    {"hoped", PartOfSpeech::verb, "hope"},
-      {"went", PartOfSpeech::verb, "go"},          {"happier", PartOfSpeech::adjective, "happy"},
-      {"larger", PartOfSpeech::adjective, "large"}, {"best", PartOfSpeech::adjective, "good"},
+      {"mice", PartOfSpeech::noun, "mouse"},
+      {"geese", PartOfSpeech::noun, "goose"},
+      {"cats", PartOfSpeech::noun, "cat"},
+      {"boxes", PartOfSpeech::noun, "box"},
+      {"churches", PartOfSpeech::noun, "church"},
+      {"ponies", PartOfSpeech::noun, "pony"},
+      {"ran", PartOfSpeech::verb, "run"},
+      {"running", PartOfSpeech::verb, "run"},
+      {"studied", PartOfSpeech::verb, "study"},
+      {"hoped", PartOfSpeech::verb, "hope"},
+      {"went", PartOfSpeech::verb, "go"},
+      {"happier", PartOfSpeech::adjective, "happy"},
+      {"larger", PartOfSpeech::adjective, "large"},
+      {"best", PartOfSpeech::adjective, "good"},
       {"serendipity", PartOfSpeech::noun, "serendipity"},
   };
   for (const auto& [word, pos, lemma] : cases) {
@@ -70,8 +79,9 @@ TEST_F(WordNetTest, CardsCarryMeaningsPartsOfSpeechAndExamples) {
 TEST(GlossTest, SplitsDefinitionAndExamples) {
   std::string definition;
   std::vector<std::string> examples;
-  split_gloss(R"(move fast; cut and run; "Don't run--you'll be out of breath"; "The children ran to the store")", definition,
-              examples);
+  split_gloss(
+      R"(move fast; cut and run; "Don't run--you'll be out of breath"; "The children ran to the store")",
+      definition, examples);
   EXPECT_EQ(definition, "move fast; cut and run");
   ASSERT_EQ(examples.size(), 2U);
   EXPECT_EQ(examples[1], "The children ran to the store");
@@ -84,11 +94,13 @@ TEST(GlossTest, SplitsDefinitionAndExamples) {
 }
 
 TEST(MappedFileTest, BinarySearchFindsEveryLineAndNoOther) {
-  const auto path = std::filesystem::temp_directory_path() / ("devservice-sorted-" + std::to_string(getpid()));
+  const auto path =
+      std::filesystem::temp_directory_path() / ("devservice-sorted-" + std::to_string(getpid()));
   {
     std::ofstream out(path);
     out << "  1 licence text\n  2 more licence\n";
-    for (const char* key : {"a", "ab", "abc", "b", "ba", "c_d", "z"}) out << key << " value-of-" << key << "\n";
+    for (const char* key : {"a", "ab", "abc", "b", "ba", "c_d", "z"})
+      out << key << " value-of-" << key << "\n";
   }
   const auto file = MappedFile::open(path.string());
   ASSERT_NE(file, nullptr);
@@ -97,7 +109,8 @@ TEST(MappedFileTest, BinarySearchFindsEveryLineAndNoOther) {
     ASSERT_TRUE(line) << key;
     EXPECT_EQ(*line, std::string(key) + " value-of-" + key);
   }
-  for (const char* key : {"", "aa", "abcd", "c", "zz", "0"}) EXPECT_FALSE(file->find_line(key)) << key;
+  for (const char* key : {"", "aa", "abcd", "c", "zz", "0"})
+    EXPECT_FALSE(file->find_line(key)) << key;
   std::filesystem::remove(path);
   EXPECT_EQ(MappedFile::open(path.string()), nullptr);
 }

@@ -12,24 +12,30 @@ const std::string english = "DEMONOTEBOOKENGLISH0000001";
 const std::string persian = "DEMONOTEBOOKPERSIAN0000001";
 
 class ApiTest : public ::testing::Test {
-protected:
+ protected:
   RunningService service;
   httplib::Client client = service.client();
   std::string token = mint(client)["accessToken"];
 
-  httplib::Result add(const json& word, const std::string& notebook = english, const std::string& key = "") {
-    return post_json(client, "/api/v1/notebooks/" + notebook + "/words", {{"items", {word}}}, token, key);
+  httplib::Result add(const json& word, const std::string& notebook = english,
+                      const std::string& key = "") {
+    return post_json(client, "/api/v1/notebooks/" + notebook + "/words", {{"items", {word}}}, token,
+                     key);
   }
   json notebooks() { return body_of(client.Get("/api/v1/notebooks", bearer(token))); }
   json start_job(const std::string& word, const std::string& notebook = english) {
-    const auto result = post_json(client, "/api/v1/ai/cards", {{"notebookId", notebook}, {"words", {word}}}, token);
+    const auto result =
+        post_json(client, "/api/v1/ai/cards", {{"notebookId", notebook}, {"words", {word}}}, token);
     EXPECT_TRUE(result && (result->status == 200 || result->status == 202));
     return body_of(result);
   }
-  json poll(const json& job) { return body_of(client.Get("/api/v1/ai/jobs/" + job["id"].get<std::string>(), bearer(token))); }
+  json poll(const json& job) {
+    return body_of(client.Get("/api/v1/ai/jobs/" + job["id"].get<std::string>(), bearer(token)));
+  }
   // Polls until the job leaves queued/running; at most `limit` polls.
   json finish(json job, int limit = 10) {
-    while ((job["status"] == "queued" || job["status"] == "running") && limit-- > 0) job = poll(job);
+    while ((job["status"] == "queued" || job["status"] == "running") && limit-- > 0)
+      job = poll(job);
     return job;
   }
 };
@@ -71,7 +77,8 @@ TEST_F(ApiTest, CardJobGoesQueuedRunningDone) {
   EXPECT_EQ(card["pos"], "verb");
   EXPECT_TRUE(card["category"].is_string());
   ASSERT_GE(card["meanings"].size(), 3U);
-  EXPECT_EQ(card["meanings"][0]["meaning"], "move fast by using one's feet, with one foot off the ground at any given time");
+  EXPECT_EQ(card["meanings"][0]["meaning"],
+            "move fast by using one's feet, with one foot off the ground at any given time");
   EXPECT_EQ(card["meanings"][0]["examples"][0]["sentence"], "Don't run--you'll be out of breath");
   // A done job stays done.
   EXPECT_EQ(poll(job)["status"], "done");
@@ -86,7 +93,8 @@ TEST_F(ApiTest, CardsComeFromTheDictionaryForInflectedAndRareWords) {
 
   const json serendipity = finish(start_job("serendipity"))["cards"][0];
   ASSERT_EQ(serendipity["meanings"].size(), 1U);
-  EXPECT_EQ(serendipity["meanings"][0]["meaning"], "good luck in making unexpected and fortunate discoveries");
+  EXPECT_EQ(serendipity["meanings"][0]["meaning"],
+            "good luck in making unexpected and fortunate discoveries");
 }
 
 TEST_F(ApiTest, UnknownOrForeignWordsGiveACardWithoutMeanings) {
@@ -105,7 +113,9 @@ TEST_F(ApiTest, JobPollsAndOutcomeAreConfigurable) {
   ASSERT_EQ(post_json(client, "/__test/config", {{"jobPolls", 0}})->status, 200);
   EXPECT_EQ(start_job("run")["status"], "done");
 
-  ASSERT_EQ(post_json(client, "/__test/config", {{"jobPolls", 1}, {"jobOutcome", "failed"}})->status, 200);
+  ASSERT_EQ(
+      post_json(client, "/__test/config", {{"jobPolls", 1}, {"jobOutcome", "failed"}})->status,
+      200);
   json job = start_job("run");
   EXPECT_EQ(job["status"], "queued");
   job = poll(job);
@@ -116,7 +126,8 @@ TEST_F(ApiTest, JobPollsAndOutcomeAreConfigurable) {
 
 TEST_F(ApiTest, CardRequestsAreChecked) {
   const std::vector<std::pair<json, std::pair<int, std::string>>> cases = {
-      {{{"notebookId", "UNKNOWNNOTEBOOK00000000000"}, {"words", {"run"}}}, {404, "notebook_not_found"}},
+      {{{"notebookId", "UNKNOWNNOTEBOOK00000000000"}, {"words", {"run"}}},
+       {404, "notebook_not_found"}},
       {{{"notebookId", "lowercase"}, {"words", {"run"}}}, {404, "notebook_not_found"}},
       {{{"notebookId", english}, {"words", json::array()}}, {400, "invalid_request"}},
       {{{"notebookId", english}, {"words", "run"}}, {400, "invalid_request"}},
@@ -138,8 +149,9 @@ TEST_F(ApiTest, CardRequestsAreChecked) {
 }
 
 TEST_F(ApiTest, HintIsAcceptedAndJobsAreOwnedByTheirUser) {
-  const auto started = post_json(client, "/api/v1/ai/cards",
-                                 {{"notebookId", english}, {"words", {"run"}}, {"hint", "Seen in: “I run daily.”"}}, token);
+  const auto started = post_json(
+      client, "/api/v1/ai/cards",
+      {{"notebookId", english}, {"words", {"run"}}, {"hint", "Seen in: “I run daily.”"}}, token);
   ASSERT_TRUE(started);
   EXPECT_EQ(started->status, 202);
   // Another session of the same account may poll it; an unknown token may not.
@@ -150,8 +162,12 @@ TEST_F(ApiTest, HintIsAcceptedAndJobsAreOwnedByTheirUser) {
 }
 
 TEST_F(ApiTest, AddWordStoresItAndRefusesTheSameHeadwordAgain) {
-  const json word = {{"headword", "serendipity"}, {"source", "ai"}, {"memo", "Seen in Firefox"},
-                     {"meanings", {{{"meaning", "happy accident"}, {"examples", {{{"sentence", "Pure serendipity."}}}}}}}};
+  const json word = {
+      {"headword", "serendipity"},
+      {"source", "ai"},
+      {"memo", "Seen in Firefox"},
+      {"meanings",
+       {{{"meaning", "happy accident"}, {"examples", {{{"sentence", "Pure serendipity."}}}}}}}};
   const auto added = add(word);
   ASSERT_TRUE(added);
   ASSERT_EQ(added->status, 201);
@@ -196,7 +212,8 @@ TEST_F(ApiTest, MalformedWordsAreRefused) {
       {R"({"items": [{"headword": 7}]})", "invalid_word"},
       {R"({"items": [{"headword": " \t "}]})", "invalid_word"},
       {R"({"items": [{"headword": "run", "memo": null}]})", "invalid_word"},
-      {R"({"items": [{"headword": "run", "memo": ")" + std::string(501, 'm') + R"("}]})", "invalid_word"},
+      {R"({"items": [{"headword": "run", "memo": ")" + std::string(501, 'm') + R"("}]})",
+       "invalid_word"},
   };
   for (const auto& [body, code] : cases) {
     SCOPED_TRACE(body.substr(0, 60));
@@ -214,8 +231,9 @@ TEST_F(ApiTest, MalformedWordsAreRefused) {
 
 TEST_F(ApiTest, OversizedBodiesAreRefused) {
   const std::string huge(300 * 1024, 'x');
-  const auto result = client.Post("/api/v1/notebooks/" + english + "/words", bearer(token),
-                                  R"({"items":[{"headword":")" + huge + R"("}]})", "application/json");
+  const auto result =
+      client.Post("/api/v1/notebooks/" + english + "/words", bearer(token),
+                  R"({"items":[{"headword":")" + huge + R"("}]})", "application/json");
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 413);
   EXPECT_EQ(body_of(result)["code"], "payload_too_large");
@@ -241,8 +259,10 @@ TEST_F(ApiTest, IdempotencyKeyReplaysTheFirstAnswer) {
   // Keys are per endpoint: the card endpoint with the same key starts its own job, and
   // replays it without making a second one.
   const json card_body = {{"notebookId", english}, {"words", {"run"}}};
-  const auto job1 = post_json(client, "/api/v1/ai/cards", card_body, token, "0b8f6f0e-8a53-4e0f-9d1c-2a5b7c9e1f30");
-  const auto job2 = post_json(client, "/api/v1/ai/cards", card_body, token, "0b8f6f0e-8a53-4e0f-9d1c-2a5b7c9e1f30");
+  const auto job1 = post_json(client, "/api/v1/ai/cards", card_body, token,
+                              "0b8f6f0e-8a53-4e0f-9d1c-2a5b7c9e1f30");
+  const auto job2 = post_json(client, "/api/v1/ai/cards", card_body, token,
+                              "0b8f6f0e-8a53-4e0f-9d1c-2a5b7c9e1f30");
   ASSERT_EQ(job1->status, 202);
   EXPECT_EQ(job2->status, 202);
   EXPECT_EQ(body_of(job1)["id"], body_of(job2)["id"]);
@@ -252,8 +272,10 @@ TEST_F(ApiTest, IdempotencyKeysArePerUserSession) {
   // Keys belong to the account: another session of the same account replays too.
   const std::string other = mint(client)["accessToken"];
   const json body = {{"items", {{{"headword", "walk"}}}}};
-  const auto first = post_json(client, "/api/v1/notebooks/" + english + "/words", body, token, "k-1");
-  const auto second = post_json(client, "/api/v1/notebooks/" + english + "/words", body, other, "k-1");
+  const auto first =
+      post_json(client, "/api/v1/notebooks/" + english + "/words", body, token, "k-1");
+  const auto second =
+      post_json(client, "/api/v1/notebooks/" + english + "/words", body, other, "k-1");
   EXPECT_EQ(first->status, 201);
   EXPECT_EQ(second->status, 201);
   EXPECT_EQ(first->body, second->body);
@@ -275,7 +297,8 @@ TEST_F(ApiTest, UnknownPathsAndMethodsAnswerJson) {
   httplib::Client plain_client = plain.client();
   for (const auto& [method, path, status, code] : cases) {
     SCOPED_TRACE(method + " " + path);
-    const auto result = method == "GET" ? plain_client.Get(path, bearer(token)) : plain_client.Delete(path, bearer(token));
+    const auto result = method == "GET" ? plain_client.Get(path, bearer(token))
+                                        : plain_client.Delete(path, bearer(token));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, status);
     EXPECT_EQ(body_of(result)["code"], code);

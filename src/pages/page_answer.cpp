@@ -2,8 +2,8 @@
 
 namespace skrivo::pages {
 
-PageResponse answer_page_request(std::string_view host, std::string_view path, const PageLookup& find,
-                                 std::string_view policy) {
+PageResponse answer_page_request(std::string_view host, std::string_view path,
+                                 const PageLookup& find, std::string_view policy) {
   PageResponse response;
   if (host != kPageHost) return response;
   std::optional<PageFile> file = find(path);

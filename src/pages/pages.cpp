@@ -15,8 +15,9 @@ bool ends_with(std::string_view text, std::string_view tail) {
 
 const detail::PageEntry* find_entry(std::string_view path) {
   const auto entries = detail::page_entries();
-  const auto it = std::lower_bound(entries.begin(), entries.end(), path,
-                                   [](const detail::PageEntry& entry, std::string_view key) { return entry.path < key; });
+  const auto it = std::lower_bound(
+      entries.begin(), entries.end(), path,
+      [](const detail::PageEntry& entry, std::string_view key) { return entry.path < key; });
   if (it == entries.end() || it->path != path) return nullptr;
   return &*it;
 }
@@ -41,7 +42,9 @@ std::optional<PageFile> find_page(std::string_view path) {
   return PageFile{std::move(*bytes), content_type_for(path)};
 }
 
-std::string_view content_security_policy() { return detail::policy_text(); }
+std::string_view content_security_policy() {
+  return detail::policy_text();
+}
 
 std::vector<std::string_view> page_paths() {
   std::vector<std::string_view> paths;

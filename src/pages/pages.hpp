@@ -18,7 +18,8 @@ struct PageFile {
 };
 
 // The file at exactly `path` ("/popup.html", "/assets/panel-1a2b3c4d.js"), or nothing when the
-// path is not in the set. No normalisation is done: "/../popup.html" or "/popup.html?x" give nothing.
+// path is not in the set. No normalisation is done: "/../popup.html" or "/popup.html?x" give
+// nothing.
 std::optional<PageFile> find_page(std::string_view path);
 
 // The Content-Security-Policy header value that every page is served with.

@@ -19,7 +19,8 @@ class PageViews {
   virtual Status attach(WindowLabel label, NativeWindow window) = 0;
   // Runs an event's listeners in a window's page, which has loaded, with the answers that come
   // with it (a JSON object text, or empty).
-  virtual void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) = 0;
+  virtual void deliver_event(WindowLabel label, std::string_view event,
+                             std::string_view early_answers) = 0;
 
   // What an engine that does not follow its window by itself is told of it.
   // The window's client area changed size.

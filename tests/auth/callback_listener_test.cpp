@@ -40,9 +40,7 @@ std::string callback_head(std::string_view query) {
 // A blocking test client over loopback.
 class Client {
  public:
-  explicit Client(std::uint16_t port) : socket_(io_) {
-    socket_.connect(listener_at(port));
-  }
+  explicit Client(std::uint16_t port) : socket_(io_) { socket_.connect(listener_at(port)); }
   void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
   // False once the listener has closed the connection.
   bool try_send(std::string_view bytes) {
@@ -134,9 +132,9 @@ TEST(CallbackListener, KeepsWaitingThroughStrayRequestsUntilTheRealCallback) {
             callback_response(CallbackPage::wrong_link));
   // Bytes that are not UTF-8 get no answer at all.
   EXPECT_EQ(exchange(attempt.port(), "GET /\xFF HTTP/1.1\r\n\r\n"), "");
-  EXPECT_EQ(exchange(attempt.port(),
-                     callback_head("state=" + std::string(kState) + "&code=a%2Bb+c")),
-            callback_response(CallbackPage::connected));
+  EXPECT_EQ(
+      exchange(attempt.port(), callback_head("state=" + std::string(kState) + "&code=a%2Bb+c")),
+      callback_response(CallbackPage::connected));
 
   const CallbackOutcome outcome = attempt.outcome();
   EXPECT_EQ(outcome.kind, Kind::code);
@@ -147,8 +145,8 @@ TEST(CallbackListener, KeepsWaitingThroughStrayRequestsUntilTheRealCallback) {
 TEST(CallbackListener, EndsAsDeniedWithTheNothingConnectedPage) {
   Attempt attempt;
   attempt.run();
-  EXPECT_EQ(exchange(attempt.port(), callback_head("code=x&error=access_denied&state=" +
-                                                   std::string(kState))),
+  EXPECT_EQ(exchange(attempt.port(),
+                     callback_head("code=x&error=access_denied&state=" + std::string(kState))),
             callback_response(CallbackPage::nothing_connected));
   EXPECT_EQ(attempt.outcome().kind, Kind::denied);
   attempt.expect_finished();

@@ -45,8 +45,8 @@ TEST(DecideCallback, AnswersEachRequestHeadAsTheLoopExpects) {
        Kind::not_found},
       {"no space in the first line", "GET\r\nHost: x /callback?code=1\r\n\r\n", Kind::not_found},
       {"empty head", "", Kind::not_found},
-      {"two spaces leave an empty target", "GET  /callback?state=" + std::string(kState) + "&code=x",
-       Kind::not_found},
+      {"two spaces leave an empty target",
+       "GET  /callback?state=" + std::string(kState) + "&code=x", Kind::not_found},
       {"trailing slash", get("/callback/?state=" + std::string(kState) + "&code=x"),
        Kind::not_found},
       {"path is case-sensitive", get("/Callback?state=" + std::string(kState) + "&code=x"),
@@ -91,8 +91,7 @@ TEST(DecideCallback, AnswersEachRequestHeadAsTheLoopExpects) {
       {"last state wins (wrong)", with_state("&state=other&code=x"), Kind::wrong_link},
       {"last state wins (right)", callback("state=other&code=x&state=" + std::string(kState)),
        Kind::code, "x"},
-      {"state checked before error", callback("state=other&error=access_denied"),
-       Kind::wrong_link},
+      {"state checked before error", callback("state=other&error=access_denied"), Kind::wrong_link},
       {"escaped parameter name", callback("%73tate=" + std::string(kState) + "&code=x"), Kind::code,
        "x"},
 
@@ -105,8 +104,9 @@ TEST(DecideCallback, AnswersEachRequestHeadAsTheLoopExpects) {
       {"plain code", with_state("&code=abc"), Kind::code, "abc"},
       {"plus and %2B", with_state("&code=a%2Bb+c"), Kind::code, "a+b c"},
       {"last code wins", with_state("&code=first&code=second"), Kind::code, "second"},
-      {"other parameters ignored", "GET /callback?x=1&code=k&state=" + std::string(kState) +
-                                       "&code_x=2&&scope=a HTTP/1.1\r\n\r\n",
+      {"other parameters ignored",
+       "GET /callback?x=1&code=k&state=" + std::string(kState) +
+           "&code_x=2&&scope=a HTTP/1.1\r\n\r\n",
        Kind::code, "k"},
       {"fragment is not query", with_state("&code=k#frag&code=no"), Kind::code, "k"},
       {"256 bytes", with_state("&code=" + code_256), Kind::code, code_256},

@@ -9,7 +9,9 @@
 namespace skrivo::auth {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 // Hands out scripted random blocks; hashing is the real one.
 class ScriptedSystem final : public platform::System {
@@ -44,8 +46,12 @@ TEST(Base64Url, EncodesEveryTailLengthWithoutPaddingInTheUrlAlphabet) {
     std::vector<std::uint8_t> in;
     std::string out;
   } cases[] = {
-      {bytes_of(""), ""},          {bytes_of("f"), "Zg"},         {bytes_of("fo"), "Zm8"},
-      {bytes_of("foo"), "Zm9v"},   {bytes_of("foob"), "Zm9vYg"},  {bytes_of("fooba"), "Zm9vYmE"},
+      {bytes_of(""), ""},
+      {bytes_of("f"), "Zg"},
+      {bytes_of("fo"), "Zm8"},
+      {bytes_of("foo"), "Zm9v"},
+      {bytes_of("foob"), "Zm9vYg"},
+      {bytes_of("fooba"), "Zm9vYmE"},
       {bytes_of("foobar"), "Zm9vYmFy"},
       {{0xFB, 0xFF, 0xBF}, "-_-_"},  // the two places where base64url differs from base64
   };
@@ -62,7 +68,8 @@ const std::vector<std::uint8_t> kRfcBytes = {116, 24,  223, 180, 151, 153, 224, 
 TEST(ConnectSecrets, FollowTheStandardsWorkedExampleAndDrawAnIndependentState) {
   ScriptedSystem system;
   std::vector<std::uint8_t> state_bytes(32);
-  for (std::size_t i = 0; i < state_bytes.size(); ++i) state_bytes[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < state_bytes.size(); ++i)
+    state_bytes[i] = static_cast<std::uint8_t>(i);
   system.blocks = {kRfcBytes, state_bytes};
 
   const ConnectSecrets secrets = make_connect_secrets(system);
@@ -79,9 +86,9 @@ TEST(ConnectSecrets, AreFortyThreeUrlSafeCharactersAndDifferEveryTime) {
   const ConnectSecrets b = make_connect_secrets(system);
   for (const std::string& value : {a.verifier, a.challenge, a.state}) {
     ASSERT_EQ(value.size(), 43u) << value;
-    EXPECT_EQ(value.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-              std::string::npos)
+    EXPECT_EQ(
+        value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos)
         << value;
   }
   EXPECT_NE(a.verifier, a.state);

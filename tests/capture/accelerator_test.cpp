@@ -51,20 +51,20 @@ TEST(AcceleratorParse, ReadsModifiersAndOneKey) {
 
 TEST(AcceleratorParse, RefusesWhatIsNoSingleKeyCombination) {
   const char* cases[] = {
-      "",                       // nothing
-      "Ctrl+Shift",             // no key
-      "Shift",                  // a modifier alone
-      "Ctrl+A+B",               // two keys
-      "L+Ctrl",                 // a modifier after the key
-      "Ctrl++L",                // an empty part
-      "+L",                     // an empty first part
-      "Ctrl+L+",                // an empty last part
-      "Ctrl+Hyper",             // unknown name
-      "Ctrl+F0",                // no such function key
+      "",            // nothing
+      "Ctrl+Shift",  // no key
+      "Shift",       // a modifier alone
+      "Ctrl+A+B",    // two keys
+      "L+Ctrl",      // a modifier after the key
+      "Ctrl++L",     // an empty part
+      "+L",          // an empty first part
+      "Ctrl+L+",     // an empty last part
+      "Ctrl+Hyper",  // unknown name
+      "Ctrl+F0",     // no such function key
       "Ctrl+F25",
       "Ctrl+F01",
-      "Ctrl+Ä",                 // not a key name
-      "Ctrl+ L",                // blanks are not trimmed
+      "Ctrl+Ä",   // not a key name
+      "Ctrl+ L",  // blanks are not trimmed
       "CommandOrControl+Shift+LL",
   };
   for (const char* text : cases) {

@@ -118,13 +118,13 @@ class TestApp {
       }
       bool given = false;
       if (known && request->target == utf8_) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property, utf8_, 8,
-                            static_cast<std::uint32_t>(text.size()), text.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property, utf8_,
+                            8, static_cast<std::uint32_t>(text.size()), text.data());
         given = true;
       } else if (known && request->target == targets_) {
         const xcb_atom_t list[] = {targets_, utf8_};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property, XCB_ATOM_ATOM, 32, 2,
-                            list);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                            XCB_ATOM_ATOM, 32, 2, list);
         given = true;
       }
       xcb_selection_notify_event_t notify{};

@@ -115,9 +115,10 @@ TEST(X11Hotkeys, GrabHeldByAnotherClientIsTakenAndLeavesNothingGrabbed) {
   // The other client holds only the Num Lock form, so the plain form would be grabbed first.
   const auto num_lock = static_cast<std::uint16_t>(XCB_MOD_MASK_2);
   const auto ctrl_shift = static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
-  ASSERT_EQ(xcb_request_check(other.c(), xcb_grab_key_checked(other.c(), 0, other.root(),
-                                                              static_cast<std::uint16_t>(ctrl_shift | num_lock), l,
-                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
+  ASSERT_EQ(xcb_request_check(
+                other.c(), xcb_grab_key_checked(other.c(), 0, other.root(),
+                                                static_cast<std::uint16_t>(ctrl_shift | num_lock),
+                                                l, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
             nullptr);
 
   Presses presses;
@@ -128,9 +129,9 @@ TEST(X11Hotkeys, GrabHeldByAnotherClientIsTakenAndLeavesNothingGrabbed) {
 
   // The plain form is free again: a third client may grab it.
   XClient third;
-  xcb_generic_error_t* error = xcb_request_check(
-      third.c(), xcb_grab_key_checked(third.c(), 0, third.root(), ctrl_shift, l, XCB_GRAB_MODE_ASYNC,
-                                      XCB_GRAB_MODE_ASYNC));
+  xcb_generic_error_t* error =
+      xcb_request_check(third.c(), xcb_grab_key_checked(third.c(), 0, third.root(), ctrl_shift, l,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
   EXPECT_EQ(error, nullptr);
   std::free(error);
   xcb_ungrab_key(third.c(), l, third.root(), ctrl_shift);
@@ -153,4 +154,3 @@ TEST(X11Hotkeys, WithoutADisplayEveryRegistrationFails) {
 
 }  // namespace
 }  // namespace skrivo::platform
-

@@ -35,7 +35,9 @@ X11SelectionReaderOptions without_accessibility() {
   return options;
 }
 
-std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t own_pid() {
+  return static_cast<std::uint32_t>(::getpid());
+}
 
 // A folder removed at the end of the test.
 struct TempFolder {
@@ -84,7 +86,9 @@ TEST(X11SelectionReader, ReadsThePrimarySelectionOfTheApplicationInFront) {
   EXPECT_EQ(capture.permission, Permission::not_needed);
   EXPECT_FALSE(capture.anchor.has_value());
   EXPECT_EQ(app.copies_seen(), 0) << "no copy once PRIMARY gave the text";
-  RecordProperty("primary_read_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+  RecordProperty(
+      "primary_read_us",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
 }
 
 TEST(X11SelectionReader, AnAnswerTooLateForOneReadIsNotTakenByTheNext) {
@@ -130,13 +134,14 @@ TEST(X11SelectionReader, IgnoresPrimaryOfAnotherApplicationAndLeavesTheClipboard
   clear_selections(front.client());
   front.client().activate(front.window());
   other.own_primary("not from the front");
-  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"UTF8_STRING", front.client().atom("UTF8_STRING"), {}, 8,
-                                                       {'k', 'e', 'p', 't'}}}));
+  ASSERT_TRUE(x11::serve_selection(
+      "", "CLIPBOARD",
+      {{"UTF8_STRING", front.client().atom("UTF8_STRING"), {}, 8, {'k', 'e', 'p', 't'}}}));
   XClient observer;
   const xcb_atom_t clipboard = observer.atom("CLIPBOARD");
   auto owner = [&] {
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(observer.c(), xcb_get_selection_owner(observer.c(), clipboard), nullptr);
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        observer.c(), xcb_get_selection_owner(observer.c(), clipboard), nullptr);
     const xcb_window_t out = reply->owner;
     std::free(reply);
     return out;
@@ -161,13 +166,17 @@ TEST(X11SelectionReader, SimulatedCopyPutsTheEarlierClipboardBackByteForByte) {
 
   // The earlier clipboard: a text and a picture large enough to travel in pieces.
   std::vector<std::uint8_t> png(700 * 1024);
-  for (std::size_t i = 0; i < png.size(); ++i) png[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
+  for (std::size_t i = 0; i < png.size(); ++i)
+    png[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
   const std::string earlier = "earlier clipboard ✓";
   XClient& client = app.client();
-  ASSERT_TRUE(x11::serve_selection(
-      "", "CLIPBOARD",
-      {{"UTF8_STRING", client.atom("UTF8_STRING"), {}, 8, std::vector<std::uint8_t>(earlier.begin(), earlier.end())},
-       {"image/png", client.atom("image/png"), {}, 8, png}}));
+  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD",
+                                   {{"UTF8_STRING",
+                                     client.atom("UTF8_STRING"),
+                                     {},
+                                     8,
+                                     std::vector<std::uint8_t>(earlier.begin(), earlier.end())},
+                                    {"image/png", client.atom("image/png"), {}, 8, png}}));
 
   const Capture capture = X11SelectionReader(without_accessibility()).read_selection();
   EXPECT_EQ(capture.text, "the copied word");
@@ -179,10 +188,12 @@ TEST(X11SelectionReader, SimulatedCopyPutsTheEarlierClipboardBackByteForByte) {
   const xcb_window_t helper = x11::create_helper_window(display);
   xcb_connection_t* c = display.connection.get();
   const auto deadline = std::chrono::steady_clock::now() + 2s;
-  const auto text = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"), x11::intern(c, "UTF8_STRING"), deadline);
+  const auto text = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"),
+                                           x11::intern(c, "UTF8_STRING"), deadline);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(std::string(text->bytes.begin(), text->bytes.end()), earlier);
-  const auto picture = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"), x11::intern(c, "image/png"), deadline);
+  const auto picture = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"),
+                                              x11::intern(c, "image/png"), deadline);
   ASSERT_TRUE(picture.has_value());
   EXPECT_EQ(picture->type, x11::intern(c, "image/png"));
   EXPECT_TRUE(picture->bytes == png);
@@ -196,7 +207,8 @@ class ClipboardText {
   ClipboardText() : display_(x11::open_display("")), helper_(x11::create_helper_window(display_)) {}
   std::optional<std::string> now() {
     xcb_connection_t* c = display_.connection.get();
-    const auto text = x11::convert_selection(c, helper_, x11::intern(c, "CLIPBOARD"), x11::intern(c, "UTF8_STRING"),
+    const auto text = x11::convert_selection(c, helper_, x11::intern(c, "CLIPBOARD"),
+                                             x11::intern(c, "UTF8_STRING"),
                                              std::chrono::steady_clock::now() + 2s);
     if (!text) return std::nullopt;
     return std::string(text->bytes.begin(), text->bytes.end());
@@ -208,7 +220,11 @@ class ClipboardText {
 };
 
 std::vector<x11::SelectionTarget> text_target(XClient& client, const std::string& text) {
-  return {{"UTF8_STRING", client.atom("UTF8_STRING"), {}, 8, std::vector<std::uint8_t>(text.begin(), text.end())}};
+  return {{"UTF8_STRING",
+           client.atom("UTF8_STRING"),
+           {},
+           8,
+           std::vector<std::uint8_t>(text.begin(), text.end())}};
 }
 
 // The user copies something else after the simulated copy and before the clipboard is put back:
@@ -221,7 +237,8 @@ TEST(X11SelectionReader, ACopyMadeBeforeTheClipboardIsPutBackIsKept) {
     app.client().activate(app.window());
     app.copies("the copied word");
     if (earlier) {
-      ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", text_target(app.client(), "earlier clipboard")));
+      ASSERT_TRUE(
+          x11::serve_selection("", "CLIPBOARD", text_target(app.client(), "earlier clipboard")));
     }
     ClipboardText clipboard;
     XClient user;  // another application, where the user copies meanwhile
@@ -281,7 +298,8 @@ TEST(X11SelectionReader, AValueCutToWholeUnitsIsNotTakenForAWholeClipboard) {
   front.copies("the copied word");
   std::vector<std::uint8_t> held(1024 + 4);
   for (std::size_t i = 0; i < held.size(); ++i) held[i] = static_cast<std::uint8_t>(i * 13 + 1);
-  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"SKRIVO_TEST_NUMBERS", XCB_ATOM_CARDINAL, {}, 32, held}}));
+  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD",
+                                   {{"SKRIVO_TEST_NUMBERS", XCB_ATOM_CARDINAL, {}, 32, held}}));
 
   X11SelectionReaderOptions options = without_accessibility();
   options.snapshot_bytes = 1024;
@@ -294,7 +312,8 @@ TEST(X11SelectionReader, AValueCutToWholeUnitsIsNotTakenForAWholeClipboard) {
   const xcb_window_t helper = x11::create_helper_window(display);
   xcb_connection_t* c = display.connection.get();
   const auto numbers = x11::convert_selection(c, helper, x11::intern(c, "CLIPBOARD"),
-                                              x11::intern(c, "SKRIVO_TEST_NUMBERS"), std::chrono::steady_clock::now() + 2s);
+                                              x11::intern(c, "SKRIVO_TEST_NUMBERS"),
+                                              std::chrono::steady_clock::now() + 2s);
   ASSERT_TRUE(numbers.has_value());
   EXPECT_EQ(numbers->bytes.size(), held.size()) << "the clipboard was put back cut";
   EXPECT_TRUE(numbers->bytes == held);
@@ -308,8 +327,9 @@ TEST(X11SelectionReader, NeverSendsTheCopyKeysToATerminal) {
     const char* name;
     int copies;
   };
-  for (const Case& c : {Case{"xterm", "XTerm", 0}, Case{"gnome-terminal-server", "Gnome-terminal", 0},
-                        Case{"st-256color", "st-256color", 0}, Case{"gedit", "Gedit", 1}}) {
+  for (const Case& c :
+       {Case{"xterm", "XTerm", 0}, Case{"gnome-terminal-server", "Gnome-terminal", 0},
+        Case{"st-256color", "st-256color", 0}, Case{"gedit", "Gedit", 1}}) {
     SCOPED_TRACE(c.name);
     TestApp front(own_pid());
     clear_selections(front.client());
@@ -336,7 +356,8 @@ TEST(X11SelectionReader, AnAnswerInOnePropertyIsCutToTheLimit) {
   std::vector<std::uint8_t> data(200 * 1024);  // under the size an owner sends in pieces
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
   const xcb_atom_t type = client.atom("application/octet-stream");
-  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"application/octet-stream", type, {}, 8, data}}));
+  ASSERT_TRUE(
+      x11::serve_selection("", "CLIPBOARD", {{"application/octet-stream", type, {}, 8, data}}));
 
   x11::Display display = x11::open_display("");
   const xcb_window_t helper = x11::create_helper_window(display);
@@ -358,7 +379,8 @@ TEST(X11SelectionReader, AnAnswerInPiecesIsCutToTheLimitAndSaysSo) {
   std::vector<std::uint8_t> data(900 * 1024);  // four pieces
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 5 + 3);
   const xcb_atom_t type = client.atom("application/octet-stream");
-  ASSERT_TRUE(x11::serve_selection("", "CLIPBOARD", {{"application/octet-stream", type, {}, 8, data}}));
+  ASSERT_TRUE(
+      x11::serve_selection("", "CLIPBOARD", {{"application/octet-stream", type, {}, 8, data}}));
 
   x11::Display display = x11::open_display("");
   const xcb_window_t helper = x11::create_helper_window(display);
@@ -382,7 +404,8 @@ TEST(X11SelectionReader, NamesTheApplicationInFrontByItsDesktopEntry) {
   fs::copy_file("/bin/sleep", program);
   fs::create_directories(temp.path / "home" / "applications");
   std::ofstream(temp.path / "home" / "applications" / "fake.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Fake Editor\nExec=env LANG=C " << program.string() << " %U\n";
+      << "[Desktop Entry]\nType=Application\nName=Fake Editor\nExec=env LANG=C " << program.string()
+      << " %U\n";
   ::setenv("XDG_DATA_HOME", (temp.path / "home").c_str(), 1);
   ::setenv("XDG_DATA_DIRS", (temp.path / "none").c_str(), 1);
   Child child(program);
@@ -391,7 +414,10 @@ TEST(X11SelectionReader, NamesTheApplicationInFrontByItsDesktopEntry) {
   clear_selections(front.client());
   front.client().activate(front.window());
   // /proc/PID/exe names the new program only once the child has run exec.
-  for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(child.pid) + "/exe").filename() != "fake-editor"; ++i) {
+  for (int i = 0;
+       i < 200 &&
+       fs::read_symlink("/proc/" + std::to_string(child.pid) + "/exe").filename() != "fake-editor";
+       ++i) {
     std::this_thread::sleep_for(5ms);
   }
   X11SelectionReaderOptions options = without_accessibility();
@@ -450,7 +476,8 @@ TEST(ApplicationName, DesktopEntryNameElseFileName) {
   }
   // An entry of the same id in an earlier folder hides it.
   fs::create_directories(early / "sub");
-  std::ofstream(early / "sub" / "tool.desktop") << "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
+  std::ofstream(early / "sub" / "tool.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
   EXPECT_EQ(application_name(program, {early, late}), "tool");
   EXPECT_EQ(application_name(program, {}), "tool");
   EXPECT_EQ(application_name(temp.path / ".hidden", {}), ".hidden");
@@ -465,7 +492,8 @@ TEST(ApplicationName, AnEntryReplacedSinceTheLastPressIsRead) {
   fs::create_directories(folder);
   const auto install = [&](const char* name, std::chrono::minutes ago) {
     const fs::path written = folder / "tool.desktop.new";
-    std::ofstream(written) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program.string() << "\n";
+    std::ofstream(written) << "[Desktop Entry]\nType=Application\nName=" << name
+                           << "\nExec=" << program.string() << "\n";
     fs::rename(written, folder / "tool.desktop");  // as installers replace entries
     fs::last_write_time(folder, fs::file_time_type::clock::now() - ago);  // long settled
   };
@@ -486,7 +514,8 @@ TEST(ApplicationName, TheWindowsClassNamesAProgramStartedThroughAWrapper) {
   const auto entry = [&](const char* file, const std::string& lines) {
     std::ofstream(apps / file) << "[Desktop Entry]\nType=Application\n" << lines;
   };
-  entry("browser.desktop", "Name=Web Browser\nExec=" + wrapper.string() + " %U\nStartupWMClass=webby\n");
+  entry("browser.desktop",
+        "Name=Web Browser\nExec=" + wrapper.string() + " %U\nStartupWMClass=webby\n");
   entry("Editor.desktop", "Name=Text Editor\nExec=" + wrapper.string() + "\n");
   entry("direct.desktop", "Name=By Its Program\nExec=" + program.string() + "\n");
   struct Case {
@@ -515,8 +544,9 @@ TEST(ApplicationName, NamesThatAreNotUtf8GetReplacementCharacters) {
   const fs::path apps = temp.path / "applications";
   fs::create_directories(apps);
   EXPECT_EQ(application_name(program, {apps}), "caf\xEF\xBF\xBD");
-  std::ofstream(apps / "cafe.desktop") << "[Desktop Entry]\nType=Application\nName=Caf\xE9 Editor\nExec="
-                                       << program.string() << "\n";
+  std::ofstream(apps / "cafe.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Caf\xE9 Editor\nExec=" << program.string()
+      << "\n";
   EXPECT_EQ(application_name(program, {apps}), "Caf\xEF\xBF\xBD Editor");
 }
 
@@ -527,7 +557,6 @@ TEST(ApplicationName, UnreadableProcessHasNoName) {
 
 }  // namespace
 }  // namespace skrivo::platform
-
 
 namespace skrivo::platform {
 namespace {
@@ -543,7 +572,8 @@ TEST(X11SelectionReader, WithoutAnAccessibilityBusPrimaryIsStillRead) {
   X11SelectionReaderOptions options;
   const auto start = std::chrono::steady_clock::now();
   const Capture capture = X11SelectionReader(options).read_selection();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not timed: a missing bus must not cost its 25 s time-out
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            5s);  // bounded, not timed: a missing bus must not cost its 25 s time-out
   EXPECT_EQ(capture.text, "word");
   EXPECT_EQ(capture.via, CaptureVia::primary_selection);
 }

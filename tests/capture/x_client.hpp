@@ -31,18 +31,22 @@ class XClient {
     const xcb_window_t window = xcb_generate_id(c());
     const std::uint32_t values[] = {events};
     xcb_create_window(c(), XCB_COPY_FROM_PARENT, window, root(), 0, 0, 100, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      values);
     xcb_map_window(c(), window);
     sync();
     return window;
   }
 
-  void set_u32(xcb_window_t window, std::string_view property, xcb_atom_t type, std::uint32_t value) {
+  void set_u32(xcb_window_t window, std::string_view property, xcb_atom_t type,
+               std::uint32_t value) {
     xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atom(property), type, 32, 1, &value);
     sync();
   }
 
-  void set_pid(xcb_window_t window, std::uint32_t pid) { set_u32(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, pid); }
+  void set_pid(xcb_window_t window, std::uint32_t pid) {
+    set_u32(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, pid);
+  }
 
   // WM_CLASS: the instance and the class, each ended by a NUL.
   void set_class(xcb_window_t window, std::string_view instance, std::string_view name) {
@@ -62,8 +66,8 @@ class XClient {
   xcb_keycode_t keycode(std::uint32_t keysym) const { return keymap_.keycode(keysym); }
 
   void key(std::uint32_t keysym, bool down) {
-    xcb_test_fake_input(c(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym), XCB_CURRENT_TIME,
-                        XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym),
+                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync();
   }
 
@@ -83,9 +87,10 @@ class XClient {
       clock_event_ = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
       std::free(xcb_xfixes_query_version_reply(c(), xcb_xfixes_query_version(c(), 5, 0), nullptr));
       clock_window_ = xcb_generate_id(c());
-      xcb_create_window(c(), XCB_COPY_FROM_PARENT, clock_window_, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                        XCB_COPY_FROM_PARENT, 0, nullptr);
-      xcb_xfixes_select_selection_input(c(), clock_window_, probe, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+      xcb_create_window(c(), XCB_COPY_FROM_PARENT, clock_window_, root(), 0, 0, 1, 1, 0,
+                        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+      xcb_xfixes_select_selection_input(c(), clock_window_, probe,
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     }
     xcb_set_selection_owner(c(), clock_window_, probe, XCB_CURRENT_TIME);
     xcb_flush(c());
@@ -93,7 +98,8 @@ class XClient {
       std::optional<xcb_timestamp_t> time;
       if ((event->response_type & 0x7f) == clock_event_) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-        if (notify->selection == probe && notify->owner == clock_window_) time = notify->selection_timestamp;
+        if (notify->selection == probe && notify->owner == clock_window_)
+          time = notify->selection_timestamp;
       }
       std::free(event);
       if (time) return *time;

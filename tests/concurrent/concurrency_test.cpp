@@ -61,13 +61,16 @@ TEST(Concurrency, FiftyCallsRefusedTogetherCauseOneRefresh) {
   ServiceClient client{"http://api.test/api/v1", fake.http, fake.credentials, fake.system};
   client.adopt_session({"expired-on-server", 3600, "r1", User{"u1", "e", "d"}});
   std::atomic<int> refreshes{0};
-  fake.http.handler = [&refreshes](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
+  fake.http.handler =
+      [&refreshes](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
     if (request.url.ends_with("/auth/refresh")) {
       const int n = ++refreshes;
-      return testing::answer(200, R"({"accessToken":"t)" + std::to_string(n) + R"(","expiresIn":3600})");
+      return testing::answer(200,
+                             R"({"accessToken":"t)" + std::to_string(n) + R"(","expiresIn":3600})");
     }
-    return testing::header(request, "Authorization") == "Bearer expired-on-server" ? testing::answer(401)
-                                                                                   : testing::answer(200, "{}");
+    return testing::header(request, "Authorization") == "Bearer expired-on-server"
+               ? testing::answer(401)
+               : testing::answer(200, "{}");
   };
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 TEST(ResultWithin, GivesAQuickResultAndNothingForAThrowingWork) {
   EXPECT_EQ(result_within<std::string>(5s, [] { return std::string("ready"); }), "ready");
-  EXPECT_EQ(result_within<std::string>(5s, []() -> std::string { throw std::runtime_error("no"); }), std::nullopt);
+  EXPECT_EQ(result_within<std::string>(5s, []() -> std::string { throw std::runtime_error("no"); }),
+            std::nullopt);
 }
 
 TEST(ResultWithin, StopsWaitingAtTheLimitAndLeavesTheWorkToFinishAlone) {

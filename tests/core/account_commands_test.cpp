@@ -22,7 +22,8 @@ class AccountCommands : public testing::CommandFixture {
   }
   // Refreshes succeed; other requests go to `api`.
   void script(std::function<Result<platform::HttpResponse>(const platform::HttpRequest&)> api) {
-    fake.http.handler = [api](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
+    fake.http.handler =
+        [api](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
       if (request.url.ends_with("/auth/refresh")) {
         return answer(200, R"({"accessToken":"t","expiresIn":3600})");
       }
@@ -30,8 +31,8 @@ class AccountCommands : public testing::CommandFixture {
     };
   }
   std::string lookup_args(std::string headword, const char* hint = "null") {
-    return std::string(R"({"notebookId":")") + kNotebook + R"(","headword":)" + Json(headword).dump() +
-           R"(,"hint":)" + hint + "}";
+    return std::string(R"({"notebookId":")") + kNotebook + R"(","headword":)" +
+           Json(headword).dump() + R"(,"hint":)" + hint + "}";
   }
   std::vector<TaskRuntime::Duration> waits;
   std::mutex waits_mutex;
@@ -45,12 +46,13 @@ class AccountCommands : public testing::CommandFixture {
 };
 
 TEST_F(AccountCommands, StateWhileSignedOutSendsNothing) {
-  app().capture.store(Capture{std::nullopt, "word", std::nullopt, std::nullopt, Permission::not_needed,
-                              CaptureVia::accessibility});
+  app().capture.store(Capture{std::nullopt, "word", std::nullopt, std::nullopt,
+                              Permission::not_needed, CaptureVia::accessibility});
   auto snapshot = call(WindowLabel::popup, "state");
   ASSERT_TRUE(snapshot);
-  EXPECT_EQ(snapshot->dump(),
-            R"({"connected":false,"user":null,"notebooks":[],"notebookId":null,"capture":{"text":"word","context":null,"app":null,"permission":"not_needed","via":"accessibility"},"shortcut":"CommandOrControl+Shift+L","permission":"not_needed","version":"0.1.1","pendingWords":0})");
+  EXPECT_EQ(
+      snapshot->dump(),
+      R"({"connected":false,"user":null,"notebooks":[],"notebookId":null,"capture":{"text":"word","context":null,"app":null,"permission":"not_needed","via":"accessibility"},"shortcut":"CommandOrControl+Shift+L","permission":"not_needed","version":"0.1.1","pendingWords":0})");
   EXPECT_TRUE(fake.http.requests().empty());
   EXPECT_TRUE(app().capture.copy());  // reading the capture leaves it in place
 }
@@ -61,15 +63,18 @@ TEST_F(AccountCommands, StateListsNotebooksAndFallsBackToTheCacheWhenOffline) {
   bool online = true;
   script([&](const auto&) -> Result<platform::HttpResponse> {
     if (!online) return fail("no route to host");
-    return answer(200, std::string(R"({"items":[{"id":")") + kNotebook + R"(","title":"English"},{"id":")" +
-                           kOther + R"(","title":"فارسی","isDefault":true}]})");
+    return answer(200, std::string(R"({"items":[{"id":")") + kNotebook +
+                           R"(","title":"English"},{"id":")" + kOther +
+                           R"(","title":"فارسی","isDefault":true}]})");
   });
   auto first = call(WindowLabel::panel, "state");
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->at("connected").get<bool>());
-  EXPECT_EQ(first->at("user").dump(), R"({"id":"u1","email":"ana@example.com","displayName":"Ana"})");
+  EXPECT_EQ(first->at("user").dump(),
+            R"({"id":"u1","email":"ana@example.com","displayName":"Ana"})");
   EXPECT_EQ(first->at("notebooks").size(), 2u);
-  EXPECT_EQ(first->at("notebooks")[0].dump(), std::string(R"({"id":")") + kNotebook + R"(","title":"English"})");
+  EXPECT_EQ(first->at("notebooks")[0].dump(),
+            std::string(R"({"id":")") + kNotebook + R"(","title":"English"})");
   EXPECT_EQ(first->at("notebookId"), kOther);
   EXPECT_EQ(app().settings.snapshot().notebook_id, "01HZX3V4Q8K2M5N7P9R1S3T5ZZ");
 
@@ -98,15 +103,19 @@ TEST_F(AccountCommands, LookupChecksItsArgumentsBeforeAnyRequest) {
       lookup_args(std::string(61, 'a')),
       std::string(R"({"notebookId":"01hzx3v4q8k2m5n7p9r1s3t5v7","headword":"run","hint":null})"),
   };
-  for (const auto& args : bad) EXPECT_EQ(call(WindowLabel::popup, "lookup", args).error(), "error") << args;
+  for (const auto& args : bad)
+    EXPECT_EQ(call(WindowLabel::popup, "lookup", args).error(), "error") << args;
   EXPECT_TRUE(fake.http.requests().empty());
 }
 
 TEST_F(AccountCommands, LookupDoneAtOnceSendsTheWordUnchangedAndTheHintCut) {
   sign_in();
-  script([](const auto&) { return answer(200, R"({"status":"done","id":"J","cards":[{"headword":"run"},{}]})"); });
+  script([](const auto&) {
+    return answer(200, R"({"status":"done","id":"J","cards":[{"headword":"run"},{}]})");
+  });
   const std::string hint = Json(std::string(250, 'h')).dump();
-  auto card = call(WindowLabel::popup, "lookup", lookup_args(" " + std::string(59, 'a'), hint.c_str()));
+  auto card =
+      call(WindowLabel::popup, "lookup", lookup_args(" " + std::string(59, 'a'), hint.c_str()));
   ASSERT_TRUE(card);
   EXPECT_EQ(card->dump(), R"({"headword":"run"})");
   auto requests = fake.http.requests();
@@ -128,8 +137,9 @@ TEST_F(AccountCommands, LookupPollsTheJobUntilItIsDone) {
     if (request.method == "POST") return answer(200, R"({"status":"queued","id":"JOB1"})");
     EXPECT_TRUE(request.url.ends_with("/ai/jobs/JOB1"));
     EXPECT_EQ(header(request, "Idempotency-Key"), "");
-    return ++polls < 3 ? answer(200, R"({"status":"running","id":"JOB1"})")
-                       : answer(200, R"({"status":"done","id":"JOB1","cards":[{"headword":"run"}]})");
+    return ++polls < 3
+               ? answer(200, R"({"status":"running","id":"JOB1"})")
+               : answer(200, R"({"status":"done","id":"JOB1","cards":[{"headword":"run"}]})");
   });
   ASSERT_TRUE(call(WindowLabel::popup, "lookup", lookup_args("run")));
   EXPECT_EQ(polls, 3);
@@ -160,7 +170,8 @@ TEST_F(AccountCommands, LookupFailuresAreAiUnavailable) {
       return answer(200, request.method == "POST" ? first : later);
     });
     const auto before = fake.http.count("/ai/jobs/J");
-    EXPECT_EQ(call(WindowLabel::popup, "lookup", lookup_args("run")).error(), "ai_unavailable") << c.first;
+    EXPECT_EQ(call(WindowLabel::popup, "lookup", lookup_args("run")).error(), "ai_unavailable")
+        << c.first;
     EXPECT_EQ(fake.http.count("/ai/jobs/J") - before, c.gets) << c.first;
   }
   EXPECT_EQ(waits.size(), 40u);
@@ -188,7 +199,8 @@ TEST_F(AccountCommands, AddWordChecksTheWordBeforeAnyRequest) {
       add_word_args("01HZX3V4Q8K2M5N7P9R1S3T5V", {{"headword", "run"}}),
       add_word_args("01hzx3v4q8k2m5n7p9r1s3t5v7", {{"headword", "run"}}),
   };
-  for (const auto& args : bad) EXPECT_EQ(call(WindowLabel::popup, "add_word", args).error(), "error") << args;
+  for (const auto& args : bad)
+    EXPECT_EQ(call(WindowLabel::popup, "add_word", args).error(), "error") << args;
   EXPECT_TRUE(fake.http.requests().empty());
 
   script([](const auto&) { return answer(201, R"([{"id":"W1"}])"); });
@@ -200,7 +212,8 @@ TEST_F(AccountCommands, AddWordAnswersTheFirstIdAndRemembersTheTrimmedWord) {
   sign_in();
   script([](const platform::HttpRequest& request) {
     auto body = Json::parse(*request.body);
-    EXPECT_EQ(body.dump(), R"({"items":[{"headword":"  run ","memo":"Seen in Editor","extra":[1]}]})");
+    EXPECT_EQ(body.dump(),
+              R"({"items":[{"headword":"  run ","memo":"Seen in Editor","extra":[1]}]})");
     return answer(201, R"([{"id":"W1"},{"id":"W2"}])");
   });
   auto id = call(WindowLabel::popup, "add_word",
@@ -220,12 +233,14 @@ TEST_F(AccountCommands, AddWordWithoutAnIdInTheAnswerRecordsNothing) {
   for (const char* body : {"{}", "[]", R"([{"id":5}])", "[null]"}) {
     const std::string text = body;
     script([text](const auto&) { return answer(201, text); });
-    EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})).error(),
+    EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}}))
+                  .error(),
               "error");
   }
   script([](const auto&) { return answer(409, R"({"code":"duplicate_headword"})"); });
-  EXPECT_EQ(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})).error(),
-            "duplicate");
+  EXPECT_EQ(
+      call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})).error(),
+      "duplicate");
   EXPECT_TRUE(app().settings.snapshot().recent.empty());
   EXPECT_TRUE(fake.shell.events.empty());
 }
@@ -234,7 +249,8 @@ TEST_F(AccountCommands, AddWordStillAnswersWhenTheRecentListCannotBeSaved) {
   sign_in();
   script([](const auto&) { return answer(201, R"([{"id":"W1"}])"); });
   fake.system.write_error = "Read-only file system";
-  EXPECT_EQ(*call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})), "W1");
+  EXPECT_EQ(*call(WindowLabel::popup, "add_word", add_word_args(kNotebook, {{"headword", "run"}})),
+            "W1");
   EXPECT_TRUE(fake.shell.events.empty());
 }
 

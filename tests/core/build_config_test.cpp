@@ -19,7 +19,8 @@ TEST(BuildConfig, OnlyADevelopmentBuildReadsTheOriginsFromTheEnvironment) {
   EXPECT_EQ(dev.app_origin, "https://app.example");  // an empty value does not count
   EXPECT_EQ(dev.api_base_url(), "http://127.0.0.1:9999/api/v1");
 
-  BuildConfig release = build_config_from("https://api.example", "https://app.example", false, lookup);
+  BuildConfig release =
+      build_config_from("https://api.example", "https://app.example", false, lookup);
   EXPECT_EQ(release.api_origin, "https://api.example");
   EXPECT_FALSE(release.development_build);
 }

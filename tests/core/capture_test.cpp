@@ -19,9 +19,9 @@ TEST(CaptureTextRule, TrimsWhiteSpaceAndKeepsAThousandScalarValues) {
   };
   const Case cases[] = {
       {"  word \n", "word"},
-      {"\xE3\x80\x80word\xC2\xA0", "word"},                  // ideographic space, no-break space
-      {"\xE2\x80\xAF\xC2\x85word\xE2\x80\xA8", "word"},      // narrow nbsp, NEL, line separator
-      {"\xE2\x80\x8Bword", "\xE2\x80\x8Bword"},              // zero-width space is no White_Space
+      {"\xE3\x80\x80word\xC2\xA0", "word"},              // ideographic space, no-break space
+      {"\xE2\x80\xAF\xC2\x85word\xE2\x80\xA8", "word"},  // narrow nbsp, NEL, line separator
+      {"\xE2\x80\x8Bword", "\xE2\x80\x8Bword"},          // zero-width space is no White_Space
       {" \t\r\n ", std::nullopt},
       {"", std::nullopt},
       {"two words", "two words"},
@@ -42,8 +42,9 @@ TEST(Capture, SerialisesTheFiveMembersInOrderWithoutTheAnchor) {
   capture.text = "word";
   capture.app = "Text Editor";
   capture.via = CaptureVia::clipboard;
-  EXPECT_EQ(capture_to_json(capture).dump(),
-            R"({"text":"word","context":null,"app":"Text Editor","permission":"not_needed","via":"clipboard"})");
+  EXPECT_EQ(
+      capture_to_json(capture).dump(),
+      R"({"text":"word","context":null,"app":"Text Editor","permission":"not_needed","via":"clipboard"})");
 }
 
 }  // namespace

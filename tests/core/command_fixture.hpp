@@ -36,20 +36,23 @@ class CommandFixture : public ::testing::Test {
     app();
     auto answer = std::make_shared<std::promise<CommandOutcome>>();
     auto future = answer->get_future();
-    dispatcher_->dispatch(window, name, Json::parse(args),
-                          Reply([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); }));
+    dispatcher_->dispatch(window, name, Json::parse(args), Reply([answer](CommandOutcome outcome) {
+                            answer->set_value(std::move(outcome));
+                          }));
     while (future.wait_for(5ms) != std::future_status::ready) fake.shell.run_posted();
     fake.shell.run_posted();
     return future.get();
   }
 
   // Starts a call and hands back its answer to come.
-  std::future<CommandOutcome> start(WindowLabel window, std::string_view name, std::string_view args = "{}") {
+  std::future<CommandOutcome> start(WindowLabel window, std::string_view name,
+                                    std::string_view args = "{}") {
     app();
     auto answer = std::make_shared<std::promise<CommandOutcome>>();
     auto future = answer->get_future();
-    dispatcher_->dispatch(window, name, Json::parse(args),
-                          Reply([answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); }));
+    dispatcher_->dispatch(window, name, Json::parse(args), Reply([answer](CommandOutcome outcome) {
+                            answer->set_value(std::move(outcome));
+                          }));
     return future;
   }
 
@@ -62,7 +65,8 @@ class CommandFixture : public ::testing::Test {
   }
 
   void sign_in(const std::string& user_id) {
-    fake.credentials.secret = format_saved_session({"r", User{user_id, user_id + "@example.com", user_id}});
+    fake.credentials.secret =
+        format_saved_session({"r", User{user_id, user_id + "@example.com", user_id}});
   }
 
   FakePlatform fake;

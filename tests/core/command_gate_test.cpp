@@ -130,10 +130,13 @@ TEST(CommandGate, RefusesArgumentsTooLargeOrNestedTooDeeply) {
     return args;
   };
   // The largest real record: a card with its meanings and examples, and a whole paragraph.
-  Json card = Json::parse(R"({"headword":"h","category":"general","source":"ai","memo":"Seen in Editor"})");
+  Json card =
+      Json::parse(R"({"headword":"h","category":"general","source":"ai","memo":"Seen in Editor"})");
   for (int m = 0; m < 8; ++m) {
     Json meaning = {{"meaning", std::string(200, 'm')}, {"examples", Json::array()}};
-    for (int e = 0; e < 3; ++e) meaning["examples"].push_back({{"sentence", std::string(300, 's')}, {"translation", nullptr}});
+    for (int e = 0; e < 3; ++e)
+      meaning["examples"].push_back(
+          {{"sentence", std::string(300, 's')}, {"translation", nullptr}});
     card["meanings"].push_back(meaning);
   }
   card["meanings"][0]["examples"][0]["sentence"] = std::string(2400, 's') + "\u00e9";
@@ -154,7 +157,8 @@ TEST(CommandGate, RefusesArgumentsTooLargeOrNestedTooDeeply) {
   const Case cases[] = {
       {"nested", word_args(Json{{"headword", "h"}, {"meanings", deep}}),
        "the arguments of command \"add_word\" are nested more than 16 levels deep"},
-      {"large", word_args(large), "the arguments of command \"add_word\" are larger than 32768 bytes"},
+      {"large", word_args(large),
+       "the arguments of command \"add_word\" are larger than 32768 bytes"},
       {"many small values", many,
        "the arguments of command \"add_word\" are larger than 32768 bytes"},
   };

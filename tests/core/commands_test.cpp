@@ -23,14 +23,16 @@ TEST_F(Commands, GetSettingsAnswersInMemberOrder) {
   config.development_build = true;
   auto answer = call(WindowLabel::settings, "get_settings");
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->dump(),
-            R"({"shortcut":"CommandOrControl+Shift+L","startOnLogin":true,"readInBrowsers":false,"developmentBuild":true,"browsersOffered":true})");
+  EXPECT_EQ(
+      answer->dump(),
+      R"({"shortcut":"CommandOrControl+Shift+L","startOnLogin":true,"readInBrowsers":false,"developmentBuild":true,"browsersOffered":true})");
 }
 
 TEST_F(Commands, SetNotebookChecksTheIdSavesAndTellsThePages) {
-  for (const char* bad : {"01HZX3V4Q8K2M5N7P9R1S3T5V", "01hzx3v4q8k2m5n7p9r1s3t5v7", "01HZX3V4Q8K2M5N7P9R1S3T5-7"}) {
-    auto answer = call(WindowLabel::popup, "set_notebook",
-                       std::string(R"({"notebookId":")") + bad + "\"}");
+  for (const char* bad :
+       {"01HZX3V4Q8K2M5N7P9R1S3T5V", "01hzx3v4q8k2m5n7p9r1s3t5v7", "01HZX3V4Q8K2M5N7P9R1S3T5-7"}) {
+    auto answer =
+        call(WindowLabel::popup, "set_notebook", std::string(R"({"notebookId":")") + bad + "\"}");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "error");
   }
@@ -38,7 +40,8 @@ TEST_F(Commands, SetNotebookChecksTheIdSavesAndTellsThePages) {
   EXPECT_TRUE(fake.shell.events.empty());
 
   for (int round = 0; round < 2; ++round) {  // the same id again is saved and announced again
-    auto answer = call(WindowLabel::panel, "set_notebook", std::string(R"({"notebookId":")") + kNotebook + "\"}");
+    auto answer = call(WindowLabel::panel, "set_notebook",
+                       std::string(R"({"notebookId":")") + kNotebook + "\"}");
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->is_null());
   }
@@ -49,7 +52,8 @@ TEST_F(Commands, SetNotebookChecksTheIdSavesAndTellsThePages) {
 
 TEST_F(Commands, SetNotebookWithAFailingSaveKeepsTheChangeAndSendsNoEvent) {
   fake.system.write_error = "Permission denied";
-  auto answer = call(WindowLabel::settings, "set_notebook", std::string(R"({"notebookId":")") + kNotebook + "\"}");
+  auto answer = call(WindowLabel::settings, "set_notebook",
+                     std::string(R"({"notebookId":")") + kNotebook + "\"}");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "Permission denied");
   EXPECT_TRUE(fake.shell.events.empty());
@@ -57,7 +61,8 @@ TEST_F(Commands, SetNotebookWithAFailingSaveKeepsTheChangeAndSendsNoEvent) {
 }
 
 TEST_F(Commands, SetShortcutRegistersTheNewKeysBeforeLettingGoOfTheOld) {
-  auto same = call(WindowLabel::settings, "set_shortcut", R"({"shortcut":"CommandOrControl+Shift+L"})");
+  auto same =
+      call(WindowLabel::settings, "set_shortcut", R"({"shortcut":"CommandOrControl+Shift+L"})");
   ASSERT_TRUE(same);
   EXPECT_EQ(fake.hotkeys.registrations, 0);
   EXPECT_EQ(fake.system.writes, 0);
@@ -154,8 +159,9 @@ TEST_F(Commands, AppInfoReportsVersionOriginsAndTheLoginItem) {
   fake.login_item.enabled = true;
   auto answer = call(WindowLabel::settings, "app_info");
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->dump(),
-            R"({"version":"0.1.1","apiOrigin":"http://api.test","appOrigin":"http://app.test","autostartEnabled":true})");
+  EXPECT_EQ(
+      answer->dump(),
+      R"({"version":"0.1.1","apiOrigin":"http://api.test","appOrigin":"http://app.test","autostartEnabled":true})");
 }
 
 TEST_F(Commands, PanelAddPresentsATypedCaptureAtTheTrayIcon) {
@@ -172,8 +178,9 @@ TEST_F(Commands, PanelAddPresentsATypedCaptureAtTheTrayIcon) {
   EXPECT_EQ(fake.shell.events, (std::vector<std::string>{"popup:open"}));
   auto capture = app().capture.copy();
   ASSERT_TRUE(capture);
-  EXPECT_EQ(capture_to_json(*capture).dump(),
-            R"({"text":"serendipity","context":null,"app":null,"permission":"not_needed","via":"typed"})");
+  EXPECT_EQ(
+      capture_to_json(*capture).dump(),
+      R"({"text":"serendipity","context":null,"app":null,"permission":"not_needed","via":"typed"})");
 
   ASSERT_TRUE(call(WindowLabel::popup, "hide_popup"));
   EXPECT_FALSE(app().capture.copy());
@@ -191,12 +198,14 @@ TEST_F(Commands, FitHeightsAreClampedToTheWindowLimits) {
 
 TEST_F(Commands, OpenWebOpensTheAppOrAWordAndRefusesMalformedIds) {
   ASSERT_TRUE(call(WindowLabel::panel, "open_web", R"({"wordId":null})"));
-  ASSERT_TRUE(call(WindowLabel::panel, "open_web", std::string(R"({"wordId":")") + kNotebook + "\"}"));
+  ASSERT_TRUE(
+      call(WindowLabel::panel, "open_web", std::string(R"({"wordId":")") + kNotebook + "\"}"));
   auto bad = call(WindowLabel::panel, "open_web", R"({"wordId":"../../etc"})");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "error");
   EXPECT_EQ(fake.opener.opened,
-            (std::vector<std::string>{"http://app.test/", std::string("http://app.test/words/") + kNotebook}));
+            (std::vector<std::string>{"http://app.test/",
+                                      std::string("http://app.test/words/") + kNotebook}));
   EXPECT_EQ(fake.shell.panel_hides, 2);  // the malformed id leaves the panel open
 }
 
@@ -228,21 +237,25 @@ TEST_F(Commands, AccessibilityIsNeverNeeded) {
 }
 
 TEST_F(Commands, RecentShowsOnlyTheSignedInAccountsWords) {
-  initial.recent = {{"W1", "a", kNotebook, "A", 1}, {"W2", "b", kNotebook, "B", 2}, {"W3", "c", kNotebook, "A", 3}};
+  initial.recent = {{"W1", "a", kNotebook, "A", 1},
+                    {"W2", "b", kNotebook, "B", 2},
+                    {"W3", "c", kNotebook, "A", 3}};
   auto signed_out = call(WindowLabel::panel, "recent");
   ASSERT_TRUE(signed_out);
   EXPECT_EQ(signed_out->dump(), "[]");
 }
 
 TEST_F(Commands, RecentListsTheAccountsEntriesInStoredOrder) {
-  initial.recent = {{"W1", "a", kNotebook, "A", 1}, {"W2", "b", kNotebook, "B", 2}, {"W3", "c", kNotebook, "A", 3}};
+  initial.recent = {{"W1", "a", kNotebook, "A", 1},
+                    {"W2", "b", kNotebook, "B", 2},
+                    {"W3", "c", kNotebook, "A", 3}};
   sign_in("A");
   auto answer = call(WindowLabel::panel, "recent");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->dump(),
             std::string(R"([{"id":"W1","headword":"a","notebookId":")") + kNotebook +
-                R"(","userId":"A","addedAt":1},{"id":"W3","headword":"c","notebookId":")" + kNotebook +
-                R"(","userId":"A","addedAt":3}])");
+                R"(","userId":"A","addedAt":1},{"id":"W3","headword":"c","notebookId":")" +
+                kNotebook + R"(","userId":"A","addedAt":3}])");
 }
 
 TEST_F(Commands, RememberWordSavesBeforeItAnnouncesAndStaysSilentWhenTheSaveFails) {

@@ -20,8 +20,13 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 constexpr std::string_view kToken = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
 // An answer of this run's development server: it carries the token.
-platform::HttpResponse from_our_server(int status, std::string body, bool complete, std::string type) {
-  return {status, std::move(body), complete, std::move(type), {{"X-Skrivo-Pages-Token", std::string(kToken)}}};
+platform::HttpResponse from_our_server(int status, std::string body, bool complete,
+                                       std::string type) {
+  return {status,
+          std::move(body),
+          complete,
+          std::move(type),
+          {{"X-Skrivo-Pages-Token", std::string(kToken)}}};
 }
 
 TEST(DevPages, OnlyADevelopmentBuildAskedForDevTakesThem) {
@@ -43,16 +48,16 @@ TEST(DevPages, OnlyAFullTokenLetsTheServerBeUsed) {
     const char* setting;
     bool taken;
   };
-  for (const Case& c : {Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f0", true},
-                        Case{"0F1E2D3C4B5A69788796A5B4C3D2E1F0", true},
-                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0", true},
-                        Case{nullptr, false},
-                        Case{"", false},
-                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f", false},  // 31 digits: too short to guess at
-                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1fg", false},
-                        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f0 ", false},
-                        Case{" 0f1e2d3c4b5a69788796a5b4c3d2e1f0", false},
-                        Case{"0f1e2d3c4b5a6978\r\n96a5b4c3d2e1f0aa", false}}) {
+  for (const Case& c :
+       {Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f0", true},
+        Case{"0F1E2D3C4B5A69788796A5B4C3D2E1F0", true},
+        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0", true},
+        Case{nullptr, false}, Case{"", false},
+        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f", false},  // 31 digits: too short to guess at
+        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1fg", false},
+        Case{"0f1e2d3c4b5a69788796a5b4c3d2e1f0 ", false},
+        Case{" 0f1e2d3c4b5a69788796a5b4c3d2e1f0", false},
+        Case{"0f1e2d3c4b5a6978\r\n96a5b4c3d2e1f0aa", false}}) {
     const Result<std::string> token = dev_server_token(c.setting);
     EXPECT_EQ(token.has_value(), c.taken) << (c.setting ? c.setting : "(unset)");
     if (token) {
@@ -77,23 +82,35 @@ TEST(DevPages, OnlyAnAnswerWithThisRunsTokenIsOurServers) {
       {"the token, the name in another case", {{"x-skrivo-pages-token", token}}, true},
       {"no header", {}, false},
       {"an empty value", {{"X-Skrivo-Pages-Token", ""}}, false},
-      {"another run's token", {{"X-Skrivo-Pages-Token", "ffffffffffffffffffffffffffffffff"}}, false},
-      {"the token but its last digit", {{"X-Skrivo-Pages-Token", token.substr(0, 31) + "1"}}, false},
+      {"another run's token",
+       {{"X-Skrivo-Pages-Token", "ffffffffffffffffffffffffffffffff"}},
+       false},
+      {"the token but its last digit",
+       {{"X-Skrivo-Pages-Token", token.substr(0, 31) + "1"}},
+       false},
       {"the token's start", {{"X-Skrivo-Pages-Token", token.substr(0, 16)}}, false},
       {"the token and more", {{"X-Skrivo-Pages-Token", token + "0"}}, false},
-      {"the token in upper case", {{"X-Skrivo-Pages-Token", "0F1E2D3C4B5A69788796A5B4C3D2E1F0"}}, false},
+      {"the token in upper case",
+       {{"X-Skrivo-Pages-Token", "0F1E2D3C4B5A69788796A5B4C3D2E1F0"}},
+       false},
       {"the token under another name", {{"X-Skrivo-Pages", token}}, false},
-      {"the token twice", {{"X-Skrivo-Pages-Token", token}, {"X-Skrivo-Pages-Token", token}}, false},
-      {"the token and another", {{"X-Skrivo-Pages-Token", token}, {"X-Skrivo-Pages-Token", "0"}}, false},
+      {"the token twice",
+       {{"X-Skrivo-Pages-Token", token}, {"X-Skrivo-Pages-Token", token}},
+       false},
+      {"the token and another",
+       {{"X-Skrivo-Pages-Token", token}, {"X-Skrivo-Pages-Token", "0"}},
+       false},
   };
   for (const Case& c : cases) {
     platform::HttpResponse answer{200, "x", true, "text/javascript", c.headers};
     EXPECT_EQ(carries_dev_server_token(answer, kToken), c.ours) << c.what;
   }
   // Without a token of its own, the program takes nothing, not even an answer without one.
-  EXPECT_FALSE(carries_dev_server_token(platform::HttpResponse{200, "x", true, "text/javascript", {}}, ""));
+  EXPECT_FALSE(
+      carries_dev_server_token(platform::HttpResponse{200, "x", true, "text/javascript", {}}, ""));
   EXPECT_FALSE(carries_dev_server_token(
-      platform::HttpResponse{200, "x", true, "text/javascript", {{"X-Skrivo-Pages-Token", ""}}}, ""));
+      platform::HttpResponse{200, "x", true, "text/javascript", {{"X-Skrivo-Pages-Token", ""}}},
+      ""));
 }
 
 TEST(DevPages, ThePolicyGainsTheSocketAndInlineStylesOnly) {
@@ -176,7 +193,8 @@ TEST(DevPages, OnlyOurHostAndAPathOfTheServerAreFetched) {
     server.handler = [](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
       return from_our_server(200, "x", true, "text/javascript");
     };
-    const PageResponse page = answer_dev_server_request(c.host, c.path_and_query, server, kToken, "P");
+    const PageResponse page =
+        answer_dev_server_request(c.host, c.path_and_query, server, kToken, "P");
     const auto asked = server.requests();
     if (c.fetched) {
       ASSERT_EQ(asked.size(), 1u) << c.path_and_query;
@@ -194,7 +212,8 @@ TEST(DevPages, OnlyOurHostAndAPathOfTheServerAreFetched) {
 
 TEST(DevPages, TheServersAnswerComesBackWithItsTypeAndThePolicy) {
   static constexpr const char* kNotOurServer =
-      "the answer on http://127.0.0.1:1420 does not carry this run's token: it is not the development "
+      "the answer on http://127.0.0.1:1420 does not carry this run's token: it is not the "
+      "development "
       "server that make run PAGES=dev started";
   const Headers served{{"Content-Type", "text/javascript"},
                        {"Content-Security-Policy", "P"},
@@ -212,7 +231,8 @@ TEST(DevPages, TheServersAnswerComesBackWithItsTypeAndThePolicy) {
     const char* body_starts;
   };
   const std::vector<Case> cases{
-      {"a file", from_our_server(200, "export {}", true, "text/javascript"), 200, served, "export {}"},
+      {"a file", from_our_server(200, "export {}", true, "text/javascript"), 200, served,
+       "export {}"},
       {"no such file", from_our_server(404, "Not found", true, "text/plain"), 404, {}, ""},
       {"a failed transform", from_our_server(500, "SyntaxError", true, "text/plain"), 404, {}, ""},
       {"a redirect", from_our_server(302, "", true, ""), 404, {}, ""},
@@ -222,15 +242,18 @@ TEST(DevPages, TheServersAnswerComesBackWithItsTypeAndThePolicy) {
       {"a cut answer", from_our_server(200, "export", false, "text/javascript"), 502, told,
        "the development"},
       {"no type", from_our_server(200, "x", true, ""), 502, told, "the development"},
-      {"a type with a line break", from_our_server(200, "x", true, "text/html\r\nSet-Cookie: a=b"), 502,
-       told, "the development"},
+      {"a type with a line break", from_our_server(200, "x", true, "text/html\r\nSet-Cookie: a=b"),
+       502, told, "the development"},
       // Whatever else listens on the port: its files, and even its refusals, are not taken.
-      {"a file without the token", platform::HttpResponse{200, "export {}", true, "text/javascript"}, 502,
-       told, kNotOurServer},
-      {"a missing file without the token", platform::HttpResponse{404, "Not found", true, "text/plain"}, 502,
-       told, kNotOurServer},
+      {"a file without the token",
+       platform::HttpResponse{200, "export {}", true, "text/javascript"}, 502, told, kNotOurServer},
+      {"a missing file without the token",
+       platform::HttpResponse{404, "Not found", true, "text/plain"}, 502, told, kNotOurServer},
       {"a file with another run's token",
-       platform::HttpResponse{200, "export {}", true, "text/javascript",
+       platform::HttpResponse{200,
+                              "export {}",
+                              true,
+                              "text/javascript",
                               {{"X-Skrivo-Pages-Token", "ffffffffffffffffffffffffffffffff"}}},
        502, told, kNotOurServer},
   };
@@ -238,7 +261,8 @@ TEST(DevPages, TheServersAnswerComesBackWithItsTypeAndThePolicy) {
     SCOPED_TRACE(c.what);
     testing::ScriptedHttp server;
     server.handler = [&](const platform::HttpRequest&) { return c.answer; };
-    const PageResponse page = answer_dev_server_request("app", "/src/popup/main.ts", server, kToken, "P");
+    const PageResponse page =
+        answer_dev_server_request("app", "/src/popup/main.ts", server, kToken, "P");
     EXPECT_EQ(page.status, c.status);
     EXPECT_EQ(page.headers, c.headers);
     EXPECT_TRUE(page.body.starts_with(c.body_starts)) << page.body;

@@ -21,7 +21,8 @@ using testing::typed_word;
 
 constexpr const char* kOther = "01HZX3V4Q8K2M5N7P9R1S3T5V8";
 
-PendingWord waiting(std::string headword, std::string user, std::string key, std::string notebook = kNotebook) {
+PendingWord waiting(std::string headword, std::string user, std::string key,
+                    std::string notebook = kNotebook) {
   return PendingWord{std::move(key), std::move(notebook), std::move(user), 1'600'000'000'000,
                      Json{{"headword", std::move(headword)}}};
 }
@@ -44,8 +45,10 @@ class PendingWords : public testing::CommandFixture {
   // The service: refreshes succeed; `online` decides whether word requests reach it; each word
   // POST is answered by `words`.
   void serve(std::function<Result<platform::HttpResponse>(const platform::HttpRequest&)> words) {
-    fake.http.handler = [this, words](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
-      if (request.url.ends_with("/auth/refresh")) return answer(200, R"({"accessToken":"t","expiresIn":3600})");
+    fake.http.handler =
+        [this, words](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
+      if (request.url.ends_with("/auth/refresh"))
+        return answer(200, R"({"accessToken":"t","expiresIn":3600})");
       if (request.url.ends_with("/notebooks") && request.method == "GET") {
         return answer(200, std::string(R"([{"id":")") + kOther + R"(","title":"Other"}])");
       }
@@ -89,7 +92,7 @@ class PendingWords : public testing::CommandFixture {
 
 TEST_F(PendingWords, AnUnreachableServiceKeepsTheWordUnderTheKeyItsTryCarried) {
   keep_waits = true;  // the first back-off is 10 s: nothing is sent again during the test
-  int status = 0;  // 0: no connection
+  int status = 0;     // 0: no connection
   serve([&](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
     if (status == 0) return fail("Could not connect to server");
     return answer(status, R"({"code":"x"})");
@@ -118,7 +121,8 @@ TEST_F(PendingWords, AnUnreachableServiceKeepsTheWordUnderTheKeyItsTryCarried) {
         call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("refused"))));
   }
   EXPECT_EQ(pending().size(), 4u);
-  EXPECT_EQ(waits_copy(), std::vector<std::chrono::seconds>{10s});  // one timer, whatever the number of words
+  EXPECT_EQ(waits_copy(),
+            std::vector<std::chrono::seconds>{10s});  // one timer, whatever the number of words
 }
 
 TEST_F(PendingWords, ARefreshAnsweredByADownServiceKeepsTheWord) {
@@ -166,7 +170,8 @@ TEST_F(PendingWords, SentOldestFirstWithTheSameKeyOnEveryTryAndRemembered) {
   online = false;
   std::atomic<int> next_id{0};
   serve([&](const auto&) {
-    return answer(201, R"([{"id":"01HZX3V4Q8K2M5N7P9R1S3TW0)" + std::to_string(next_id++) + R"("}])");
+    return answer(201,
+                  R"([{"id":"01HZX3V4Q8K2M5N7P9R1S3TW0)" + std::to_string(next_id++) + R"("}])");
   });
   ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("first"))));
   ASSERT_TRUE(call(WindowLabel::popup, "add_word", add_word_args(kNotebook, typed_word("second"))));
@@ -237,7 +242,8 @@ TEST_F(PendingWords, WordsLeftByTheLastRunAreSentAtStartWithTheirStoredKey) {
   initial.pending = {waiting("kept", "u1", "stored-key-1")};
   serve([](const auto&) { return answer(201, R"([{"id":"01HZX3V4Q8K2M5N7P9R1S3TW02"}])"); });
   app();
-  ASSERT_TRUE(call(WindowLabel::panel, "recent"));  // builds the dispatcher, which starts the sender
+  ASSERT_TRUE(
+      call(WindowLabel::panel, "recent"));  // builds the dispatcher, which starts the sender
   ASSERT_TRUE(eventually([&] { return pending().empty(); }));
   ASSERT_EQ(word_posts().size(), 1u);
   EXPECT_EQ(header(word_posts()[0], "Idempotency-Key"), "stored-key-1");
@@ -307,7 +313,8 @@ TEST_F(PendingWords, ASignedOutAnswerKeepsTheWordAndSetsNoTimer) {
 
 TEST_F(PendingWords, ThePanelListsWaitingWordsFirstAndSignOutKeepsThem) {
   initial.recent = {{"01HZX3V4Q8K2M5N7P9R1S3TW05", "sent", kNotebook, "u1", 5}};
-  initial.pending = {waiting("older", "u1", "k-1"), waiting("theirs", "u2", "k-2"), waiting("newer", "u1", "k-3")};
+  initial.pending = {waiting("older", "u1", "k-1"), waiting("theirs", "u2", "k-2"),
+                     waiting("newer", "u1", "k-3")};
   online = false;
   serve([](const auto&) { return answer(201, R"([{"id":"W"}])"); });
   auto recent = call(WindowLabel::panel, "recent");
@@ -317,8 +324,8 @@ TEST_F(PendingWords, ThePanelListsWaitingWordsFirstAndSignOutKeepsThem) {
                 R"(","userId":"u1","addedAt":1600000000000,"pending":true},)" +
                 R"({"id":null,"headword":"older","notebookId":")" + kNotebook +
                 R"(","userId":"u1","addedAt":1600000000000,"pending":true},)" +
-                R"({"id":"01HZX3V4Q8K2M5N7P9R1S3TW05","headword":"sent","notebookId":")" + kNotebook +
-                R"(","userId":"u1","addedAt":5}])");
+                R"({"id":"01HZX3V4Q8K2M5N7P9R1S3TW05","headword":"sent","notebookId":")" +
+                kNotebook + R"(","userId":"u1","addedAt":5}])");
   EXPECT_EQ(call(WindowLabel::settings, "state")->at("pendingWords"), 2);
 
   ASSERT_TRUE(call(WindowLabel::settings, "disconnect"));

@@ -18,7 +18,8 @@ std::vector<std::string> ids(const std::vector<RecentWord>& list) {
 
 TEST(RecentWords, NewestFirstAndCutToFive) {
   std::vector<RecentWord> list;
-  for (int i = 1; i <= 6; ++i) list = with_recent_word(list, word("w" + std::to_string(i), "h" + std::to_string(i)));
+  for (int i = 1; i <= 6; ++i)
+    list = with_recent_word(list, word("w" + std::to_string(i), "h" + std::to_string(i)));
   EXPECT_EQ(ids(list), (std::vector<std::string>{"w6", "w5", "w4", "w3", "w2"}));
 }
 
@@ -34,14 +35,19 @@ TEST(RecentWords, TheNewEntryReplacesItsTwins) {
 
 TEST(RecentWords, AListReadFromTheFileIsCutAgainOnTheNextWord) {
   std::vector<RecentWord> list;
-  for (int i = 1; i <= 8; ++i) list.push_back(word("old" + std::to_string(i), "h" + std::to_string(i)));
+  for (int i = 1; i <= 8; ++i)
+    list.push_back(word("old" + std::to_string(i), "h" + std::to_string(i)));
   EXPECT_EQ(with_recent_word(list, word("new", "x")).size(), kRecentLimit);
 }
 
 TEST(RecentWords, TwoAccountsShareTheFiveEntries) {
   std::vector<RecentWord> list;
-  for (int i = 1; i <= 3; ++i) list = with_recent_word(list, word("a" + std::to_string(i), "ha" + std::to_string(i), "N1", "A"));
-  for (int i = 1; i <= 3; ++i) list = with_recent_word(list, word("b" + std::to_string(i), "hb" + std::to_string(i), "N1", "B"));
+  for (int i = 1; i <= 3; ++i)
+    list =
+        with_recent_word(list, word("a" + std::to_string(i), "ha" + std::to_string(i), "N1", "A"));
+  for (int i = 1; i <= 3; ++i)
+    list =
+        with_recent_word(list, word("b" + std::to_string(i), "hb" + std::to_string(i), "N1", "B"));
   EXPECT_EQ(ids(recent_words_of(list, "B")), (std::vector<std::string>{"b3", "b2", "b1"}));
   EXPECT_EQ(ids(recent_words_of(list, "A")), (std::vector<std::string>{"a3", "a2"}));
   EXPECT_EQ(ids(without_user(list, "B")), (std::vector<std::string>{"a3", "a2"}));

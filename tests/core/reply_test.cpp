@@ -17,7 +17,9 @@ TEST(Reply, SendsExactlyOneAnswerEvenWhenDroppedUnanswered) {
   EXPECT_EQ(answers[0].value(), 42);
 
   answers.clear();
-  { Reply forgotten([&](CommandOutcome outcome) { answers.push_back(std::move(outcome)); }); }
+  {
+    Reply forgotten([&](CommandOutcome outcome) { answers.push_back(std::move(outcome)); });
+  }
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].error(), "error");
 }

@@ -8,8 +8,9 @@ namespace {
 TEST(SavedSession, WritesCompactJsonInKeyOrderAndReadsItBack) {
   SavedSession saved{"r-token", User{"u1", "ana@example.com", "Ana \"A\""}};
   const std::string text = format_saved_session(saved);
-  EXPECT_EQ(text,
-            R"({"refreshToken":"r-token","user":{"id":"u1","email":"ana@example.com","displayName":"Ana \"A\""}})");
+  EXPECT_EQ(
+      text,
+      R"({"refreshToken":"r-token","user":{"id":"u1","email":"ana@example.com","displayName":"Ana \"A\""}})");
   EXPECT_EQ(parse_saved_session(text), saved);
 }
 

@@ -48,9 +48,14 @@ TEST(ScriptRoute, RoutesAsTheCardDoes) {
       {"with none there is none", persian_word, "EN", {english}, std::nullopt},
       {"a word of the chosen script stays", "book", "EN", {english, persian}, "EN"},
       {"a word of unknown script stays", "123", "FA", {english, persian}, "FA"},
-      {"without a chosen notebook there is none", persian_word, std::nullopt, {persian}, std::nullopt},
+      {"without a chosen notebook there is none",
+       persian_word,
+       std::nullopt,
+       {persian},
+       std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(route_by_script(c.word, c.chosen, c.all), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(route_by_script(c.word, c.chosen, c.all), c.expected) << c.name;
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST(ViewErrors, FailedAnswersMapInTheirOrder) {
       {400, "notebook_not_found", ViewError::error},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(map_failed_answer(c.status, c.code), c.expected) << c.status << " " << c.code.value_or("-");
+    EXPECT_EQ(map_failed_answer(c.status, c.code), c.expected)
+        << c.status << " " << c.code.value_or("-");
   }
 }
 
@@ -61,7 +62,8 @@ TEST(AuthSessionAnswer, IsReadStrictly) {
   EXPECT_EQ(full->refresh_token, "r");
   EXPECT_EQ(full->user->id, "u");
 
-  auto bare = parse_auth_session(R"({"accessToken":"a","expiresIn":0,"refreshToken":null,"user":null})");
+  auto bare =
+      parse_auth_session(R"({"accessToken":"a","expiresIn":0,"refreshToken":null,"user":null})");
   ASSERT_TRUE(bare);
   EXPECT_FALSE(bare->refresh_token);
   EXPECT_FALSE(bare->user);
@@ -101,7 +103,8 @@ TEST(Notebooks, ChoosesTheStoredThenTheDefaultThenTheFirst) {
       {R"([{"id":"A"},{"id":"B","isDefault":true}])", "gone", "B"},
       {R"([{"id":"A"},{"id":"B","isDefault":true}])", "a", "B"},
       {R"([{"id":"A","isDefault":"true"},{"id":"B"}])", std::nullopt, "A"},
-      {R"([{"id":"A"},{"id":"B","isDefault":true},{"id":"C","isDefault":true}])", std::nullopt, "B"},
+      {R"([{"id":"A"},{"id":"B","isDefault":true},{"id":"C","isDefault":true}])", std::nullopt,
+       "B"},
       {R"([{"id":7,"isDefault":true},{"id":"B"}])", std::nullopt, std::nullopt},
       {R"([])", "A", std::nullopt},
       {R"([null,{"id":"B"}])", std::nullopt, std::nullopt},
@@ -117,15 +120,19 @@ class Service : public ::testing::Test {
     fake.credentials.secret = format_saved_session({refresh, User{"u1", "ana@example.com", "Ana"}});
   }
   // The refresh endpoint hands out numbered tokens; everything else follows `api`.
-  void script(std::function<Result<platform::HttpResponse>(const platform::HttpRequest&, const std::string&)> api,
+  void script(std::function<Result<platform::HttpResponse>(const platform::HttpRequest&,
+                                                           const std::string&)>
+                  api,
               int refresh_status = 200) {
-    fake.http.handler = [this, api, refresh_status](const platform::HttpRequest& request)
-        -> Result<platform::HttpResponse> {
+    fake.http.handler =
+        [this, api,
+         refresh_status](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
       if (request.url.ends_with("/auth/refresh")) {
         if (refresh_status != 200) return answer(refresh_status);
         const int n = ++refreshes;
-        return answer(200, R"({"accessToken":"t)" + std::to_string(n) + R"(","expiresIn":3600,"refreshToken":"r)" +
-                               std::to_string(n + 1) + R"("})");
+        return answer(200, R"({"accessToken":"t)" + std::to_string(n) +
+                               R"(","expiresIn":3600,"refreshToken":"r)" + std::to_string(n + 1) +
+                               R"("})");
       }
       const std::string auth = header(request, "Authorization");
       return api(request, auth.size() > 7 ? auth.substr(7) : "");
@@ -146,7 +153,9 @@ TEST_F(Service, WithoutASessionNothingIsSent) {
 
 TEST_F(Service, AFreshStartRefreshesOnceThenUsesTheToken) {
   sign_in();
-  script([](const auto&, const std::string& token) { return answer(200, R"({"token":")" + token + "\"}"); });
+  script([](const auto&, const std::string& token) {
+    return answer(200, R"({"token":")" + token + "\"}");
+  });
   EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false)->at("token"), "t1");
   EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false)->at("token"), "t1");
   EXPECT_EQ(refreshes, 1);
@@ -201,14 +210,16 @@ TEST_F(Service, A401IsRefreshedAndRetriedWithTheSameKey) {
   EXPECT_EQ(header(requests[1], "Authorization"), "");
 
   ASSERT_TRUE(client.request("POST", "/notebooks/N/words", Json::object(), true));
-  EXPECT_NE(header(fake.http.requests()[3], "Idempotency-Key"), header(requests[0], "Idempotency-Key"));
+  EXPECT_NE(header(fake.http.requests()[3], "Idempotency-Key"),
+            header(requests[0], "Idempotency-Key"));
 }
 
 TEST_F(Service, A401AfterTheRefreshGivesSignedOut) {
   sign_in();
   client.adopt_session({"stale", 3600, "r1", User{"u1", "e", "d"}});
   script([](const auto&, const std::string&) { return answer(401); });
-  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false).error(), ViewError::signed_out);
+  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false).error(),
+            ViewError::signed_out);
   EXPECT_EQ(fake.http.requests().size(), 3u);
   EXPECT_EQ(refreshes, 1);
   EXPECT_TRUE(client.current_user());  // the session stays as the refresh left it
@@ -216,7 +227,9 @@ TEST_F(Service, A401AfterTheRefreshGivesSignedOut) {
 
 TEST_F(Service, ARefreshWithoutConnectionGivesOfflineAndKeepsTheSession) {
   sign_in();
-  fake.http.handler = [](const auto&) -> Result<platform::HttpResponse> { return fail("connection refused"); };
+  fake.http.handler = [](const auto&) -> Result<platform::HttpResponse> {
+    return fail("connection refused");
+  };
   EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false).error(), ViewError::offline);
   EXPECT_TRUE(fake.credentials.secret);
 }
@@ -224,11 +237,13 @@ TEST_F(Service, ARefreshWithoutConnectionGivesOfflineAndKeepsTheSession) {
 TEST_F(Service, ARefreshRefusedWith403WipesTheStoredSession) {
   sign_in();
   script([](const auto&, const std::string&) { return answer(200, "[]"); }, 403);
-  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false).error(), ViewError::signed_out);
+  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false).error(),
+            ViewError::signed_out);
   EXPECT_FALSE(fake.credentials.secret);
   EXPECT_FALSE(client.current_user());
   const auto sent = fake.http.requests().size();
-  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false).error(), ViewError::signed_out);
+  EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false).error(),
+            ViewError::signed_out);
   EXPECT_EQ(fake.http.requests().size(), sent);
 }
 
@@ -251,7 +266,9 @@ TEST_F(Service, ARefreshThatKeepsTheOldTokenAndUserSavesThemAgain) {
 // token; otherwise the next start would read a refresh token the service has already spent.
 TEST_F(Service, ASessionTheStoreRefusedIsStoredByTheNextCall) {
   sign_in();
-  script([](const auto&, const std::string& token) { return answer(200, R"({"token":")" + token + "\"}"); });
+  script([](const auto&, const std::string& token) {
+    return answer(200, R"({"token":")" + token + "\"}");
+  });
   fake.credentials.save_error = "credential store unavailable";
   EXPECT_EQ(client.request("GET", "/notebooks", std::nullopt, false)->at("token"), "t1");
   EXPECT_EQ(parse_saved_session(*fake.credentials.secret)->refresh_token, "r1");
@@ -293,7 +310,9 @@ TEST_F(Service, ASignOutDuringARefreshThrowsTheRefreshAway) {
     }
     return answer(200, "[]");
   };
-  auto call = std::async(std::launch::async, [this] { return client.request("GET", "/notebooks", std::nullopt, false); });
+  auto call = std::async(std::launch::async, [this] {
+    return client.request("GET", "/notebooks", std::nullopt, false);
+  });
   refresh_asked.get_future().wait();
   auto sign_out = std::async(std::launch::async, [this] { client.forget_session(); });
   sign_out.get();

@@ -28,8 +28,8 @@ Settings tricky_settings() {
       {"01HZX3V4Q8K2M5N7P9R1S3T5W8", "na\xC3\xAFve \"quote\" back\\slash /slash", kNotebook,
        "user-1", 1733000000000},
       {"01HZX3V4Q8K2M5N7P9R1S3T5W9",
-       "tab\there\nline\b\f\r\x01\x1f\x7f \xD8\xAF\xD9\x88\xD8\xB3\xD8\xAA \xF0\x9F\x98\x80", kNotebook,
-       "user-2", 0},
+       "tab\there\nline\b\f\r\x01\x1f\x7f \xD8\xAF\xD9\x88\xD8\xB3\xD8\xAA \xF0\x9F\x98\x80",
+       kNotebook, "user-2", 0},
   };
   return settings;
 }
@@ -68,7 +68,8 @@ TEST(SettingsFile, MissingMembersComeFromTheDefaultsAndUnknownOnesAreSkipped) {
   Settings defaults;
   defaults.device_id = "fresh";
   auto content = parse_settings(
-      " \n{\"shortcut\": \"Alt+K\", \"other\": {\"x\": [1, {\"a\": 1, \"a\": 2}]}, \"more\": null}\r\n");
+      " \n{\"shortcut\": \"Alt+K\", \"other\": {\"x\": [1, {\"a\": 1, \"a\": 2}]}, \"more\": "
+      "null}\r\n");
   ASSERT_TRUE(content);
   Settings settings = settings_from_file(std::move(*content), defaults);
   EXPECT_EQ(settings.shortcut, "Alt+K");
@@ -92,7 +93,8 @@ TEST(SettingsFile, KeepsAnUnregistrableShortcutAndALongListAsTheyAre) {
 }
 
 TEST(SettingsFile, DamagedFilesAreRecognised) {
-  const std::string entry_start = R"({"recent":[{"id":"w","headword":"h","notebookId":"n","userId":"u",)";
+  const std::string entry_start =
+      R"({"recent":[{"id":"w","headword":"h","notebookId":"n","userId":"u",)";
   const std::string damaged[] = {
       "",
       "   \n\t ",

@@ -12,14 +12,15 @@ const std::filesystem::path kPath = "/home/tester/.config/app.skrivo.desktop/set
 class Setup : public ::testing::Test {
  protected:
   Result<std::unique_ptr<AppState>> run() {
-    return setup(config, fake.services(), SetupSteps{[this] {
-                                                       order.push_back("panel");
-                                                       return panel_result;
-                                                     },
-                                                     [this] {
-                                                       order.push_back("tray");
-                                                       return Status{};
-                                                     }});
+    return setup(config, fake.services(),
+                 SetupSteps{[this] {
+                              order.push_back("panel");
+                              return panel_result;
+                            },
+                            [this] {
+                              order.push_back("tray");
+                              return Status{};
+                            }});
   }
   testing::FakePlatform fake;
   BuildConfig config{"http://api", "http://app", false};
@@ -55,7 +56,8 @@ TEST_F(Setup, TheBrowsersAreAskedAgainAtEachStartWhileTheSettingIsOn) {
   EXPECT_TRUE(fake.browsers.asked);
 
   testing::FakePlatform off;
-  ASSERT_TRUE(setup(config, off.services(), SetupSteps{[] { return Status{}; }, [] { return Status{}; }}));
+  ASSERT_TRUE(
+      setup(config, off.services(), SetupSteps{[] { return Status{}; }, [] { return Status{}; }}));
   EXPECT_EQ(off.browsers.applied, 0);
 }
 

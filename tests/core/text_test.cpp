@@ -15,11 +15,11 @@ TEST(Utf8, ValidatesWellFormedTextOnly) {
       {"", true},
       {"plain", true},
       {"na\xC3\xAFve", true},
-      {"\xF0\x9F\x98\x80", true},           // outside the BMP
-      {"\xC3", false},                       // cut short
-      {"\xC0\xAF", false},                   // overlong slash
-      {"\xED\xA0\x80", false},               // a surrogate
-      {"\xF4\x90\x80\x80", false},           // above U+10FFFF
+      {"\xF0\x9F\x98\x80", true},   // outside the BMP
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong slash
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
       {"\xFF", false},
       {std::string("a\0b", 3), true},
   };

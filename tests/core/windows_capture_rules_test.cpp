@@ -19,11 +19,13 @@ TEST(Utf16Text, DecodesPairsAndReplacesUnpairedSurrogates) {
       {u"", ""},
       {u"word", "word"},
       {u"\u00e9t\u00e9", "\xC3\xA9t\xC3\xA9"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},                         // a pair
-      {std::u16string{u'a', 0xD83D, u'b'}, "a\xEF\xBF\xBD" "b"},    // lone high surrogate
-      {std::u16string{u'a', 0xDE00}, "a\xEF\xBF\xBD"},             // lone low surrogate at the end
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},  // a pair
+      {std::u16string{u'a', 0xD83D, u'b'},
+       "a\xEF\xBF\xBD"
+       "b"},                                            // lone high surrogate
+      {std::u16string{u'a', 0xDE00}, "a\xEF\xBF\xBD"},  // lone low surrogate at the end
       {std::u16string{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // a pair in the wrong order
-      {std::u16string{0xD83D}, "\xEF\xBF\xBD"},                    // high surrogate at the end
+      {std::u16string{0xD83D}, "\xEF\xBF\xBD"},                      // high surrogate at the end
   };
   for (const Case& c : cases) EXPECT_EQ(utf16_to_utf8_lossy(c.units), c.expected) << c.expected;
 }
@@ -51,8 +53,8 @@ TEST(ClipboardRules, TextStopsAtTheFirstNulWithinTheBlock) {
   };
   const Case cases[] = {
       {block_of(std::u16string(u"copied\0tail", 11)), u"copied"},
-      {block_of(u"no nul"), u"no nul"},                     // a block without its NUL
-      {block_of(u"odd", 1), u"odd"},                        // a stray last byte is not a unit
+      {block_of(u"no nul"), u"no nul"},  // a block without its NUL
+      {block_of(u"odd", 1), u"odd"},     // a stray last byte is not a unit
       {block_of(std::u16string(u"\0rest", 5)), u""},
       {{}, u""},
   };
@@ -89,7 +91,7 @@ TEST(AppNameRules, FileNameLosesItsLastExtensionOnly) {
   const Case cases[] = {
       {u"C:\\Program Files\\Editor\\editor.exe", "editor"},
       {u"C:\\tools\\archive.tar.exe", "archive.tar"},
-      {u"C:\\tools\\.hidden", ".hidden"},       // a leading dot and no other: whole
+      {u"C:\\tools\\.hidden", ".hidden"},  // a leading dot and no other: whole
       {u"C:\\tools\\.hidden.exe", ".hidden"},
       {u"C:\\tools\\noext", "noext"},
       {u"\\\\server\\share\\T\u00e4ppi.EXE", "T\xC3\xA4ppi"},

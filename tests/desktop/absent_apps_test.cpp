@@ -17,7 +17,8 @@ TEST(AbsentApps, AMissingApplicationIsSkippedUntilTheMemoryRunsOut) {
     AbsentApps::Clock::duration after;
     bool absent;
   };
-  for (const Case& c : {Case{42, 0s, true}, Case{42, 9s, true}, Case{42, 10s, false}, Case{43, 1s, false}}) {
+  for (const Case& c :
+       {Case{42, 0s, true}, Case{42, 9s, true}, Case{42, 10s, false}, Case{43, 1s, false}}) {
     SCOPED_TRACE(testing::Message() << c.pid << " after " << c.after.count());
     EXPECT_EQ(apps.absent(c.pid, t0 + c.after), c.absent);
   }

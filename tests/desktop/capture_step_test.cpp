@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 TEST(CaptureStep, APressReadsOnItsOwnThreadAndPresentsWithItsToken) {
   testing::FakePlatform fake;
   AppState app(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
-               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}}, "/cfg/settings.json", false});
+               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}},
+                              "/cfg/settings.json", false});
   fake.selection.next.text = "serendipity";
   fake.selection.next.app = "Reader";
   fake.selection.next.via = CaptureVia::accessibility;
@@ -45,12 +46,15 @@ TEST(CaptureStep, TheNotebooksAreFetchedWhileTheSelectionIsRead) {
   testing::FakePlatform fake;
   fake.credentials.secret = format_saved_session({"r1", User{"u1", "ana@example.com", "Ana"}});
   fake.http.handler = [](const platform::HttpRequest& request) -> Result<platform::HttpResponse> {
-    if (request.url.ends_with("/auth/refresh")) return testing::answer(200, R"({"accessToken":"t","expiresIn":3600})");
-    if (request.url.ends_with("/notebooks")) return testing::answer(200, R"([{"id":"n1","name":"Words"}])");
+    if (request.url.ends_with("/auth/refresh"))
+      return testing::answer(200, R"({"accessToken":"t","expiresIn":3600})");
+    if (request.url.ends_with("/notebooks"))
+      return testing::answer(200, R"([{"id":"n1","name":"Words"}])");
     return testing::answer(404);
   };
   AppState app(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
-               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}}, "/cfg/settings.json", false});
+               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}},
+                              "/cfg/settings.json", false});
   fake.selection.next.text = "serendipity";
   bool asked_while_reading = false;
   fake.selection.while_reading = [&fake, &asked_while_reading] {
@@ -81,7 +85,8 @@ TEST(CaptureStep, TheNotebooksAreFetchedWhileTheSelectionIsRead) {
 TEST(CaptureStep, TextThatIsNotUtf8ReachesTheCardWithReplacementCharacters) {
   testing::FakePlatform fake;
   AppState app(BuildConfig{"http://api.test", "http://app.test", false}, fake.services(),
-               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}}, "/cfg/settings.json", false});
+               LoadedSettings{Settings{"device", kDefaultShortcut, true, std::nullopt, {}, {}},
+                              "/cfg/settings.json", false});
   fake.selection.next.text = "caf\xE9";
   fake.selection.next.context = "au caf\xE9 \xF0\x9F";
   fake.selection.next.app = "caf\xE9";

@@ -55,9 +55,12 @@ struct CardCase {
   bool above;           // the card opens above the pointer
 };
 
-void PrintTo(const CardCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CardCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class CardPlacementTest : public DesktopControllerTest, public ::testing::WithParamInterface<CardCase> {};
+class CardPlacementTest : public DesktopControllerTest,
+                          public ::testing::WithParamInterface<CardCase> {};
 
 TEST_P(CardPlacementTest, TheCardOpensBesideThePointerAndStaysInsideTheWorkArea) {
   const CardCase& c = GetParam();
@@ -83,7 +86,8 @@ TEST_P(CardPlacementTest, TheCardOpensBesideThePointerAndStaysInsideTheWorkArea)
   // area's right edge, its right edge a gap left of it.
   const bool right_of_pointer = std::abs(r.x - (c.pointer.x + kCardGap * s)) < 1e-9;
   const bool left_of_pointer = std::abs(r.x + r.width - (c.pointer.x - kCardGap * s)) < 1e-9;
-  EXPECT_TRUE(right_of_pointer || left_of_pointer) << "x " << r.x << " for a pointer at " << c.pointer.x;
+  EXPECT_TRUE(right_of_pointer || left_of_pointer)
+      << "x " << r.x << " for a pointer at " << c.pointer.x;
   if (c.above) {
     // Its bottom edge keeps its gap above the pointer whatever height the page reported.
     if (r.height == wanted) {
@@ -98,12 +102,14 @@ TEST_P(CardPlacementTest, TheCardOpensBesideThePointerAndStaysInsideTheWorkArea)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CardPlacementTest,
-    ::testing::Values(CardCase{"middle", {screens::kDesk}, {600, 300}, 300, false},
-                      CardCase{"near_bottom_short_page", {screens::kDesk}, {600, 1000}, 200, true},
-                      CardCase{"near_bottom_tall_page", {screens::kDesk}, {600, 1000}, 700, true},
-                      CardCase{"near_right_and_bottom", {screens::kDesk}, {1910, 1030}, 300, true},
-                      CardCase{"second_monitor_at_1_5", {screens::kDesk, screens::kHiDpi}, {3000, 1900}, 200, true},
-                      CardCase{"second_monitor_top", {screens::kDesk, screens::kHiDpi}, {3000, 100}, 700, false}),
+    ::testing::Values(
+        CardCase{"middle", {screens::kDesk}, {600, 300}, 300, false},
+        CardCase{"near_bottom_short_page", {screens::kDesk}, {600, 1000}, 200, true},
+        CardCase{"near_bottom_tall_page", {screens::kDesk}, {600, 1000}, 700, true},
+        CardCase{"near_right_and_bottom", {screens::kDesk}, {1910, 1030}, 300, true},
+        CardCase{
+            "second_monitor_at_1_5", {screens::kDesk, screens::kHiDpi}, {3000, 1900}, 200, true},
+        CardCase{"second_monitor_top", {screens::kDesk, screens::kHiDpi}, {3000, 100}, 700, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DesktopControllerTest, AHiddenCardWaitsForItsPageToDrawTheNewCapture) {
@@ -191,8 +197,10 @@ TEST_F(DesktopControllerTest, EventsWaitForAPageThatHasNotLoaded) {
   EXPECT_EQ(panel().events.size(), 1u);
   controller.page_loaded(WindowLabel::panel);
   controller.page_loaded(WindowLabel::popup);
-  EXPECT_EQ(panel().events, (std::vector<std::string>{"session:changed", "recent:changed", "settings:changed"}));
-  EXPECT_EQ(card().events, (std::vector<std::string>{"session:changed", "recent:changed", "settings:changed"}));
+  EXPECT_EQ(panel().events,
+            (std::vector<std::string>{"session:changed", "recent:changed", "settings:changed"}));
+  EXPECT_EQ(card().events,
+            (std::vector<std::string>{"session:changed", "recent:changed", "settings:changed"}));
 }
 
 TEST_F(DesktopControllerTest, ThePagesStartAfterTheTrayIconOrAtTheLatest) {
@@ -220,9 +228,12 @@ struct PanelCase {
   Rect icon;
 };
 
-void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PanelCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class PanelPlacementTest : public DesktopControllerTest, public ::testing::WithParamInterface<PanelCase> {};
+class PanelPlacementTest : public DesktopControllerTest,
+                           public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(PanelPlacementTest, ATrayClickOpensThePanelBesideTheIcon) {
   const PanelCase& c = GetParam();

@@ -52,8 +52,8 @@ TEST(PageHost, EachReportCostsOnlyWhatItShould) {
          for (WindowLabel each : kAllWindows) h.trouble(each, EngineTrouble::renderer_exited);
          for (WindowLabel each : kAllWindows) h.load_finished(each);
        },
-       {"reload popup", "reset popup", "reload panel", "reset panel", "reload settings", "reset settings",
-        "loaded popup", "loaded panel", "loaded settings"}},
+       {"reload popup", "reset popup", "reload panel", "reset panel", "reload settings",
+        "reset settings", "loaded popup", "loaded panel", "loaded settings"}},
       {"a hung page reloads once until it loads",
        [](PageHost& h) {
          h.trouble(L::panel, EngineTrouble::renderer_unresponsive);
@@ -119,12 +119,13 @@ TEST(PageHost, AViewPastItsBoundIsGivenUpAloneAndItsEventsLetGo) {
 // counted against that view's own bound: the views are given up together only past it.
 TEST(PageHost, TheSharedProcessEndingCountsOnceAgainstEachViewsBound) {
   Recorder recorder;
-  const std::vector<std::string> each_reloads{"reload popup",  "reset popup",    "reload panel",
-                                              "reset panel",   "reload settings", "reset settings",
-                                              "loaded popup",  "loaded panel",    "loaded settings"};
+  const std::vector<std::string> each_reloads{"reload popup", "reset popup",     "reload panel",
+                                              "reset panel",  "reload settings", "reset settings",
+                                              "loaded popup", "loaded panel",    "loaded settings"};
   const auto process_ends = [&] {
     recorder.done.clear();
-    for (WindowLabel each : kAllWindows) recorder.host.trouble(each, EngineTrouble::renderer_exited);
+    for (WindowLabel each : kAllWindows)
+      recorder.host.trouble(each, EngineTrouble::renderer_exited);
     for (WindowLabel each : kAllWindows) recorder.host.load_finished(each);
   };
   for (int i = 0; i < kRecoveriesPerWindow; ++i) {
@@ -134,9 +135,12 @@ TEST(PageHost, TheSharedProcessEndingCountsOnceAgainstEachViewsBound) {
   process_ends();
   EXPECT_EQ(recorder.done,
             (std::vector<std::string>{
-                "loaded popup", "tell Skrivo's popup window keeps failing, so Skrivo stopped reloading it.",
-                "loaded panel", "tell Skrivo's panel window keeps failing, so Skrivo stopped reloading it.",
-                "loaded settings", "tell Skrivo's settings window keeps failing, so Skrivo stopped reloading it.",
+                "loaded popup",
+                "tell Skrivo's popup window keeps failing, so Skrivo stopped reloading it.",
+                "loaded panel",
+                "tell Skrivo's panel window keeps failing, so Skrivo stopped reloading it.",
+                "loaded settings",
+                "tell Skrivo's settings window keeps failing, so Skrivo stopped reloading it.",
                 "loaded popup", "loaded panel", "loaded settings"}));
 }
 

@@ -20,15 +20,40 @@ struct Case {
 
 TEST(SelectionOrder, TheAccessibilityInterfaceFirstThenEachSourceUntilOneGivesText) {
   const std::vector<Case> cases = {
-      {"accessible text with its paragraph", AccessibleSelection{false, "  word ", "a word here"}, {"p", "c"}, "word",
-       "a word here", CaptureVia::accessibility, {}},
-      {"a password field ends the search", AccessibleSelection{true, std::nullopt, std::nullopt}, {"p", "c"},
-       std::nullopt, std::nullopt, CaptureVia::none, {}},
-      {"blank accessible text goes on", AccessibleSelection{false, " \n", "ctx"}, {"primary", "c"}, "primary",
-       std::nullopt, CaptureVia::primary_selection, {"primary"}},
-      {"no accessible focus, blank PRIMARY", std::nullopt, {"\t", " copied "}, "copied", std::nullopt,
-       CaptureVia::clipboard, {"primary", "clipboard"}},
-      {"nothing anywhere", std::nullopt, {std::nullopt, std::nullopt}, std::nullopt, std::nullopt, CaptureVia::none,
+      {"accessible text with its paragraph",
+       AccessibleSelection{false, "  word ", "a word here"},
+       {"p", "c"},
+       "word",
+       "a word here",
+       CaptureVia::accessibility,
+       {}},
+      {"a password field ends the search",
+       AccessibleSelection{true, std::nullopt, std::nullopt},
+       {"p", "c"},
+       std::nullopt,
+       std::nullopt,
+       CaptureVia::none,
+       {}},
+      {"blank accessible text goes on",
+       AccessibleSelection{false, " \n", "ctx"},
+       {"primary", "c"},
+       "primary",
+       std::nullopt,
+       CaptureVia::primary_selection,
+       {"primary"}},
+      {"no accessible focus, blank PRIMARY",
+       std::nullopt,
+       {"\t", " copied "},
+       "copied",
+       std::nullopt,
+       CaptureVia::clipboard,
+       {"primary", "clipboard"}},
+      {"nothing anywhere",
+       std::nullopt,
+       {std::nullopt, std::nullopt},
+       std::nullopt,
+       std::nullopt,
+       CaptureVia::none,
        {"primary", "clipboard"}},
   };
   for (const Case& c : cases) {
@@ -36,8 +61,15 @@ TEST(SelectionOrder, TheAccessibilityInterfaceFirstThenEachSourceUntilOneGivesTe
     std::vector<std::string> asked;
     const Capture capture = read_selection_in_order(
         [] { return std::optional<std::string>("Reader"); }, [&] { return c.accessible; },
-        {{CaptureVia::primary_selection, [&] { asked.push_back("primary"); return c.others[0]; }},
-         {CaptureVia::clipboard, [&] { asked.push_back("clipboard"); return c.others[1]; }}});
+        {{CaptureVia::primary_selection,
+          [&] {
+            asked.push_back("primary");
+            return c.others[0];
+          }},
+         {CaptureVia::clipboard, [&] {
+            asked.push_back("clipboard");
+            return c.others[1];
+          }}});
     EXPECT_EQ(capture.text, c.text);
     EXPECT_EQ(capture.context, c.context);
     EXPECT_EQ(capture.via, c.via);
@@ -49,13 +81,15 @@ TEST(SelectionOrder, TheAccessibilityInterfaceFirstThenEachSourceUntilOneGivesTe
 
 TEST(SelectionOrder, ASourceThatFailsKeepsWhatWasReadAndStillGivesARecord) {
   bool clipboard_asked = false;
-  const Capture capture = read_selection_in_order(
-      [] { return std::optional<std::string>("Reader"); }, [] { return std::optional<AccessibleSelection>(); },
-      {{CaptureVia::primary_selection, []() -> std::optional<std::string> { throw std::bad_alloc(); }},
-       {CaptureVia::clipboard, [&] {
-          clipboard_asked = true;
-          return std::optional<std::string>("late");
-        }}});
+  const Capture capture =
+      read_selection_in_order([] { return std::optional<std::string>("Reader"); },
+                              [] { return std::optional<AccessibleSelection>(); },
+                              {{CaptureVia::primary_selection,
+                                []() -> std::optional<std::string> { throw std::bad_alloc(); }},
+                               {CaptureVia::clipboard, [&] {
+                                  clipboard_asked = true;
+                                  return std::optional<std::string>("late");
+                                }}});
   EXPECT_EQ(capture.app, "Reader");
   EXPECT_FALSE(capture.text.has_value());
   EXPECT_EQ(capture.via, CaptureVia::none);

@@ -49,7 +49,7 @@ TEST(SelectionText, TheParagraphIsTheRunBetweenTheLineBreaksAroundTheSelection) 
            {11, "First line."},  // on the line break itself
            {12, "The s\xC3\xA9lected word."},
            {18, "The s\xC3\xA9lected word."},  // just after the two-byte é
-           {31, std::nullopt},                  // the empty line between
+           {31, std::nullopt},                 // the empty line between
            {32, "Last."},
            {37, "Last."},  // the end of the text
            {38, std::nullopt},
@@ -65,12 +65,12 @@ TEST(SelectionText, LaidOutTextGivesTheCharactersAroundTheSelectionWithinTheText
     std::size_t begin, end;
   };
   for (const Case& c : std::vector<Case>{
-           {0, 5, 100, 0, 100},          // a short page: all of it
-           {1000, 1005, 5000, 400, 1605},  // the reach each side
-           {600, 610, 1200, 0, 1200},      // exactly the reach before, short of it after
+           {0, 5, 100, 0, 100},             // a short page: all of it
+           {1000, 1005, 5000, 400, 1605},   // the reach each side
+           {600, 610, 1200, 0, 1200},       // exactly the reach before, short of it after
            {4990, 5000, 5000, 4390, 5000},  // at the end of the text
-           {70, 60, 100, 0, 100},          // an end before the start is the start
-           {150, 160, 100, 0, 100},        // past the end: within the text
+           {70, 60, 100, 0, 100},           // an end before the start is the start
+           {150, 160, 100, 0, 100},         // past the end: within the text
        }) {
     const CharacterSpan span = laid_out_context_span(c.start, c.finish, c.count);
     EXPECT_EQ(span.begin, c.begin) << c.start << "-" << c.finish << " of " << c.count;

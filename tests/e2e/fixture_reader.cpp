@@ -78,9 +78,11 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), frame);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(frame);
-    if (const char* found = options.select.empty() ? nullptr : std::strstr(kParagraph, options.select.c_str())) {
+    if (const char* found =
+            options.select.empty() ? nullptr : std::strstr(kParagraph, options.select.c_str())) {
       const auto start = static_cast<gint>(g_utf8_pointer_to_offset(kParagraph, found));
-      gtk_label_select_region(GTK_LABEL(label), start, start + static_cast<gint>(g_utf8_strlen(options.select.c_str(), -1)));
+      gtk_label_select_region(GTK_LABEL(label), start,
+                              start + static_cast<gint>(g_utf8_strlen(options.select.c_str(), -1)));
     }
   } else {
     GtkWidget* view = gtk_text_view_new();
@@ -91,12 +93,13 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
     if (options.no_primary) {
-      gtk_text_buffer_remove_selection_clipboard(buffer,
-                                                 gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
+      gtk_text_buffer_remove_selection_clipboard(
+          buffer, gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
     }
     if (options.no_copy) {
-      g_signal_connect(view, "copy-clipboard",
-                       G_CALLBACK(+[](GtkWidget* widget, gpointer) { g_signal_stop_emission_by_name(widget, "copy-clipboard"); }),
+      g_signal_connect(view, "copy-clipboard", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         g_signal_stop_emission_by_name(widget, "copy-clipboard");
+                       }),
                        nullptr);
     }
     gtk_widget_grab_focus(view);

@@ -43,7 +43,8 @@ class FakeWindowSystem final : public platform::WindowSystem {
     }
   }
 
-  platform::TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
+  platform::TimerId start_timer(std::chrono::milliseconds delay,
+                                std::function<void()> fire) override {
     const platform::TimerId id = next_timer_++;
     timers_[id] = {delay, std::move(fire)};
     return id;
@@ -66,7 +67,8 @@ class FakeWindowSystem final : public platform::WindowSystem {
   }
 
   Status create_window(WindowLabel label, const platform::WindowLook&) override {
-    if (auto refused = create_failures.find(label); refused != create_failures.end()) return fail(refused->second);
+    if (auto refused = create_failures.find(label); refused != create_failures.end())
+      return fail(refused->second);
     window(label).created = true;
     return {};
   }
@@ -110,7 +112,8 @@ class FakeWindowSystem final : public platform::WindowSystem {
   void begin_move(WindowLabel, double, double) override {}
   std::optional<Point> pointer() override { return pointer_at; }
   std::vector<Monitor> monitors() override { return screens; }
-  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override {
+  void deliver_event(WindowLabel label, std::string_view event,
+                     std::string_view early_answers) override {
     window(label).events.emplace_back(event);
     window(label).early_answers.emplace_back(early_answers);
   }

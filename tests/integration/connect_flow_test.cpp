@@ -22,7 +22,9 @@ class ConnectFlow : public testing::CommandFixture {
     config.api_origin = service.base_url();
     config.app_origin = service.base_url();
     http = testing::make_native_http_client();
-    fake.http.handler = [this](const platform::HttpRequest& request) { return http->send(request); };
+    fake.http.handler = [this](const platform::HttpRequest& request) {
+      return http->send(request);
+    };
     fake.system.digest = [this](std::string_view data) { return real_system->sha256(data); };
   }
 
@@ -44,7 +46,8 @@ class ConnectFlow : public testing::CommandFixture {
 TEST_F(ConnectFlow, ApprovalSignsInStoresTheSessionAndTellsThePages) {
   auto answer = start(WindowLabel::settings, "connect");
   const std::string url = wait_for_sign_in();
-  EXPECT_TRUE(url.starts_with(service.base_url() + "/connect-desktop?redirect_uri=http%3A%2F%2F127.0.0.1%3A"));
+  EXPECT_TRUE(url.starts_with(service.base_url() +
+                              "/connect-desktop?redirect_uri=http%3A%2F%2F127.0.0.1%3A"));
   EXPECT_EQ(browse(url + "&auto=allow"), 200);
 
   ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);

@@ -21,11 +21,15 @@ class PendingFlow : public testing::CommandFixture {
     config.api_origin = service.base_url();
     config.app_origin = service.base_url();
     http = testing::make_native_http_client();
-    fake.http.handler = [this](const platform::HttpRequest& request) { return http->send(request); };
+    fake.http.handler = [this](const platform::HttpRequest& request) {
+      return http->send(request);
+    };
     auto session = service.mint_session();
     fake.credentials.secret = format_saved_session(
         {session.at("refreshToken").get<std::string>(), *user_from_json(session.at("user"))});
-    runtime().set_delay_hook([this](TaskRuntime::Duration wait) { return retry_soon ? TaskRuntime::Duration(5ms) : wait; });
+    runtime().set_delay_hook([this](TaskRuntime::Duration wait) {
+      return retry_soon ? TaskRuntime::Duration(5ms) : wait;
+    });
   }
   ~PendingFlow() override { runtime().join(); }
 
@@ -33,7 +37,8 @@ class PendingFlow : public testing::CommandFixture {
   std::vector<std::string> word_keys() {
     std::vector<std::string> keys;
     for (const auto& request : service.requests()) {
-      if (request.at("method") == "POST" && request.at("path").get<std::string>().ends_with("/words")) {
+      if (request.at("method") == "POST" &&
+          request.at("path").get<std::string>().ends_with("/words")) {
         keys.push_back(request.at("headers").value("Idempotency-Key", ""));
       }
     }
@@ -52,9 +57,13 @@ class PendingFlow : public testing::CommandFixture {
 };
 
 TEST_F(PendingFlow, DroppedConnectionsKeepTheWordAndTheServiceGetsItOnceWhenBack) {
-  const std::string notebook = call(WindowLabel::popup, "state")->at("notebookId").get<std::string>();
+  const std::string notebook =
+      call(WindowLabel::popup, "state")->at("notebookId").get<std::string>();
   service.clear_requests();
-  service.add_fault({{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"action", "drop"}, {"times", 3}});
+  service.add_fault({{"method", "POST"},
+                     {"path", "/api/v1/notebooks/*/words"},
+                     {"action", "drop"},
+                     {"times", 3}});
 
   auto added =
       call(WindowLabel::popup, "add_word", add_word_args(notebook, typed_word("serendipity")));
@@ -74,8 +83,10 @@ TEST_F(PendingFlow, DroppedConnectionsKeepTheWordAndTheServiceGetsItOnceWhenBack
   body["items"] = Json::array({Json{{"headword", "serendipity"}, {"source", "manual"}}});
   auto token = app().api.access_token();
   ASSERT_TRUE(token);
-  auto replay = http->send({"POST", service.api_url() + "/notebooks/" + notebook + "/words",
-                            {{"Authorization", "Bearer " + *token}, {"Content-Type", "application/json"},
+  auto replay = http->send({"POST",
+                            service.api_url() + "/notebooks/" + notebook + "/words",
+                            {{"Authorization", "Bearer " + *token},
+                             {"Content-Type", "application/json"},
                              {"Idempotency-Key", keys[0]}},
                             body.dump()});
   ASSERT_TRUE(replay);
@@ -87,10 +98,14 @@ TEST_F(PendingFlow, DroppedConnectionsKeepTheWordAndTheServiceGetsItOnceWhenBack
 
 TEST_F(PendingFlow, AnAnswerLostOnTheWayAndARestartAddTheWordOnce) {
   retry_soon = false;  // this run never tries again: it is as good as killed
-  const std::string notebook = call(WindowLabel::popup, "state")->at("notebookId").get<std::string>();
+  const std::string notebook =
+      call(WindowLabel::popup, "state")->at("notebookId").get<std::string>();
   service.clear_requests();
   // Twice: a client may send a request again by itself when a reused connection breaks.
-  service.add_fault({{"method", "POST"}, {"path", "/api/v1/notebooks/*/words"}, {"action", "lose_answer"}, {"times", 2}});
+  service.add_fault({{"method", "POST"},
+                     {"path", "/api/v1/notebooks/*/words"},
+                     {"action", "lose_answer"},
+                     {"times", 2}});
   auto added =
       call(WindowLabel::popup, "add_word", add_word_args(notebook, typed_word("ephemeral")));
   ASSERT_TRUE(added) << added.error();

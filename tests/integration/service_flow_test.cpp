@@ -20,7 +20,9 @@ class ServiceFlow : public testing::CommandFixture {
     config.api_origin = service.base_url();
     config.app_origin = service.base_url();
     http = testing::make_native_http_client();
-    fake.http.handler = [this](const platform::HttpRequest& request) { return http->send(request); };
+    fake.http.handler = [this](const platform::HttpRequest& request) {
+      return http->send(request);
+    };
     auto session = service.mint_session();
     auto user = user_from_json(session.at("user"));
     fake.credentials.secret =
@@ -44,8 +46,9 @@ TEST_F(ServiceFlow, LooksUpAddsAndSignsOut) {
   ASSERT_EQ(snapshot->at("notebooks").size(), 2u);
   const std::string notebook = snapshot->at("notebookId").get<std::string>();
 
-  auto card = call(WindowLabel::popup, "lookup",
-                   R"({"notebookId":")" + notebook + R"(","headword":"mice","hint":"Two mice ran."})");
+  auto card =
+      call(WindowLabel::popup, "lookup",
+           R"({"notebookId":")" + notebook + R"(","headword":"mice","hint":"Two mice ran."})");
   ASSERT_TRUE(card) << card.error();
   EXPECT_EQ(card->at("lemma"), "mouse");
   EXPECT_FALSE(card->at("meanings").empty());
@@ -67,8 +70,10 @@ TEST_F(ServiceFlow, LooksUpAddsAndSignsOut) {
   // The service no longer honours the session that was signed out.
   Json body = Json::object();
   body["refreshToken"] = refresh_token;
-  auto refused = http->send({"POST", service.api_url() + "/auth/refresh",
-                             {{"Content-Type", "application/json"}}, body.dump()});
+  auto refused = http->send({"POST",
+                             service.api_url() + "/auth/refresh",
+                             {{"Content-Type", "application/json"}},
+                             body.dump()});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
 }
@@ -84,7 +89,8 @@ TEST_F(ServiceFlow, A401IsRefreshedAndTheRetryCarriesTheSameKey) {
   int refreshes = 0;
   for (const auto& request : service.requests()) {
     if (request.at("path").get<std::string>().ends_with("/words")) {
-      keys.push_back(request.at("headers").value("Idempotency-Key", request.at("headers").value("idempotency-key", "")));
+      keys.push_back(request.at("headers").value(
+          "Idempotency-Key", request.at("headers").value("idempotency-key", "")));
     }
     if (request.at("path") == "/api/v1/auth/refresh") ++refreshes;
   }
@@ -99,7 +105,10 @@ TEST_F(ServiceFlow, A401IsRefreshedAndTheRetryCarriesTheSameKey) {
 TEST_F(ServiceFlow, EachRequestArrivesAsSentOverReusedConnections) {
   const std::string base = service.api_url();
   const std::vector<platform::HttpRequest> sent = {
-      {"POST", base + "/notebooks", {{"Content-Type", "application/json"}, {"Idempotency-Key", "k-1"}}, R"({"a":1})"},
+      {"POST",
+       base + "/notebooks",
+       {{"Content-Type", "application/json"}, {"Idempotency-Key", "k-1"}},
+       R"({"a":1})"},
       {"DELETE", base + "/notebooks/x", {{"X-Probe", "two"}}, std::nullopt},
       {"GET", base + "/notebooks", {}, std::nullopt},
       {"POST", base + "/auth/logout", {}, std::nullopt},

@@ -33,7 +33,8 @@ TEST(AutostartEntry, HiddenOrSwitchedOffEntriesDoNotCount) {
 }
 
 TEST(AutostartEntry, EnableDisableAndAskOnDisk) {
-  const auto folder = std::filesystem::temp_directory_path() / ("skrivo-autostart-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("skrivo-autostart-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   const auto entry = folder / "autostart" / "app.skrivo.desktop.desktop";
   AutostartLoginItem item(entry, "/opt/skrivo/skrivo");

@@ -24,7 +24,9 @@ class OneAnswer {
         more_head_(std::move(more_head)),
         thread_([this, body_size] { serve(body_size); }) {}
   ~OneAnswer() { thread_.join(); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/big"; }
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/big";
+  }
 
  private:
   void serve(std::size_t body_size) {
@@ -33,8 +35,9 @@ class OneAnswer {
     if (error) return;
     asio::streambuf request;
     asio::read_until(socket, request, "\r\n\r\n", error);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(body_size) + "\r\n" + more_head_ + "Connection: close\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+        std::to_string(body_size) + "\r\n" + more_head_ + "Connection: close\r\n\r\n";
     asio::write(socket, asio::buffer(head), error);
     // The client may stop reading part way: the write then fails, which is expected.
     asio::write(socket, asio::buffer(std::string(body_size, 'b')), error);
@@ -69,14 +72,15 @@ TEST(CurlHttpClient, TheAnswersHeadersAskedForComeBackUnderTheNameAskedEachTimeT
   using Headers = std::vector<std::pair<std::string, std::string>>;
   auto client = CurlHttpClient::create();
   ASSERT_TRUE(client) << client.error();
-  const std::string head = "X-Skrivo-Pages-Token: 0a1b\r\nx-skrivo-pages-token: 2c3d\r\nX-Other: e4\r\n";
+  const std::string head =
+      "X-Skrivo-Pages-Token: 0a1b\r\nx-skrivo-pages-token: 2c3d\r\nX-Other: e4\r\n";
   struct Case {
     std::vector<std::string> asked;
     Headers kept;
   };
-  for (const Case& c : {Case{{"X-Skrivo-Pages-Token"}, {{"X-Skrivo-Pages-Token", "0a1b"}, {"X-Skrivo-Pages-Token", "2c3d"}}},
-                        Case{{"x-other", "X-Missing"}, {{"x-other", "e4"}}},
-                        Case{{}, {}}}) {
+  for (const Case& c : {Case{{"X-Skrivo-Pages-Token"},
+                             {{"X-Skrivo-Pages-Token", "0a1b"}, {"X-Skrivo-Pages-Token", "2c3d"}}},
+                        Case{{"x-other", "X-Missing"}, {{"x-other", "e4"}}}, Case{{}, {}}}) {
     OneAnswer server(2, head);
     auto answer = (*client)->send({"GET", server.url(), {}, std::nullopt, c.asked});
     ASSERT_TRUE(answer) << answer.error();

@@ -50,7 +50,8 @@ class WorkAreaPublisher {
  private:
   Atom atom(const char* name) { return XInternAtom(x_, name, False); }
   void set_windows(const char* name, Window on, Window value) {
-    XChangeProperty(x_, on, atom(name), XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XChangeProperty(x_, on, atom(name), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
   }
 
   Display* x_;

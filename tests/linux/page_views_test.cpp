@@ -104,8 +104,9 @@ class PageViewsTest : public ::testing::Test {
   // The pages from a development server through `page_server` rather than the table, in its
   // answers that carry `page_server_token`, with `before_pages` run ahead of each page's own
   // scripts; every wait may take `patience`.
-  PageViewsTest(std::shared_ptr<platform::HttpClient> page_server, const std::string& page_server_token,
-                const std::string& before_pages, std::chrono::seconds patience)
+  PageViewsTest(std::shared_ptr<platform::HttpClient> page_server,
+                const std::string& page_server_token, const std::string& before_pages,
+                std::chrono::seconds patience)
       : patience_(patience) {
     fake.hotkeys.hold(kDefaultShortcut);
     fake.credentials.secret = format_saved_session({"r", User{"u1", "u1@example.com", "U"}});
@@ -115,25 +116,28 @@ class PageViewsTest : public ::testing::Test {
                        "/cfg/settings.json", false});
     dispatcher = std::make_unique<CommandDispatcher>(*app, runtime);
     windows = std::make_unique<WebWindows>(SKRIVO_PAGE_MODULE);
-    windows->connect(platform::WindowEvents{[](WindowLabel) {},
-                                            [this](WindowLabel label) { controller->close_requested(label); }},
-                     platform::PageHooks{bridge_script("linux", linux_platform::kPostFunction) + before_pages,
-                                         [this](WindowLabel label, const std::string& text, PageAnswer answer) {
-                                           bridge->receive(label, text, std::move(answer));
-                                         },
-                                         [this](WindowLabel label) { controller->page_loaded(label); },
-                                         [this](WindowLabel label) {
-                                           ++loads_started[static_cast<std::size_t>(label)];
-                                           controller->page_reset(label);
-                                         }});
+    windows->connect(
+        platform::WindowEvents{[](WindowLabel) {},
+                               [this](WindowLabel label) { controller->close_requested(label); }},
+        platform::PageHooks{bridge_script("linux", linux_platform::kPostFunction) + before_pages,
+                            [this](WindowLabel label, const std::string& text, PageAnswer answer) {
+                              bridge->receive(label, text, std::move(answer));
+                            },
+                            [this](WindowLabel label) { controller->page_loaded(label); },
+                            [this](WindowLabel label) {
+                              ++loads_started[static_cast<std::size_t>(label)];
+                              controller->page_reset(label);
+                            }});
     if (page_server) windows->take_pages_from(std::move(page_server), page_server_token);
     system = std::make_unique<GtkWindowSystem>(*windows);
-    controller = std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
+    controller =
+        std::make_unique<DesktopController>(*system, [](const std::string& why) { FAIL() << why; });
     bridge = std::make_unique<PageBridge>(
         [this](WindowLabel label, std::string name, Json args, Reply reply) {
           dispatcher->dispatch(label, name, std::move(args), std::move(reply));
         },
-        [](WindowLabel, double, double) {}, [this](std::function<void()> work) { system->post(std::move(work)); });
+        [](WindowLabel, double, double) {},
+        [this](std::function<void()> work) { system->post(std::move(work)); });
     for (WindowLabel label : kAllWindows) EXPECT_TRUE(controller->create_window(label));
     EXPECT_TRUE(windows->start_pages());
     for (WindowLabel label : kAllWindows) {
@@ -205,12 +209,14 @@ TEST(PageAddress, OnlyTheAppHostOfOurSchemeIsOneOfOurPages) {
     const char* address;
     bool ours;
   };
-  for (const Case& c : {Case{"skrivo://app/settings.html", true}, Case{"skrivo://app/assets/a.css?x=1#y", true},
-                        Case{"skrivo://app", true}, Case{"skrivo://app?x", true}, Case{"skrivo://app.example/", false},
-                        Case{"skrivo://application/", false}, Case{"skrivo://app:8080/", false},
-                        Case{"skrivo://app@other/", false}, Case{"skrivo://other/app/", false},
-                        Case{"file:///skrivo://app/", false}, Case{"about:blank", false}, Case{"", false},
-                        Case{"data:text/html,skrivo://app/", false}, Case{"http://app/", false}}) {
+  for (const Case& c :
+       {Case{"skrivo://app/settings.html", true}, Case{"skrivo://app/assets/a.css?x=1#y", true},
+        Case{"skrivo://app", true}, Case{"skrivo://app?x", true},
+        Case{"skrivo://app.example/", false}, Case{"skrivo://application/", false},
+        Case{"skrivo://app:8080/", false}, Case{"skrivo://app@other/", false},
+        Case{"skrivo://other/app/", false}, Case{"file:///skrivo://app/", false},
+        Case{"about:blank", false}, Case{"", false}, Case{"data:text/html,skrivo://app/", false},
+        Case{"http://app/", false}}) {
     EXPECT_EQ(linux_platform::is_page_address(c.address), c.ours) << c.address;
   }
 }
@@ -221,10 +227,11 @@ TEST_F(PageViewsTest, NothingButOurPagesLoadsInAWindow) {
   const WindowLabel label = WindowLabel::settings;
   // A foreign page that signs the user out as soon as it runs.
   const std::string sign_out =
-      "<script>window.webkit.messageHandlers.skrivo.postMessage({id: 1, command: 'disconnect', args: {}});"
+      "<script>window.webkit.messageHandlers.skrivo.postMessage({id: 1, command: 'disconnect', "
+      "args: {}});"
       "window.__SKRIVO__ && window.__SKRIVO__.invoke('disconnect');</script>";
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("skrivo-foreign-" + std::to_string(::getpid()) + ".html");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("skrivo-foreign-" + std::to_string(::getpid()) + ".html");
   std::ofstream(file) << sign_out;
   struct Attempt {
     const char* how;
@@ -236,7 +243,8 @@ TEST_F(PageViewsTest, NothingButOurPagesLoadsInAWindow) {
       {"a dropped link", "http://127.0.0.1:65531/", true},
       {"a page that leads to a data: page", "data:text/html," + sign_out, false},
       {"a page that leads to a blank page", "about:blank", false},
-      {"a page that leads to another host of our scheme", "skrivo://app.example/settings.html", false},
+      {"a page that leads to another host of our scheme", "skrivo://app.example/settings.html",
+       false},
       {"a page that leads to the web", "http://127.0.0.1:65531/", false},
       {"a link that opens a new window", "skrivo://app/settings.html?new", false},
   };
@@ -248,11 +256,14 @@ TEST_F(PageViewsTest, NothingButOurPagesLoadsInAWindow) {
     if (attempt.by_engine) {
       engine_loads(view(label), attempt.address);
     } else if (attempt.address.ends_with("?new")) {
-      ASSERT_TRUE(run(label, "const a = document.createElement('a'); a.href = " + Json(attempt.address).dump() +
-                                 "; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); return true;")
+      ASSERT_TRUE(run(label, "const a = document.createElement('a'); a.href = " +
+                                 Json(attempt.address).dump() +
+                                 "; a.target = '_blank'; document.body.append(a); a.click(); "
+                                 "a.remove(); return true;")
                       .ok);
     } else {
-      ASSERT_TRUE(run(label, "location.href = " + Json(attempt.address).dump() + "; return true;").ok);
+      ASSERT_TRUE(
+          run(label, "location.href = " + Json(attempt.address).dump() + "; return true;").ok);
     }
     // Once the engine has asked and had its answer, and the page has answered after that, a
     // navigation let through would have started.
@@ -268,12 +279,17 @@ TEST_F(PageViewsTest, NothingButOurPagesLoadsInAWindow) {
     EXPECT_EQ(where.value, Json({"skrivo://app/settings.html", true}));
   }
   // Pages cannot open windows at all.
-  EXPECT_EQ(run(label, "return window.open('skrivo://app/panel.html') === null && window.open('about:blank') === null;").value,
+  EXPECT_EQ(run(label,
+                "return window.open('skrivo://app/panel.html') === null && "
+                "window.open('about:blank') === null;")
+                .value,
             true);
   EXPECT_TRUE(fake.credentials.secret.has_value());  // nothing was signed out
-  EXPECT_EQ(invoke(label, "get_settings").rfind("resolved {", 0), 0u);  // and our page still is heard
+  EXPECT_EQ(invoke(label, "get_settings").rfind("resolved {", 0),
+            0u);  // and our page still is heard
   // Nothing can be dropped on a view: no drag target is left for the toolkit to deliver to.
-  for (WindowLabel each : kAllWindows) EXPECT_EQ(gtk_drag_dest_get_target_list(view(each)), nullptr) << window_name(each);
+  for (WindowLabel each : kAllWindows)
+    EXPECT_EQ(gtk_drag_dest_get_target_list(view(each)), nullptr) << window_name(each);
   std::filesystem::remove(file);
 }
 
@@ -340,7 +356,9 @@ TEST_F(PageViewsTest, AnEventReachesTheListenersOfALoadedPage) {
   )JS");
   ASSERT_TRUE(listen.ok);
   controller->emit("settings:changed");
-  wait_until([&] { return run(WindowLabel::panel, "return window.__heard;").value == Json::array({nullptr}); });
+  wait_until([&] {
+    return run(WindowLabel::panel, "return window.__heard;").value == Json::array({nullptr});
+  });
 }
 
 TEST_F(PageViewsTest, AnswersThatComeWithAnEventServeItsListenersOnce) {
@@ -388,26 +406,35 @@ class ViteServer {
     probe_ = std::move(*made);
     std::random_device random;
     for (int i = 0; i < 32; ++i) token_ += "0123456789abcdef"[random() % 16];
-    const char* argv[] = {SKRIVO_NODE, "node_modules/vite/bin/vite.js", "--host", "127.0.0.1", "--port", "1420",
-                          "--strictPort", "--logLevel", "warn", nullptr};
-    g_auto(GStrv) env = g_environ_setenv(g_get_environ(), "SKRIVO_PAGES_TOKEN", token_.c_str(), TRUE);
+    const char* argv[] = {SKRIVO_NODE,    "node_modules/vite/bin/vite.js",
+                          "--host",       "127.0.0.1",
+                          "--port",       "1420",
+                          "--strictPort", "--logLevel",
+                          "warn",         nullptr};
+    g_auto(GStrv) env =
+        g_environ_setenv(g_get_environ(), "SKRIVO_PAGES_TOKEN", token_.c_str(), TRUE);
     g_autoptr(GError) error = nullptr;
     // The server ends with this process, however that ends.
     const GSpawnChildSetupFunc end_with_us = [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); };
-    ASSERT_TRUE(g_spawn_async(SKRIVO_WEB_DIR, const_cast<char**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD,
-                              end_with_us, nullptr, &pid_, &error))
+    ASSERT_TRUE(g_spawn_async(SKRIVO_WEB_DIR, const_cast<char**>(argv), env,
+                              G_SPAWN_DO_NOT_REAP_CHILD, end_with_us, nullptr, &pid_, &error))
         << error->message;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!answers()) {
       int status = 0;
-      ASSERT_NE(::waitpid(pid_, &status, WNOHANG), pid_) << "Vite ended before it answered (is port 1420 taken?)";
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Vite did not answer on " << pages::kDevServerOrigin;
+      ASSERT_NE(::waitpid(pid_, &status, WNOHANG), pid_)
+          << "Vite ended before it answered (is port 1420 taken?)";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "Vite did not answer on " << pages::kDevServerOrigin;
       g_usleep(100'000);
     }
   }
 
   bool answers() {
-    auto answer = probe_->send({"GET", std::string(pages::kDevServerOrigin) + "/popup.html", {}, std::nullopt,
+    auto answer = probe_->send({"GET",
+                                std::string(pages::kDevServerOrigin) + "/popup.html",
+                                {},
+                                std::nullopt,
                                 {std::string(pages::kDevServerTokenHeader)}});
     return answer && answer->status == 200 && pages::carries_dev_server_token(*answer, token_);
   }
@@ -456,17 +483,23 @@ TEST_F(DevServerPages, EveryPageComesFromTheServerWithItsStylesAndTheHotReloadSo
   for (WindowLabel label : kAllWindows) {
     SCOPED_TRACE(window_name(label));
     // Vite adds its client to the page it serves; the table's pages have none.
-    EXPECT_EQ(run(label, "return [location.href, !!document.querySelector('script[src=\"/@vite/client\"]')];").value,
-              Json({"skrivo://app/" + std::string(window_name(label)) + ".html", true}));
+    EXPECT_EQ(
+        run(label,
+            "return [location.href, !!document.querySelector('script[src=\"/@vite/client\"]')];")
+            .value,
+        Json({"skrivo://app/" + std::string(window_name(label)) + ".html", true}));
     // The page's styles arrive as <style> elements, which the policy lets apply.
     EXPECT_EQ(run(label, R"JS(
       const styles = [...document.querySelectorAll("style[data-vite-dev-id]")];
       return styles.length > 0 && styles.every((style) => style.sheet && style.sheet.cssRules.length > 0);
-    )JS").value, true);
+    )JS")
+                  .value,
+              true);
     wait_until([&] {
       return run(label, R"JS(
         return window.__sockets.some((s) => s.url.startsWith("ws://127.0.0.1:1420/") && s.readyState === WebSocket.OPEN);
-      )JS").value == true;
+      )JS")
+                 .value == true;
     });
   }
 }

@@ -39,7 +39,8 @@ class NoRuntimeFolder : public ::testing::Test {
     }
   }
 
-  const fs::path temp_ = fs::temp_directory_path() / ("skrivo-instance-" + std::to_string(::getpid()));
+  const fs::path temp_ =
+      fs::temp_directory_path() / ("skrivo-instance-" + std::to_string(::getpid()));
   const fs::path folder_ = temp_ / ("app.skrivo.desktop-" + std::to_string(::getuid()));
 
  private:
@@ -61,9 +62,23 @@ TEST_F(NoRuntimeFolder, UsesAFolderOfTheUsersOwnOnlyAndRefusesAnyOther) {
   };
   const Case cases[] = {
       {"new: made private whatever the umask", [](const fs::path&) { ::umask(0277); }, ""},
-      {"the user's own, private", [](const fs::path& f) { fs::create_directory(f); ::chmod(f.c_str(), 0700); }, ""},
-      {"open to everyone", [](const fs::path& f) { fs::create_directory(f); ::chmod(f.c_str(), 0777); }, "has mode 0777"},
-      {"readable by the group", [](const fs::path& f) { fs::create_directory(f); ::chmod(f.c_str(), 0750); },
+      {"the user's own, private",
+       [](const fs::path& f) {
+         fs::create_directory(f);
+         ::chmod(f.c_str(), 0700);
+       },
+       ""},
+      {"open to everyone",
+       [](const fs::path& f) {
+         fs::create_directory(f);
+         ::chmod(f.c_str(), 0777);
+       },
+       "has mode 0777"},
+      {"readable by the group",
+       [](const fs::path& f) {
+         fs::create_directory(f);
+         ::chmod(f.c_str(), 0750);
+       },
        "has mode 0750"},
       {"a link to a private folder",
        [](const fs::path& f) {

@@ -12,7 +12,8 @@ std::optional<PageFile> one_file(std::string_view path) {
 }
 
 TEST(PageAnswer, AFileOfTheSetComesWithItsTypeThePolicyAndNosniff) {
-  const PageResponse page = answer_page_request("app", "/popup.html", one_file, "default-src 'self'");
+  const PageResponse page =
+      answer_page_request("app", "/popup.html", one_file, "default-src 'self'");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.body, "<html></html>");
   using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -27,8 +28,9 @@ TEST(PageAnswer, EverythingElseIsABare404) {
     std::string_view host;
     std::string_view path;
   };
-  for (const Case& c : {Case{"app", "/missing.html"}, Case{"app", "/POPUP.html"}, Case{"evil", "/popup.html"},
-                        Case{"", "/popup.html"}, Case{"app.", "/popup.html"}}) {
+  for (const Case& c :
+       {Case{"app", "/missing.html"}, Case{"app", "/POPUP.html"}, Case{"evil", "/popup.html"},
+        Case{"", "/popup.html"}, Case{"app.", "/popup.html"}}) {
     const PageResponse page = answer_page_request(c.host, c.path, one_file, "p");
     EXPECT_EQ(page.status, 404) << c.host << c.path;
     EXPECT_TRUE(page.body.empty());

@@ -29,7 +29,8 @@ std::set<std::string> built_paths() {
   std::set<std::string> paths;
   const fs::path root(SKRIVO_PAGES_DIST);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) paths.insert("/" + fs::relative(entry.path(), root).generic_string());
+    if (entry.is_regular_file())
+      paths.insert("/" + fs::relative(entry.path(), root).generic_string());
   }
   return paths;
 }
@@ -70,7 +71,8 @@ TEST(PageTable, HoldsTheThreePagesTheirModulesStylesAndFonts) {
   }
   const auto paths = page_paths();
   const auto count = [&](std::string_view ext) {
-    return std::count_if(paths.begin(), paths.end(), [&](std::string_view p) { return p.ends_with(ext); });
+    return std::count_if(paths.begin(), paths.end(),
+                         [&](std::string_view p) { return p.ends_with(ext); });
   };
   EXPECT_EQ(count(".html"), 3);
   EXPECT_EQ(count(".css"), 3);
@@ -79,8 +81,9 @@ TEST(PageTable, HoldsTheThreePagesTheirModulesStylesAndFonts) {
 }
 
 TEST(PageTable, GivesNothingForPathsNotInTheTable) {
-  for (const char* path : {"/index.html", "/../popup.html", "popup.html", "/popup.html?x=1", "/popup.html/", "//popup.html",
-                           "/POPUP.HTML", "/assets", "/assets/", "", "/"}) {
+  for (const char* path :
+       {"/index.html", "/../popup.html", "popup.html", "/popup.html?x=1", "/popup.html/",
+        "//popup.html", "/POPUP.HTML", "/assets", "/assets/", "", "/"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(find_page(path).has_value());
   }
@@ -90,7 +93,8 @@ TEST(PageTable, GivesNothingForPathsNotInTheTable) {
 // gives nothing rather than wrong bytes.
 TEST(PageTable, DamagedEntriesUnpackToNothing) {
   const auto entries = skrivo::pages::detail::page_entries();
-  const auto popup = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.path == "/popup.html"; });
+  const auto popup = std::find_if(entries.begin(), entries.end(),
+                                  [](const auto& e) { return e.path == "/popup.html"; });
   ASSERT_NE(popup, entries.end());
   ASSERT_TRUE(skrivo::pages::detail::unpack_page(*popup).has_value());
 
@@ -111,7 +115,8 @@ TEST(PageTable, DamagedEntriesUnpackToNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const skrivo::pages::detail::PageEntry damaged{popup->path, c.data.data(), c.size, c.original_size};
+    const skrivo::pages::detail::PageEntry damaged{popup->path, c.data.data(), c.size,
+                                                   c.original_size};
     EXPECT_FALSE(skrivo::pages::detail::unpack_page(damaged).has_value());
   }
 }
@@ -119,8 +124,9 @@ TEST(PageTable, DamagedEntriesUnpackToNothing) {
 TEST(PageTable, PolicyAllowsOnlyThePagesOwnFiles) {
   const std::string_view csp = content_security_policy();
   for (const char* directive :
-       {"default-src 'self'", "script-src 'self'", "style-src 'self'", "font-src 'self'", "img-src 'self' data:",
-        "object-src 'none'", "base-uri 'none'", "form-action 'none'", "frame-ancestors 'none'", "connect-src 'none'"}) {
+       {"default-src 'self'", "script-src 'self'", "style-src 'self'", "font-src 'self'",
+        "img-src 'self' data:", "object-src 'none'", "base-uri 'none'", "form-action 'none'",
+        "frame-ancestors 'none'", "connect-src 'none'"}) {
     EXPECT_NE(csp.find(directive), std::string_view::npos) << directive;
   }
   EXPECT_EQ(csp.find("unsafe"), std::string_view::npos);

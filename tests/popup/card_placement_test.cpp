@@ -9,7 +9,9 @@ namespace {
 using screens::kDesk;
 using screens::kHiDpi;
 
-Rect at(double x, double y) { return {x, y, 0, 0}; }
+Rect at(double x, double y) {
+  return {x, y, 0, 0};
+}
 
 struct Case {
   const char* name;
@@ -32,29 +34,57 @@ void expect_cases(const std::vector<Monitor>& extra, const std::vector<Case>& ca
 
 TEST(PlaceCard, BesideThePointerInsideTheWorkAreaWithAnEightPixelMargin) {
   // On kDesk the card may use (8, 8) to (1912, 1032).
-  expect_cases({}, {
-      {"right of and below the pointer", kDesk, at(500, 300), true, {512, 312, 360, 420}, false},
-      {"near the right edge: to its left", kDesk, at(1700, 300), true, {1328, 312, 360, 420},
-       false},
-      {"near the bottom: above it", kDesk, at(500, 900), true, {512, 468, 360, 420}, true},
-      {"bottom right corner", kDesk, at(1900, 1030), true, {1528, 598, 360, 420}, true},
-      {"pointer on the taskbar", kDesk, at(500, 1060), true, {512, 612, 360, 420}, true},
-      {"taskbar at the top, pointer on it", screens::kTaskbarTop, at(500, 10), true,
-       {512, 48, 360, 420}, false},
-      {"taskbar on the left, pointer on it", screens::kTaskbarLeft, at(20, 300), true,
-       {56, 312, 360, 420}, false},
-      {"taskbar on the right, pointer on it", screens::kTaskbarRight, at(1890, 300), true,
-       {1504, 312, 360, 420}, false},
-  });
+  expect_cases(
+      {}, {
+              {"right of and below the pointer",
+               kDesk,
+               at(500, 300),
+               true,
+               {512, 312, 360, 420},
+               false},
+              {"near the right edge: to its left",
+               kDesk,
+               at(1700, 300),
+               true,
+               {1328, 312, 360, 420},
+               false},
+              {"near the bottom: above it", kDesk, at(500, 900), true, {512, 468, 360, 420}, true},
+              {"bottom right corner", kDesk, at(1900, 1030), true, {1528, 598, 360, 420}, true},
+              {"pointer on the taskbar", kDesk, at(500, 1060), true, {512, 612, 360, 420}, true},
+              {"taskbar at the top, pointer on it",
+               screens::kTaskbarTop,
+               at(500, 10),
+               true,
+               {512, 48, 360, 420},
+               false},
+              {"taskbar on the left, pointer on it",
+               screens::kTaskbarLeft,
+               at(20, 300),
+               true,
+               {56, 312, 360, 420},
+               false},
+              {"taskbar on the right, pointer on it",
+               screens::kTaskbarRight,
+               at(1890, 300),
+               true,
+               {1504, 312, 360, 420},
+               false},
+          });
 }
 
 TEST(PlaceCard, UnderAnAnchorTheLeftEdgesLineUp) {
-  expect_cases({}, {
-      {"below", kDesk, {300, 400, 200, 30}, false, {300, 442, 360, 420}, false},
-      {"near the right edge: pushed in", kDesk, {1800, 400, 100, 30}, false,
-       {1552, 442, 360, 420}, false},
-      {"near the bottom: above", kDesk, {300, 800, 200, 30}, false, {300, 368, 360, 420}, true},
-  });
+  expect_cases(
+      {},
+      {
+          {"below", kDesk, {300, 400, 200, 30}, false, {300, 442, 360, 420}, false},
+          {"near the right edge: pushed in",
+           kDesk,
+           {1800, 400, 100, 30},
+           false,
+           {1552, 442, 360, 420},
+           false},
+          {"near the bottom: above", kDesk, {300, 800, 200, 30}, false, {300, 368, 360, 420}, true},
+      });
   // The anchor's centre picks the monitor, even when its left edge is on another.
   const auto placed = place_card({kDesk, kHiDpi}, {1900, 500, 100, 20}, false, std::nullopt);
   ASSERT_TRUE(placed);
@@ -62,24 +92,26 @@ TEST(PlaceCard, UnderAnAnchorTheLeftEdgesLineUp) {
 }
 
 TEST(PlaceCard, AWorkAreaTooLowForEitherSideTakesTheRoomierSideThenClamps) {
-  const Monitor low{0, 0, 1920, 600, 0, 0, 1920, 600, 1};         // bounds 8 to 592
-  const Monitor lower{0, 0, 1280, 300, 0, 0, 1280, 300, 1};       // bounds 8 to 292
-  const Monitor narrow{0, 0, 16, 1000, 0, 0, 16, 1000, 1};        // too narrow for margins
-  expect_cases({}, {
-      {"more room below", low, at(500, 250), true, {512, 172, 360, 420}, false},
-      {"more room above", low, at(500, 350), true, {512, 8, 360, 420}, true},
-      {"equal room: below", low, at(500, 300), true, {512, 172, 360, 420}, false},
-      {"card cut to the bounds", lower, at(500, 100), true, {512, 8, 360, 284}, false},
-      {"no margins at all", narrow, at(5, 100), true, {0, 112, 16, 420}, false},
-  });
+  const Monitor low{0, 0, 1920, 600, 0, 0, 1920, 600, 1};    // bounds 8 to 592
+  const Monitor lower{0, 0, 1280, 300, 0, 0, 1280, 300, 1};  // bounds 8 to 292
+  const Monitor narrow{0, 0, 16, 1000, 0, 0, 16, 1000, 1};   // too narrow for margins
+  expect_cases({},
+               {
+                   {"more room below", low, at(500, 250), true, {512, 172, 360, 420}, false},
+                   {"more room above", low, at(500, 350), true, {512, 8, 360, 420}, true},
+                   {"equal room: below", low, at(500, 300), true, {512, 172, 360, 420}, false},
+                   {"card cut to the bounds", lower, at(500, 100), true, {512, 8, 360, 284}, false},
+                   {"no margins at all", narrow, at(5, 100), true, {0, 112, 16, 420}, false},
+               });
 }
 
 TEST(PlaceCard, ScalesWithTheMonitorUnderThePointer) {
   // At 1.5: 540 wide, gap 18, margin 12; the card may use (1932, 12) to (5748, 2088).
-  expect_cases({kDesk}, {
-      {"second monitor", kHiDpi, at(2500, 500), true, {2518, 518, 540, 630}, false},
-      {"its right edge", kHiDpi, at(5700, 500), true, {5142, 518, 540, 630}, false},
-  });
+  expect_cases({kDesk},
+               {
+                   {"second monitor", kHiDpi, at(2500, 500), true, {2518, 518, 540, 630}, false},
+                   {"its right edge", kHiDpi, at(5700, 500), true, {5142, 518, 540, 630}, false},
+               });
 }
 
 TEST(PlaceCard, ReopensAtTheCurrentHeightReadInLogicalPixels) {

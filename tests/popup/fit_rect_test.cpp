@@ -7,7 +7,7 @@ namespace skrivo {
 namespace {
 
 TEST(FitRect, KeepsTheTopEdgeBelowAndTheBottomEdgeAboveInsideTheMarginedWorkArea) {
-  const Rect work{0, 0, 1920, 1040};  // with margin 8: 8 to 1032 high, 8 to 1912 wide
+  const Rect work{0, 0, 1920, 1040};    // with margin 8: 8 to 1032 high, 8 to 1912 wide
   const Rect card{100, 500, 360, 420};  // bottom edge at 920
   const struct {
     const char* name;

@@ -73,7 +73,8 @@ TEST(PlanFitPopup, ACardAboveItsAnchorGrowsAndShrinksUpwardsKeepingItsBottomEdge
       const PopupFit fit = plan_fit_popup(memory, read.dragged, read.current, {kDesk}, c.height);
       ASSERT_TRUE(fit.placement) << read.name << " " << c.height;
       EXPECT_FALSE(fit.size);
-      EXPECT_EQ(*fit.placement, (Placement{kDesk, c.expected, true})) << read.name << " " << c.height;
+      EXPECT_EQ(*fit.placement, (Placement{kDesk, c.expected, true}))
+          << read.name << " " << c.height;
     }
   }
 }
@@ -87,12 +88,18 @@ TEST(PlanFitPopup, AMovedCardGrowsDownwardsFromWhereItNowIs) {
     Placement expected;
   } cases[] = {
       {"dragged 3 px", {kDesk}, {515, 468, 360, 420}, {kDesk, {515, 432, 360, 600}, false}},
-      {"dragged up the screen", {kDesk}, {800, 200, 360, 420},
+      {"dragged up the screen",
+       {kDesk},
+       {800, 200, 360, 420},
        {kDesk, {800, 200, 360, 600}, false}},
       // 400 logical on the 1.5 monitor under the card's centre is 600 physical, 540 wide.
-      {"dragged onto the scaled monitor", {kDesk, kHiDpi}, {2500, 500, 360, 420},
+      {"dragged onto the scaled monitor",
+       {kDesk, kHiDpi},
+       {2500, 500, 360, 420},
        {kHiDpi, {2500, 500, 540, 600}, false}},
-      {"no monitor list: the remembered one", {}, {800, 200, 360, 420},
+      {"no monitor list: the remembered one",
+       {},
+       {800, 200, 360, 420},
        {kDesk, {800, 200, 360, 600}, false}},
   };
   for (const auto& c : cases) {
@@ -143,10 +150,12 @@ TEST(PlanFitPanel, ResizesWhereThePanelIsTowardsItsPlacedSide) {
     double height;
     Rect expected;
   } cases[] = {
-      {"above the taskbar: bottom edge kept", above, {1542, 614, 339, 420}, 640,
+      {"above the taskbar: bottom edge kept",
+       above,
+       {1542, 614, 339, 420},
+       640,
        {1542, 394, 340, 640}},
-      {"below the taskbar: top edge kept", below, {1542, 46, 340, 420}, 900,
-       {1542, 46, 340, 640}},
+      {"below the taskbar: top edge kept", below, {1542, 46, 340, 420}, 900, {1542, 46, 340, 640}},
       {"scale 1.5", scaled_above, {1763, 921, 510, 630}, 640, {1763, 591, 510, 960}},
   };
   for (const auto& c : cases) {

@@ -19,19 +19,29 @@ TEST(PlacePanel, OpensBesideTheIconOnTheTaskbarsSide) {
       // Bottom edge 6 px above the work area's lower edge, centred on the icon.
       {"taskbar at the bottom", kDesk, {1700, 1045, 24, 30}, {1542, 614, 340, 420}, true},
       {"bottom, icon at the right end", kDesk, {1890, 1045, 24, 30}, {1580, 614, 340, 420}, true},
-      {"taskbar at the top", screens::kTaskbarTop, {1700, 5, 24, 30}, {1542, 46, 340, 420},
-       false},
+      {"taskbar at the top", screens::kTaskbarTop, {1700, 5, 24, 30}, {1542, 46, 340, 420}, false},
       // 6 px right of the work area's left edge, vertically centred on the icon.
-      {"taskbar on the left", screens::kTaskbarLeft, {10, 500, 28, 28}, {54, 304, 340, 420},
+      {"taskbar on the left", screens::kTaskbarLeft, {10, 500, 28, 28}, {54, 304, 340, 420}, true},
+      {"left, icon low: kept in the work area",
+       screens::kTaskbarLeft,
+       {10, 1040, 28, 28},
+       {54, 660, 340, 420},
        true},
-      {"left, icon low: kept in the work area", screens::kTaskbarLeft, {10, 1040, 28, 28},
-       {54, 660, 340, 420}, true},
-      {"taskbar on the right", screens::kTaskbarRight, {1882, 500, 28, 28},
-       {1526, 304, 340, 420}, true},
-      {"icon inside the work area, lower half", kDesk, {1500, 900, 24, 24},
-       {1342, 474, 340, 420}, true},
-      {"icon inside the work area, upper half", kDesk, {1500, 100, 24, 24},
-       {1342, 130, 340, 420}, false},
+      {"taskbar on the right",
+       screens::kTaskbarRight,
+       {1882, 500, 28, 28},
+       {1526, 304, 340, 420},
+       true},
+      {"icon inside the work area, lower half",
+       kDesk,
+       {1500, 900, 24, 24},
+       {1342, 474, 340, 420},
+       true},
+      {"icon inside the work area, upper half",
+       kDesk,
+       {1500, 100, 24, 24},
+       {1342, 130, 340, 420},
+       false},
   };
   for (const auto& c : cases) {
     const auto placed = place_panel({c.monitor}, c.icon, 420);
@@ -51,10 +61,16 @@ TEST(PlacePanel, ScalesAndLimitsOnlyItsHeightToTheWorkArea) {
     double logical_height;
     Rect expected;
   } cases[] = {
-      {"scale 1.5: 510 wide, 9 px from the taskbar", scaled, {2000, 1570, 36, 45}, 420,
+      {"scale 1.5: 510 wide, 9 px from the taskbar",
+       scaled,
+       {2000, 1570, 36, 45},
+       420,
        {1763, 921, 510, 630}},
       {"taller than the work area", low, {1200, 610, 24, 24}, 640, {940, 0, 340, 600}},
-      {"wider than the work area: overhangs on the right", narrow, {150, 1050, 20, 20}, 420,
+      {"wider than the work area: overhangs on the right",
+       narrow,
+       {150, 1050, 20, 20},
+       420,
        {0, 614, 340, 420}},
   };
   for (const auto& c : cases) {

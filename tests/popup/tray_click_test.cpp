@@ -26,8 +26,7 @@ TEST(TrayLeftClick, HidesAVisiblePanelAndWaits300MsBeforeShowingItAgain) {
   };
   for (const auto& c : cases) {
     const auto ago = c.hidden_at ? (now - *c.hidden_at).count() : -1;
-    EXPECT_EQ(tray_left_click(c.visible, c.hidden_at, now), c.expected)
-        << c.visible << " " << ago;
+    EXPECT_EQ(tray_left_click(c.visible, c.hidden_at, now), c.expected) << c.visible << " " << ago;
   }
 }
 

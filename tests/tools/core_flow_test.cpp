@@ -39,7 +39,8 @@ Outcome run(const std::string& command) {
   if (!pipe) return result;
   std::array<char, 4096> buffer{};
   std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.out.append(buffer.data(), n);
   const int status = ::pclose(pipe);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::istringstream lines(result.out);
@@ -65,11 +66,12 @@ class CoreFlow : public ::testing::Test {
   }
 
   Outcome flow() {
-    return run(quoted(SKRIVO_CORE_FLOW_SCRIPT) + " " + std::to_string(service.port()) + " " + quoted(dir.string()));
+    return run(quoted(SKRIVO_CORE_FLOW_SCRIPT) + " " + std::to_string(service.port()) + " " +
+               quoted(dir.string()));
   }
   Outcome core(const std::string& command) {
-    return run(quoted(SKRIVO_CORE_BINARY) + " --api-origin " + quoted(service.base_url()) + " --config " +
-               quoted(dir.string()) + " " + command + " 2>/dev/null");
+    return run(quoted(SKRIVO_CORE_BINARY) + " --api-origin " + quoted(service.base_url()) +
+               " --config " + quoted(dir.string()) + " " + command + " 2>/dev/null");
   }
 
   skrivo::devservice::DevserviceProcess service{{"--job-polls", "0"}};
@@ -114,9 +116,10 @@ TEST_F(CoreFlow, SignsInLooksUpAndAddsThenTheSameWordIsADuplicate) {
 
 TEST_F(CoreFlow, FailuresGoToStandardErrorWithExitStatusOne) {
   ASSERT_FALSE(dir.empty());
-  Outcome signed_out = run(quoted(SKRIVO_CORE_BINARY) + " --api-origin " + quoted(service.base_url()) +
-                       " --config " + quoted(dir.string()) +
-                       R"( lookup '{"notebookId":"DEMONOTEBOOKENGLISH0000001","headword":"run","hint":null}' 2>&1 >/dev/null)");
+  Outcome signed_out = run(
+      quoted(SKRIVO_CORE_BINARY) + " --api-origin " + quoted(service.base_url()) + " --config " +
+      quoted(dir.string()) +
+      R"( lookup '{"notebookId":"DEMONOTEBOOKENGLISH0000001","headword":"run","hint":null}' 2>&1 >/dev/null)");
   EXPECT_EQ(signed_out.exit_status, 1);
   EXPECT_EQ(signed_out.out, "signed_out\n");
 }

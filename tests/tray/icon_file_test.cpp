@@ -31,7 +31,8 @@ void put_u16(Bytes& out, std::uint16_t value) {
 }
 
 void put_u32(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
 }
 
 struct Entry {
@@ -41,8 +42,8 @@ struct Entry {
 };
 
 // A header and directory as written, followed by `payload_bytes` bytes of payload.
-Bytes icon_file(std::uint16_t reserved, std::uint16_t type, std::uint16_t count, const std::vector<Entry>& entries,
-                std::size_t payload_bytes) {
+Bytes icon_file(std::uint16_t reserved, std::uint16_t type, std::uint16_t count,
+                const std::vector<Entry>& entries, std::size_t payload_bytes) {
   Bytes out;
   put_u16(out, reserved);
   put_u16(out, type);
@@ -72,7 +73,8 @@ TEST(TrayIconFile, CommittedIconHoldsFiveRgbaPngFramesInOrder) {
     EXPECT_EQ(frame.width, sides[index]);
     EXPECT_EQ(frame.height, sides[index]);
     ASSERT_TRUE(frame.is_png);
-    // The PNG's own header agrees with the directory: same size, 8-bit samples, RGBA (colour type 6).
+    // The PNG's own header agrees with the directory: same size, 8-bit samples, RGBA (colour type
+    // 6).
     const auto png = icon_frame_bytes(file, frame);
     ASSERT_GE(png.size(), 26U);
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
@@ -107,20 +109,21 @@ TEST(TrayIconFile, ChoosesTheSmallestFrameAtLeastTheWantedWidth) {
       {tray, 16, 0},
       {tray, 20, 1},
       {tray, 24, 2},
-      {tray, 28, 3},   // 175%: the 32 px frame
+      {tray, 28, 3},  // 175%: the 32 px frame
       {tray, 32, 3},
       {tray, 40, 4},
       {tray, 100, 4},  // wider than every frame: the widest
       {tray, 0, 0},    // never below 16
       {tray, 8, 0},
-      {frames_of_widths({48, 16, 32}), 20, 2},        // order in the file does not matter
-      {frames_of_widths({32, 16, 32, 16}), 24, 0},    // duplicate widths: the first of them
+      {frames_of_widths({48, 16, 32}), 20, 2},      // order in the file does not matter
+      {frames_of_widths({32, 16, 32, 16}), 24, 0},  // duplicate widths: the first of them
       {frames_of_widths({32, 16, 32, 16}), 16, 1},
-      {frames_of_widths({24, 48, 48}), 64, 1},        // the first of the widest
+      {frames_of_widths({24, 48, 48}), 64, 1},  // the first of the widest
       {frames_of_widths({16, 256}), 200, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("wanted " + std::to_string(c.wanted) + " of " + std::to_string(c.frames.size()) + " frames");
+    SCOPED_TRACE("wanted " + std::to_string(c.wanted) + " of " + std::to_string(c.frames.size()) +
+                 " frames");
     const auto chosen = choose_icon_frame(c.frames, c.wanted);
     ASSERT_TRUE(chosen) << chosen.error();
     EXPECT_EQ(*chosen, c.index);
@@ -171,16 +174,21 @@ TEST(TrayIconFile, MalformedFilesAreRefusedWithTheReason) {
       {"reserved not 0", icon_file(1, 1, 1, {{16, 4, 22}}, 4), "reserved field is 1"},
       {"cursor, not icon", icon_file(0, 2, 1, {{16, 4, 22}}, 4), "type is 2, not 1"},
       {"bitmap, not icon", icon_file(0, 0, 1, {{16, 4, 22}}, 4), "type is 0, not 1"},
-      {"entry past the end", icon_file(0, 1, 2, {{16, 4, 22}}, 4), "2 entries end at byte 38, past the end"},
+      {"entry past the end", icon_file(0, 1, 2, {{16, 4, 22}}, 4),
+       "2 entries end at byte 38, past the end"},
       {"entry cut short", without_last_byte(icon_file(0, 1, 1, {{16, 4, 22}}, 0)),
        "1 entries end at byte 22, past the end of the file (21 bytes)"},
       {"count far beyond the file", icon_file(0, 1, 0xFFFF, {{16, 4, 22}}, 4), "past the end"},
-      {"payload past the end", icon_file(0, 1, 1, {{16, 5, 22}}, 4), "frame 0: payload of 5 bytes at byte 22 runs past"},
+      {"payload past the end", icon_file(0, 1, 1, {{16, 5, 22}}, 4),
+       "frame 0: payload of 5 bytes at byte 22 runs past"},
       {"payload starts past the end", icon_file(0, 1, 1, {{16, 1, 30}}, 4), "runs past the end"},
-      {"offset and size overflow 32 bits", icon_file(0, 1, 1, {{16, 0xFFFFFFFF, 0xFFFFFFF0}}, 4), "runs past the end"},
+      {"offset and size overflow 32 bits", icon_file(0, 1, 1, {{16, 0xFFFFFFFF, 0xFFFFFFF0}}, 4),
+       "runs past the end"},
       {"empty payload", icon_file(0, 1, 1, {{16, 0, 22}}, 4), "frame 0: payload is empty"},
-      {"payload inside the directory", icon_file(0, 1, 1, {{16, 4, 2}}, 4), "overlaps the directory"},
-      {"second frame bad", icon_file(0, 1, 2, {{16, 4, 38}, {32, 8, 40}}, 4), "frame 1: payload of 8 bytes"},
+      {"payload inside the directory", icon_file(0, 1, 1, {{16, 4, 2}}, 4),
+       "overlaps the directory"},
+      {"second frame bad", icon_file(0, 1, 2, {{16, 4, 38}, {32, 8, 40}}, 4),
+       "frame 1: payload of 8 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,9 +32,12 @@ class FakeClipboard final : public ClipboardCalls {
   void close() override {}
   DWORD sequence() override { return number; }
   UINT next_format(UINT after) override {
-    auto at = std::find_if(formats.begin(), formats.end(), [after](const auto& f) { return f.first == after; });
-    if (after == 0) at = formats.begin();
-    else if (at != formats.end()) ++at;
+    auto at = std::find_if(formats.begin(), formats.end(),
+                           [after](const auto& f) { return f.first == after; });
+    if (after == 0)
+      at = formats.begin();
+    else if (at != formats.end())
+      ++at;
     return at == formats.end() ? 0 : at->first;
   }
   std::optional<std::vector<std::byte>> data(UINT format) override {
@@ -106,7 +109,8 @@ TEST(ClipboardSteps, TheRestorePutsTheUsersDataBackUnlessANewerCopyCame) {
     EXPECT_EQ(restore_clipboard(*snapshot, read->sequence, clipboard), c.outcome) << c.name;
     EXPECT_EQ(clipboard.holds(CF_UNICODETEXT), bytes_of(c.text_after)) << c.name;
     if (c.outcome == RestoreOutcome::restored) {
-      EXPECT_EQ(clipboard.holds(CF_DIB), (std::vector<std::byte>{std::byte{1}, std::byte{2}})) << c.name;
+      EXPECT_EQ(clipboard.holds(CF_DIB), (std::vector<std::byte>{std::byte{1}, std::byte{2}}))
+          << c.name;
     }
   }
 }

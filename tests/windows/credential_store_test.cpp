@@ -81,7 +81,8 @@ TEST_F(CredentialManager, WritesReadsAndDeletesTheSessionEntry) {
   EXPECT_EQ(blob[1], 0);
   const std::vector<std::uint8_t> e_acute = {0xE9, 0x00}, check_mark = {0x13, 0x27};
   EXPECT_NE(std::search(blob.begin(), blob.end(), e_acute.begin(), e_acute.end()), blob.end());
-  EXPECT_NE(std::search(blob.begin(), blob.end(), check_mark.begin(), check_mark.end()), blob.end());
+  EXPECT_NE(std::search(blob.begin(), blob.end(), check_mark.begin(), check_mark.end()),
+            blob.end());
 
   EXPECT_EQ(store.load(), saved_json());
   store.clear();

@@ -22,8 +22,9 @@ LRESULT CALLBACK copy_ignoring_edit(HWND window, UINT message, WPARAM wparam, LP
 }
 
 HWND make_edit(HWND parent, DWORD style, int top, const std::wstring& text) {
-  return CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | style,
-                         10, top, 360, 24, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  return CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text.c_str(),
+                         WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | style, 10, top, 360, 24, parent,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 }  // namespace
@@ -34,8 +35,9 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[1]);
   if (ready == nullptr) return 4;
 
-  HWND window = CreateWindowExW(0, L"STATIC", L"Fixture Reader", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                                400, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND window =
+      CreateWindowExW(0, L"STATIC", L"Fixture Reader", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                      400, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) return 4;
   HWND edit = make_edit(window, 0, 10, mode == L"password" ? L"" : argv[3]);
   HWND password = make_edit(window, ES_PASSWORD, 44, mode == L"password" ? argv[3] : L"");

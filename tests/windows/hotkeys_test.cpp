@@ -92,13 +92,15 @@ TEST(WindowsHotkeys, EqualAcceleratorsSpelledOtherwiseAreOneShortcut) {
   WindowsHotkeys hotkeys([] {});
   ASSERT_TRUE(hotkeys.ready());
   ASSERT_TRUE(hotkeys.register_shortcut("ctrl+alt+shift+f7"));
-  EXPECT_TRUE(hotkeys.register_shortcut("CommandOrControl+Alt+Shift+F7"));  // the same keys, held already
+  EXPECT_TRUE(
+      hotkeys.register_shortcut("CommandOrControl+Alt+Shift+F7"));  // the same keys, held already
   EXPECT_TRUE(hotkeys.unregister_shortcut("Shift+Alt+CmdOrCtrl+F7"));
 
   const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
   NamedEvent ready(L"skrivo-test-hotkey-ready-" + suffix);
   NamedEvent release(L"skrivo-test-hotkey-release-" + suffix);
-  windows_testing::ChildProcess holder(L"hold-hotkey Ctrl+Alt+Shift+F7 " + ready.name + L" " + release.name);
+  windows_testing::ChildProcess holder(L"hold-hotkey Ctrl+Alt+Shift+F7 " + ready.name + L" " +
+                                       release.name);
   ASSERT_TRUE(holder.started());
   const auto held = [&] { return WaitForSingleObject(ready.handle, 0) == WAIT_OBJECT_0; };
   ASSERT_TRUE(windows_testing::ChildProcess::wait_for(

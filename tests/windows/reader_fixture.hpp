@@ -20,7 +20,8 @@ class ReaderFixture {
   // Starts `program` (beside the test program) with `arguments` after its ready event; check
   // in_front().
   ReaderFixture(const std::wstring& program, const std::wstring& arguments) {
-    const std::wstring event_name = L"skrivo-fixture-ready-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    const std::wstring event_name = L"skrivo-fixture-ready-" +
+                                    std::to_wstring(GetCurrentProcessId()) + L"-" +
                                     std::to_wstring(GetTickCount64());
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
     const auto path = windows_platform::current_executable().parent_path() / program;
@@ -28,14 +29,15 @@ class ReaderFixture {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (ready != nullptr && CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                           nullptr, &startup, &info)) {
+    if (ready != nullptr && CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                           nullptr, nullptr, &startup, &info)) {
       CloseHandle(info.hThread);
       process_ = info.hProcess;
       process_id_ = info.dwProcessId;
       HANDLE both[2] = {ready, process_};
       // A guard against a hung fixture, not a measurement.
-      if (WaitForMultipleObjects(2, both, FALSE, 20'000) == WAIT_OBJECT_0) in_front_ = wait_in_front();
+      if (WaitForMultipleObjects(2, both, FALSE, 20'000) == WAIT_OBJECT_0)
+        in_front_ = wait_in_front();
     }
     if (ready != nullptr) CloseHandle(ready);
   }
@@ -116,7 +118,8 @@ class TestClipboard {
 
   std::vector<UINT> formats() const {
     std::vector<UINT> out;
-    for (UINT f = EnumClipboardFormats(0); open_ && f != 0; f = EnumClipboardFormats(f)) out.push_back(f);
+    for (UINT f = EnumClipboardFormats(0); open_ && f != 0; f = EnumClipboardFormats(f))
+      out.push_back(f);
     return out;
   }
 

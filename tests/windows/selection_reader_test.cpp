@@ -39,13 +39,16 @@ std::vector<std::byte> small_dib() {
   return out;
 }
 
-UINT custom_format() { return RegisterClipboardFormatW(L"Skrivo.Test.Custom"); }
+UINT custom_format() {
+  return RegisterClipboardFormatW(L"Skrivo.Test.Custom");
+}
 
 // The user's clipboard before a capture: text, a picture and a private format.
 std::vector<Format> users_clipboard() {
-  return {{CF_UNICODETEXT, bytes_of(L"kept on the clipboard")},
-          {CF_DIB, small_dib()},
-          {custom_format(), {std::byte{1}, std::byte{0}, std::byte{2}, std::byte{0xFF}, std::byte{3}}}};
+  return {
+      {CF_UNICODETEXT, bytes_of(L"kept on the clipboard")},
+      {CF_DIB, small_dib()},
+      {custom_format(), {std::byte{1}, std::byte{0}, std::byte{2}, std::byte{0xFF}, std::byte{3}}}};
 }
 
 bool put_on_clipboard(const std::vector<Format>& formats) {
@@ -90,7 +93,8 @@ void note_uia_gap_once() {
   static bool noted = false;
   if (!noted && read_selection_through_uia().outcome == UiaReading::Outcome::fall_back &&
       windows_testing::running_under_wine()) {
-    windows_testing::note_wine_gap("no CUIAutomation: the selection is read through the simulated copy");
+    windows_testing::note_wine_gap(
+        "no CUIAutomation: the selection is read through the simulated copy");
   }
   noted = true;
 }
@@ -150,8 +154,9 @@ TEST(WindowsSelectionReader, PasswordFieldGivesNoTextAndLeavesTheClipboardAlone)
   const Capture capture = WindowsSelectionReader().read_selection();
 
   if (read_selection_through_uia().outcome == UiaReading::Outcome::fall_back) {
-    windows_testing::note_wine_gap("password rule of UI Automation (the fake-interface suite covers it); "
-                                   "here the copy path gets nothing from a password edit");
+    windows_testing::note_wine_gap(
+        "password rule of UI Automation (the fake-interface suite covers it); "
+        "here the copy path gets nothing from a password edit");
   }
   EXPECT_FALSE(capture.text.has_value());
   EXPECT_EQ(capture.via, CaptureVia::none);
@@ -181,7 +186,9 @@ TEST(WindowsSelectionReader, UsersNewerCopyIsNotOverwrittenByTheRestore) {
   ASSERT_TRUE(fixture.in_front());
   WindowsSelectionReaderOptions options;
   options.use_ui_automation = false;
-  options.copy_hooks.after_text_read = [] { put_on_clipboard({{CF_UNICODETEXT, bytes_of(L"newer copy")}}); };
+  options.copy_hooks.after_text_read = [] {
+    put_on_clipboard({{CF_UNICODETEXT, bytes_of(L"newer copy")}});
+  };
 
   const Capture capture = WindowsSelectionReader(options).read_selection();
 
@@ -281,8 +288,8 @@ TEST(WindowsSelectionReader, ImageNamesFromTheVersionResourceOrTheFileName) {
 }
 
 TEST(WindowsSelectionReader, OwnWindowInFrontHasNoApplicationName) {
-  HWND own = CreateWindowExW(0, L"STATIC", L"own", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200, 100, nullptr,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND own = CreateWindowExW(0, L"STATIC", L"own", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200,
+                             100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(own, nullptr);
   DWORD owner = 0;
   for (int i = 0; i < 200 && owner != GetCurrentProcessId(); ++i) {

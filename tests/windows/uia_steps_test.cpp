@@ -34,8 +34,8 @@ struct Script : Node {
     selection = L"  word ";
     paragraph = L"A word in its paragraph.\r\n";
   }
-  std::string fail;   // a call's name: it returns E_FAIL
-  std::string empty;  // a call's name: it succeeds without an object
+  std::string fail;                     // a call's name: it returns E_FAIL
+  std::string empty;                    // a call's name: it succeeds without an object
   std::chrono::milliseconds left{100};  // before the deadline when the read starts
   std::chrono::milliseconds tick{0};    // the clock moves on by this at every reading
 };
@@ -95,7 +95,9 @@ BSTR fake_string(const std::wstring& text) {
 class FakeRange final : public FakeObject {
  public:
   FakeRange(const Node& node, bool paragraph)
-      : FakeObject(named(node, paragraph ? "paragraph" : "range")), node_(node), paragraph_(paragraph) {}
+      : FakeObject(named(node, paragraph ? "paragraph" : "range")),
+        node_(node),
+        paragraph_(paragraph) {}
   HRESULT GetText(int max_length, BSTR* text) {
     world->text_limits.push_back(max_length);
     const std::string name = named(node_, paragraph_ ? "Paragraph.GetText" : "Range.GetText");
@@ -111,8 +113,8 @@ class FakeRange final : public FakeObject {
     return S_OK;
   }
   HRESULT ExpandToEnclosingUnit(TextUnit unit) {
-    world->calls.push_back(
-        named(node_, unit == TextUnit_Paragraph ? "Paragraph.Expand(Paragraph)" : "Paragraph.Expand(other)"));
+    world->calls.push_back(named(node_, unit == TextUnit_Paragraph ? "Paragraph.Expand(Paragraph)"
+                                                                   : "Paragraph.Expand(other)"));
     return world->script.fail == named(node_, "Paragraph.Expand") ? E_FAIL : S_OK;
   }
 
@@ -132,7 +134,8 @@ class FakeRangeArray final : public FakeObject {
   HRESULT GetElement(int index, FakeRange** range) {
     world->calls.push_back(named(node_, "Ranges.GetElement(" + std::to_string(index) + ")"));
     if (world->script.fail == named(node_, "Ranges.GetElement")) return E_FAIL;
-    *range = world->hands_nothing(named(node_, "Ranges.GetElement")) ? nullptr : new FakeRange(node_, false);
+    *range = world->hands_nothing(named(node_, "Ranges.GetElement")) ? nullptr
+                                                                     : new FakeRange(node_, false);
     return S_OK;
   }
 
@@ -160,14 +163,16 @@ class FakeElement final : public FakeObject {
   FakeElement(const Node& node, const Node* parent, std::size_t index)
       : FakeObject(named(node, "element")), node_(node), parent_(parent), index_(index) {}
   HRESULT get_CurrentIsPassword(BOOL* password) {
-    if (HRESULT result = world->call(named(node_, "Element.IsPassword")); FAILED(result)) return result;
+    if (HRESULT result = world->call(named(node_, "Element.IsPassword")); FAILED(result))
+      return result;
     *password = node_.password;
     return S_OK;
   }
   HRESULT GetCurrentPatternAs(PATTERNID pattern, REFIID iid, void** object) {
-    world->calls.push_back(named(node_, pattern == UIA_TextPatternId && iid == IID_IUIAutomationTextPattern
-                                            ? "Element.GetPattern(Text)"
-                                            : "Element.GetPattern(other)"));
+    world->calls.push_back(
+        named(node_, pattern == UIA_TextPatternId && iid == IID_IUIAutomationTextPattern
+                         ? "Element.GetPattern(Text)"
+                         : "Element.GetPattern(other)"));
     const std::string name = named(node_, "Element.GetPattern");
     if (world->script.fail == name) return E_FAIL;
     *object = world->hands_nothing(name) || !node_.pattern ? nullptr : new FakeTextPattern(node_);
@@ -220,7 +225,9 @@ class FakeAutomation {
  public:
   HRESULT GetFocusedElement(FakeElement** element) {
     if (HRESULT result = world->call("Automation.GetFocusedElement"); FAILED(result)) return result;
-    *element = world->hands_nothing("Automation.GetFocusedElement") ? nullptr : new FakeElement(world->script, nullptr, 0);
+    *element = world->hands_nothing("Automation.GetFocusedElement")
+                   ? nullptr
+                   : new FakeElement(world->script, nullptr, 0);
     return S_OK;
   }
   HRESULT get_ControlViewWalker(FakeWalker** walker) {
@@ -264,10 +271,16 @@ StepRun run_steps(Script script) {
   return out;
 }
 
-const std::vector<std::string> kEveryStep{
-    "Automation.GetFocusedElement", "Element.IsPassword", "Element.GetPattern(Text)", "Pattern.GetSelection",
-    "Ranges.Length", "Ranges.GetElement(0)", "Range.GetText", "Range.Clone", "Paragraph.Expand(Paragraph)",
-    "Paragraph.GetText"};
+const std::vector<std::string> kEveryStep{"Automation.GetFocusedElement",
+                                          "Element.IsPassword",
+                                          "Element.GetPattern(Text)",
+                                          "Pattern.GetSelection",
+                                          "Ranges.Length",
+                                          "Ranges.GetElement(0)",
+                                          "Range.GetText",
+                                          "Range.Clone",
+                                          "Paragraph.Expand(Paragraph)",
+                                          "Paragraph.GetText"};
 
 TEST(UiaSteps, ReadsTheFirstRangeAndItsParagraphInOrderAndReleasesEverything) {
   Script script;
@@ -286,14 +299,16 @@ TEST(UiaSteps, PasswordFieldIsNeitherReadNorCopied) {
   Script script;
   script.password = TRUE;
   const StepRun result = run_steps(script);
-  EXPECT_EQ(result.world.calls, (std::vector<std::string>{"Automation.GetFocusedElement", "Element.IsPassword"}));
+  EXPECT_EQ(result.world.calls,
+            (std::vector<std::string>{"Automation.GetFocusedElement", "Element.IsPassword"}));
   EXPECT_EQ(result.reading.outcome, UiaReading::Outcome::password);
   EXPECT_FALSE(result.reading.text.has_value());
   EXPECT_EQ(result.world.held(), 0);
 }
 
 // After the focused element gave no selection: the walk, which finds it has no children.
-const std::vector<std::string> kWalkOfNoChildren{"Automation.ControlViewWalker", "Walker.FirstChild(focus)"};
+const std::vector<std::string> kWalkOfNoChildren{"Automation.ControlViewWalker",
+                                                 "Walker.FirstChild(focus)"};
 
 TEST(UiaSteps, EachFailureBeforeTheTextFallsBackToTheCopyAndReleasesWhatWasTaken) {
   struct Case {
@@ -301,9 +316,21 @@ TEST(UiaSteps, EachFailureBeforeTheTextFallsBackToTheCopyAndReleasesWhatWasTaken
     std::size_t calls_made;  // how far along kEveryStep the steps went
     bool walks = true;       // then down from the focused element, which has no children
   };
-  const auto failing = [](std::string name) { Script s; s.fail = std::move(name); return s; };
-  const auto empty = [](std::string name) { Script s; s.empty = std::move(name); return s; };
-  const auto with = [](auto change) { Script s; change(s); return s; };
+  const auto failing = [](std::string name) {
+    Script s;
+    s.fail = std::move(name);
+    return s;
+  };
+  const auto empty = [](std::string name) {
+    Script s;
+    s.empty = std::move(name);
+    return s;
+  };
+  const auto with = [](auto change) {
+    Script s;
+    change(s);
+    return s;
+  };
   const Case cases[] = {
       {failing("Automation.GetFocusedElement"), 1, false},
       {empty("Automation.GetFocusedElement"), 1, false},
@@ -322,7 +349,8 @@ TEST(UiaSteps, EachFailureBeforeTheTextFallsBackToTheCopyAndReleasesWhatWasTaken
   };
   for (const Case& c : cases) {
     const StepRun result = run_steps(c.script);
-    const std::string label = c.script.fail + c.script.empty + " after " + std::to_string(c.calls_made);
+    const std::string label =
+        c.script.fail + c.script.empty + " after " + std::to_string(c.calls_made);
     EXPECT_EQ(result.reading.outcome, UiaReading::Outcome::fall_back) << label;
     EXPECT_FALSE(result.reading.text.has_value()) << label;
     std::vector<std::string> calls(kEveryStep.begin(), kEveryStep.begin() + c.calls_made);
@@ -334,8 +362,16 @@ TEST(UiaSteps, EachFailureBeforeTheTextFallsBackToTheCopyAndReleasesWhatWasTaken
 }
 
 TEST(UiaSteps, ParagraphFailuresLeaveTheTextWithoutContext) {
-  const auto failing = [](std::string name) { Script s; s.fail = std::move(name); return s; };
-  const auto with = [](auto change) { Script s; change(s); return s; };
+  const auto failing = [](std::string name) {
+    Script s;
+    s.fail = std::move(name);
+    return s;
+  };
+  const auto with = [](auto change) {
+    Script s;
+    change(s);
+    return s;
+  };
   const Script cases[] = {
       failing("Range.Clone"),
       with([](Script& s) { s.empty = "Range.Clone"; }),
@@ -380,7 +416,9 @@ Node document(std::string name, const std::wstring& selection, std::vector<Node>
   return node;
 }
 
-Node caret(std::string name, std::vector<Node> children = {}) { return document(std::move(name), L"", std::move(children)); }
+Node caret(std::string name, std::vector<Node> children = {}) {
+  return document(std::move(name), L"", std::move(children));
+}
 
 Node password_field(std::string name) {
   Node node = document(std::move(name), L"hunter2");
@@ -390,7 +428,8 @@ Node password_field(std::string name) {
 
 // `bottom` `levels` below the focused element, under panes level1, level2...
 Node nested(int levels, Node bottom) {
-  for (int level = levels - 1; level >= 1; --level) bottom = pane("level" + std::to_string(level), {std::move(bottom)});
+  for (int level = levels - 1; level >= 1; --level)
+    bottom = pane("level" + std::to_string(level), {std::move(bottom)});
   return bottom;
 }
 
@@ -421,13 +460,14 @@ bool called(const StepRun& run, const std::string& call) {
 
 TEST(UiaSteps, FocusedPaneLeadsThroughTheWalkerToItsDocumentsSelectionInOrder) {
   const StepRun result = run_steps(focused_pane({document("doc", L" word ")}));
-  EXPECT_EQ(result.world.calls,
-            (std::vector<std::string>{"Automation.GetFocusedElement", "Element.IsPassword", "Element.GetPattern(Text)",
-                                      "Automation.ControlViewWalker", "Walker.FirstChild(focus)",
-                                      "doc:Element.IsPassword", "doc:Element.GetPattern(Text)",
-                                      "doc:Pattern.GetSelection", "doc:Ranges.Length", "doc:Ranges.GetElement(0)",
-                                      "doc:Range.GetText", "doc:Range.Clone", "doc:Paragraph.Expand(Paragraph)",
-                                      "doc:Paragraph.GetText"}));
+  EXPECT_EQ(
+      result.world.calls,
+      (std::vector<std::string>{
+          "Automation.GetFocusedElement", "Element.IsPassword", "Element.GetPattern(Text)",
+          "Automation.ControlViewWalker", "Walker.FirstChild(focus)", "doc:Element.IsPassword",
+          "doc:Element.GetPattern(Text)", "doc:Pattern.GetSelection", "doc:Ranges.Length",
+          "doc:Ranges.GetElement(0)", "doc:Range.GetText", "doc:Range.Clone",
+          "doc:Paragraph.Expand(Paragraph)", "doc:Paragraph.GetText"}));
   EXPECT_EQ(result.reading.outcome, UiaReading::Outcome::text);
   EXPECT_EQ(result.reading.text, "word");
   EXPECT_EQ(result.reading.context, "Around  word , its paragraph.");
@@ -437,7 +477,8 @@ TEST(UiaSteps, FocusedPaneLeadsThroughTheWalkerToItsDocumentsSelectionInOrder) {
   EXPECT_EQ(result.world.released_used, 0);
 }
 
-TEST(UiaSteps, WithoutASelectionOfItsOwnTheFocusedElementsFirstDescendantWithOneIsReadWithinTheBounds) {
+TEST(UiaSteps,
+     WithoutASelectionOfItsOwnTheFocusedElementsFirstDescendantWithOneIsReadWithinTheBounds) {
   using Outcome = UiaReading::Outcome;
   using namespace std::chrono_literals;
   struct Case {
@@ -453,78 +494,172 @@ TEST(UiaSteps, WithoutASelectionOfItsOwnTheFocusedElementsFirstDescendantWithOne
     return script;
   };
   const Case cases[] = {
-      {"a document in the focused pane", focused_pane({document("doc", L"word")}), Outcome::text, "word", {}},
-      {"two levels down", focused_pane({pane("frame", {document("doc", L"deep")})}), Outcome::text, "deep", {}},
-      {"past a caret to the next sibling", focused_pane({caret("first"), document("second", L"picked")}),
-       Outcome::text, "picked", {}},
+      {"a document in the focused pane",
+       focused_pane({document("doc", L"word")}),
+       Outcome::text,
+       "word",
+       {}},
+      {"two levels down",
+       focused_pane({pane("frame", {document("doc", L"deep")})}),
+       Outcome::text,
+       "deep",
+       {}},
+      {"past a caret to the next sibling",
+       focused_pane({caret("first"), document("second", L"picked")}),
+       Outcome::text,
+       "picked",
+       {}},
       {"past a pattern without ranges",
-       focused_pane({changed(document("first", L"hidden"), [](Node& n) { n.ranges = 0; }), document("second", L"picked")}),
-       Outcome::text, "picked", {"first:Ranges.GetElement(0)"}},
-      {"past a blank selection", focused_pane({document("first", L" \r\n"), document("second", L"picked")}),
-       Outcome::text, "picked", {}},
+       focused_pane({changed(document("first", L"hidden"), [](Node& n) { n.ranges = 0; }),
+                     document("second", L"picked")}),
+       Outcome::text,
+       "picked",
+       {"first:Ranges.GetElement(0)"}},
+      {"past a blank selection",
+       focused_pane({document("first", L" \r\n"), document("second", L"picked")}),
+       Outcome::text,
+       "picked",
+       {}},
       {"from a focused text element with a caret",
-       changed(Script{}, [](Script& s) { s.selection = L""; s.children = {document("doc", L"word")}; }),
-       Outcome::text, "word", {}},
+       changed(Script{},
+               [](Script& s) {
+                 s.selection = L"";
+                 s.children = {document("doc", L"word")};
+               }),
+       Outcome::text,
+       "word",
+       {}},
       {"from a focused text element without ranges",
-       changed(Script{}, [](Script& s) { s.ranges = 0; s.children = {document("doc", L"word")}; }),
-       Outcome::text, "word", {}},
+       changed(Script{},
+               [](Script& s) {
+                 s.ranges = 0;
+                 s.children = {document("doc", L"word")};
+               }),
+       Outcome::text,
+       "word",
+       {}},
       {"the first in tree order: a nephew before an uncle",
-       focused_pane({pane("aunt", {document("nephew", L"first")}), document("uncle", L"second")}), Outcome::text,
-       "first", {"uncle:Element.IsPassword"}},
+       focused_pane({pane("aunt", {document("nephew", L"first")}), document("uncle", L"second")}),
+       Outcome::text,
+       "first",
+       {"uncle:Element.IsPassword"}},
       {"the first in tree order: a parent before its child",
-       focused_pane({document("parent", L"outer", {document("child", L"inner")})}), Outcome::text, "outer",
+       focused_pane({document("parent", L"outer", {document("child", L"inner")})}),
+       Outcome::text,
+       "outer",
        {"Walker.FirstChild(parent)"}},
-      {"8 levels down", focused_pane({nested(8, document("bottom", L"deep"))}), Outcome::text, "deep", {}},
-      {"9 levels down: past the depth bound", focused_pane({nested(9, document("bottom", L"deep"))}),
-       Outcome::fall_back, std::nullopt, {"Walker.FirstChild(level8)", "bottom:Element.IsPassword"}},
-      {"the 200th element", focused_pane(side_by_side(200, document("last", L"far"))), Outcome::text, "far", {}},
-      {"the 201st element: past the element bound", focused_pane(side_by_side(201, document("last", L"far"))),
-       Outcome::fall_back, std::nullopt, {"last:Element.IsPassword"}},
+      {"8 levels down",
+       focused_pane({nested(8, document("bottom", L"deep"))}),
+       Outcome::text,
+       "deep",
+       {}},
+      {"9 levels down: past the depth bound",
+       focused_pane({nested(9, document("bottom", L"deep"))}),
+       Outcome::fall_back,
+       std::nullopt,
+       {"Walker.FirstChild(level8)", "bottom:Element.IsPassword"}},
+      {"the 200th element",
+       focused_pane(side_by_side(200, document("last", L"far"))),
+       Outcome::text,
+       "far",
+       {}},
+      {"the 201st element: past the element bound",
+       focused_pane(side_by_side(201, document("last", L"far"))),
+       Outcome::fall_back,
+       std::nullopt,
+       {"last:Element.IsPassword"}},
       {"the 201st element in tree order, below others",
-       focused_pane({pane("outer", side_by_side(199, caret("caret199"))), document("last", L"far")}),
-       Outcome::fall_back, std::nullopt, {"last:Element.IsPassword"}},
+       focused_pane(
+           {pane("outer", side_by_side(199, caret("caret199"))), document("last", L"far")}),
+       Outcome::fall_back,
+       std::nullopt,
+       {"last:Element.IsPassword"}},
       {"the deadline passed before the walk",
-       changed(focused_pane({document("doc", L"word")}), [](Script& s) { s.left = 0ms; }), Outcome::fall_back,
-       std::nullopt, {"Automation.ControlViewWalker"}},
+       changed(focused_pane({document("doc", L"word")}), [](Script& s) { s.left = 0ms; }),
+       Outcome::fall_back,
+       std::nullopt,
+       {"Automation.ControlViewWalker"}},
       {"the third element before the deadline",
-       changed(focused_pane(side_by_side(3, document("last", L"soon"))), [](Script& s) { s.tick = 30ms; }),
-       Outcome::text, "soon", {}},
+       changed(focused_pane(side_by_side(3, document("last", L"soon"))),
+               [](Script& s) { s.tick = 30ms; }),
+       Outcome::text,
+       "soon",
+       {}},
       {"the fourth element past the deadline",
-       changed(focused_pane(side_by_side(4, document("last", L"late"))), [](Script& s) { s.tick = 30ms; }),
-       Outcome::fall_back, std::nullopt, {"last:Element.IsPassword"}},
-      {"a password field below: neither read nor gone into", focused_pane({pane("form", {password_field("pin")})}),
-       Outcome::fall_back, std::nullopt, {"pin:Element.GetPattern(Text)", "Walker.FirstChild(pin)"}},
-      {"past a password field to a selection", focused_pane({password_field("pin"), document("doc", L"word")}),
-       Outcome::text, "word", {"pin:Element.GetPattern(Text)", "Walker.FirstChild(pin)"}},
-      {"a selection before a password field", focused_pane({document("doc", L"word"), password_field("pin")}),
-       Outcome::text, "word", {"pin:Element.IsPassword"}},
-      {"no walker", failing("Automation.ControlViewWalker", focused_pane({document("doc", L"word")})),
-       Outcome::fall_back, std::nullopt, {"doc:Element.IsPassword"}},
+       changed(focused_pane(side_by_side(4, document("last", L"late"))),
+               [](Script& s) { s.tick = 30ms; }),
+       Outcome::fall_back,
+       std::nullopt,
+       {"last:Element.IsPassword"}},
+      {"a password field below: neither read nor gone into",
+       focused_pane({pane("form", {password_field("pin")})}),
+       Outcome::fall_back,
+       std::nullopt,
+       {"pin:Element.GetPattern(Text)", "Walker.FirstChild(pin)"}},
+      {"past a password field to a selection",
+       focused_pane({password_field("pin"), document("doc", L"word")}),
+       Outcome::text,
+       "word",
+       {"pin:Element.GetPattern(Text)", "Walker.FirstChild(pin)"}},
+      {"a selection before a password field",
+       focused_pane({document("doc", L"word"), password_field("pin")}),
+       Outcome::text,
+       "word",
+       {"pin:Element.IsPassword"}},
+      {"no walker",
+       failing("Automation.ControlViewWalker", focused_pane({document("doc", L"word")})),
+       Outcome::fall_back,
+       std::nullopt,
+       {"doc:Element.IsPassword"}},
       {"an empty walker",
-       changed(focused_pane({document("doc", L"word")}), [](Script& s) { s.empty = "Automation.ControlViewWalker"; }),
-       Outcome::fall_back, std::nullopt, {"doc:Element.IsPassword"}},
-      {"the focused element's children fail", failing("Walker.FirstChild(focus)", focused_pane({document("doc", L"word")})),
-       Outcome::fall_back, std::nullopt, {"doc:Element.IsPassword"}},
+       changed(focused_pane({document("doc", L"word")}),
+               [](Script& s) { s.empty = "Automation.ControlViewWalker"; }),
+       Outcome::fall_back,
+       std::nullopt,
+       {"doc:Element.IsPassword"}},
+      {"the focused element's children fail",
+       failing("Walker.FirstChild(focus)", focused_pane({document("doc", L"word")})),
+       Outcome::fall_back,
+       std::nullopt,
+       {"doc:Element.IsPassword"}},
       {"one branch's children fail, the next holds it",
        failing("Walker.FirstChild(broken)",
-               focused_pane({pane("broken", {document("hidden", L"hidden")}), document("doc", L"word")})),
-       Outcome::text, "word", {"hidden:Element.IsPassword"}},
+               focused_pane(
+                   {pane("broken", {document("hidden", L"hidden")}), document("doc", L"word")})),
+       Outcome::text,
+       "word",
+       {"hidden:Element.IsPassword"}},
       {"one branch's siblings fail, the parent's next holds it",
        failing("Walker.NextSibling(first)",
-               focused_pane({pane("group", {caret("first"), document("lost", L"lost")}), document("doc", L"word")})),
-       Outcome::text, "word", {"lost:Element.IsPassword"}},
+               focused_pane({pane("group", {caret("first"), document("lost", L"lost")}),
+                             document("doc", L"word")})),
+       Outcome::text,
+       "word",
+       {"lost:Element.IsPassword"}},
       {"a branch that cannot tell a password field is left out",
        failing("odd:Element.IsPassword",
-               focused_pane({document("odd", L"odd", {document("under", L"under")}), document("doc", L"word")})),
-       Outcome::text, "word", {"odd:Element.GetPattern(Text)", "Walker.FirstChild(odd)"}},
+               focused_pane({document("odd", L"odd", {document("under", L"under")}),
+                             document("doc", L"word")})),
+       Outcome::text,
+       "word",
+       {"odd:Element.GetPattern(Text)", "Walker.FirstChild(odd)"}},
       {"a selection that fails leaves the children searched",
-       failing("doc:Pattern.GetSelection", focused_pane({document("doc", L"outer", {document("inner", L"inner")})})),
-       Outcome::text, "inner", {}},
+       failing("doc:Pattern.GetSelection",
+               focused_pane({document("doc", L"outer", {document("inner", L"inner")})})),
+       Outcome::text,
+       "inner",
+       {}},
       {"a text that fails leaves the next sibling",
-       failing("first:Range.GetText", focused_pane({document("first", L"first"), document("doc", L"word")})),
-       Outcome::text, "word", {}},
+       failing("first:Range.GetText",
+               focused_pane({document("first", L"first"), document("doc", L"word")})),
+       Outcome::text,
+       "word",
+       {}},
       {"a paragraph that fails leaves the text",
-       failing("doc:Paragraph.GetText", focused_pane({document("doc", L"word")})), Outcome::text, "word", {},
+       failing("doc:Paragraph.GetText", focused_pane({document("doc", L"word")})),
+       Outcome::text,
+       "word",
+       {},
        false},
   };
   for (const Case& c : cases) {
@@ -532,9 +667,11 @@ TEST(UiaSteps, WithoutASelectionOfItsOwnTheFocusedElementsFirstDescendantWithOne
     EXPECT_EQ(result.reading.outcome, c.outcome) << c.label;
     EXPECT_EQ(result.reading.text, c.text) << c.label;
     const std::optional<std::string> context =
-        c.text && c.context ? std::optional<std::string>("Around " + *c.text + ", its paragraph.") : std::nullopt;
+        c.text && c.context ? std::optional<std::string>("Around " + *c.text + ", its paragraph.")
+                            : std::nullopt;
     EXPECT_EQ(result.reading.context, context) << c.label;
-    for (const std::string& call : c.never) EXPECT_FALSE(called(result, call)) << c.label << ": " << call;
+    for (const std::string& call : c.never)
+      EXPECT_FALSE(called(result, call)) << c.label << ": " << call;
     EXPECT_EQ(result.world.held(), 0) << c.label;
     EXPECT_EQ(result.world.strings_out, 0) << c.label;
     EXPECT_EQ(result.world.released_used, 0) << c.label;
@@ -558,7 +695,8 @@ TEST(UiaSteps, SearchBoundsStopAtTheirLimits) {
         << v.visited << " at " << (v.now - deadline).count();
   }
   const std::pair<int, bool> depths[] = {{0, true}, {7, true}, {8, false}, {9, false}};
-  for (const auto& [depth, goes_below] : depths) EXPECT_EQ(uia_search_goes_below(depth), goes_below) << depth;
+  for (const auto& [depth, goes_below] : depths)
+    EXPECT_EQ(uia_search_goes_below(depth), goes_below) << depth;
 }
 
 }  // namespace

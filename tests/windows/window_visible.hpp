@@ -5,6 +5,8 @@
 
 namespace skrivo::windows_testing {
 
-inline bool visible(HWND window) { return window && IsWindowVisible(window); }
+inline bool visible(HWND window) {
+  return window && IsWindowVisible(window);
+}
 
 }  // namespace skrivo::windows_testing

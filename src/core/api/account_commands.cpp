@@ -24,7 +24,9 @@ constexpr std::size_t kMemoLimit = 500;
 constexpr int kMaxPolls = 40;
 constexpr auto kPollInterval = std::chrono::milliseconds(1200);
 
-void fail_with(const Reply& reply, ViewError error) { reply.fail(view_error_name(error)); }
+void fail_with(const Reply& reply, ViewError error) {
+  reply.fail(view_error_name(error));
+}
 
 bool is_blank(std::string_view text) {
   for (char32_t cp : utf8::decode(text)) {
@@ -95,9 +97,11 @@ void keep_for_later(CommandContext& context, const std::string& notebook_id, con
   AppState& app = context.app;
   const std::optional<User> user = app.api.current_user();
   if (!user) return fail_with(reply, ViewError::offline);
-  const PendingWord pending{key, notebook_id, user->id, stored_time(app.platform.system.unix_time_ms()), word};
+  const PendingWord pending{key, notebook_id, user->id,
+                            stored_time(app.platform.system.unix_time_ms()), word};
   QueueOutcome outcome = QueueOutcome::full;
-  auto saved = app.settings.update([&](Settings& settings) { outcome = queue_word(settings.pending, pending); });
+  auto saved = app.settings.update(
+      [&](Settings& settings) { outcome = queue_word(settings.pending, pending); });
   if (outcome == QueueOutcome::full) return fail_with(reply, ViewError::offline);
   if (!saved) return reply.fail(saved.error());
   if (outcome == QueueOutcome::queued) app.platform.shell.emit("recent:changed");
@@ -109,7 +113,9 @@ void keep_for_later(CommandContext& context, const std::string& notebook_id, con
 
 }  // namespace
 
-void state(CommandContext& context, const Json&, Reply reply) { reply.ok(state_snapshot(context.app, context.app.capture.copy())); }
+void state(CommandContext& context, const Json&, Reply reply) {
+  reply.ok(state_snapshot(context.app, context.app.capture.copy()));
+}
 
 void lookup(CommandContext& context, const Json& args, Reply reply) {
   const std::string notebook_id = args.at("notebookId").get<std::string>();
@@ -135,8 +141,9 @@ void add_word(CommandContext& context, const Json& args, Reply reply) {
   const Json& word = args.at("word");
   auto headword = word.find("headword");
   auto memo = word.find("memo");
-  const bool memo_ok = memo == word.end() ||
-                       (memo->is_string() && utf8::decode(memo->get_ref<const std::string&>()).size() <= kMemoLimit);
+  const bool memo_ok =
+      memo == word.end() ||
+      (memo->is_string() && utf8::decode(memo->get_ref<const std::string&>()).size() <= kMemoLimit);
   if (!is_service_id(notebook_id) || headword == word.end() || !headword->is_string() ||
       is_blank(headword->get_ref<const std::string&>()) || !memo_ok) {
     return reply.fail(failure::error);
@@ -147,17 +154,20 @@ void add_word(CommandContext& context, const Json& args, Reply reply) {
   const std::string key = app.api.new_key();
   auto answer = app.api.request_with_key("POST", "/notebooks/" + notebook_id + "/words", body, key);
   if (!answer) {
-    if (answer.error().unreachable) return keep_for_later(context, notebook_id, word, key, std::move(reply));
+    if (answer.error().unreachable)
+      return keep_for_later(context, notebook_id, word, key, std::move(reply));
     return fail_with(reply, answer.error().error);
   }
-  if (!answer->is_array() || answer->empty() || !answer->front().is_object()) return reply.fail(failure::error);
+  if (!answer->is_array() || answer->empty() || !answer->front().is_object())
+    return reply.fail(failure::error);
   auto id = answer->front().find("id");
   if (id == answer->front().end() || !id->is_string()) return reply.fail(failure::error);
   const std::string word_id = id->get<std::string>();
 
   if (auto user = app.api.current_user()) {
-    remember_word(app, RecentWord{word_id, utf8::trim_white_space(headword->get_ref<const std::string&>()),
-                                  notebook_id, user->id, stored_time(app.platform.system.unix_time_ms())});
+    remember_word(
+        app, RecentWord{word_id, utf8::trim_white_space(headword->get_ref<const std::string&>()),
+                        notebook_id, user->id, stored_time(app.platform.system.unix_time_ms())});
   }
   reply.ok(word_id);
 }

@@ -14,12 +14,17 @@ class RepeatedKeyWatch {
  public:
   bool on_event(json::parse_event_t event, const json& parsed) {
     switch (event) {
-      case json::parse_event_t::object_start: frames_.emplace_back(); break;
-      case json::parse_event_t::object_end: frames_.pop_back(); break;
+      case json::parse_event_t::object_start:
+        frames_.emplace_back();
+        break;
+      case json::parse_event_t::object_end:
+        frames_.pop_back();
+        break;
       case json::parse_event_t::key:
         if (!frames_.back().insert(parsed.get<std::string>()).second) repeated_ = true;
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   }
@@ -35,7 +40,10 @@ class RepeatedKeyWatch {
 std::optional<AuthSession> parse_auth_session(std::string_view body) {
   RepeatedKeyWatch watch;
   json value = json::parse(
-      body, [&watch](int, json::parse_event_t event, json& parsed) { return watch.on_event(event, parsed); },
+      body,
+      [&watch](int, json::parse_event_t event, json& parsed) {
+        return watch.on_event(event, parsed);
+      },
       /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object() || watch.repeated()) return std::nullopt;
 

@@ -46,9 +46,21 @@ const std::vector<ScriptClass>& script_classes() {
       {"khmer", {{0x1780, 0x17ff}}},
       {"myanmar", {{0x1000, 0x109f}}},
       {"ethiopic", {{0x1200, 0x137f}}},
-      {"latin", {{'A', 'Z'}, {'a', 'z'}, {0xaa, 0xaa}, {0xba, 0xba}, {0xc0, 0xd6}, {0xd8, 0xf6}, {0xf8, 0x24f},
-                 {0x250, 0x2af}, {0x1e00, 0x1eff}, {0x2c60, 0x2c7f}, {0xa720, 0xa7ff}, {0xab30, 0xab6f},
-                 {0xff21, 0xff3a}, {0xff41, 0xff5a}}},
+      {"latin",
+       {{'A', 'Z'},
+        {'a', 'z'},
+        {0xaa, 0xaa},
+        {0xba, 0xba},
+        {0xc0, 0xd6},
+        {0xd8, 0xf6},
+        {0xf8, 0x24f},
+        {0x250, 0x2af},
+        {0x1e00, 0x1eff},
+        {0x2c60, 0x2c7f},
+        {0xa720, 0xa7ff},
+        {0xab30, 0xab6f},
+        {0xff21, 0xff3a},
+        {0xff41, 0xff5a}}},
   };
   return classes;
 }
@@ -85,8 +97,9 @@ const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& l
 std::string_view language_of(const Json& notebook) {
   if (!notebook.is_object()) return {};
   auto lang = notebook.find("targetLang");
-  return lang != notebook.end() && lang->is_string() ? std::string_view(lang->get_ref<const std::string&>())
-                                                     : std::string_view();
+  return lang != notebook.end() && lang->is_string()
+             ? std::string_view(lang->get_ref<const std::string&>())
+             : std::string_view();
 }
 
 std::optional<std::string> id_of(const Json& notebook) {
@@ -122,7 +135,8 @@ std::string_view script_of_language(std::string_view code) {
   return "latin";
 }
 
-std::optional<std::string> route_by_script(std::string_view headword, const std::optional<std::string>& chosen_id,
+std::optional<std::string> route_by_script(std::string_view headword,
+                                           const std::optional<std::string>& chosen_id,
                                            const std::vector<Json>& notebooks) {
   const Json* chosen = nullptr;
   for (const Json& notebook : notebooks) {
@@ -130,7 +144,8 @@ std::optional<std::string> route_by_script(std::string_view headword, const std:
   }
   const std::string_view script = detect_script(headword);
   if (!chosen) return std::nullopt;
-  if (script == "unknown" || script_of_language(language_of(*chosen)) == script) return id_of(*chosen);
+  if (script == "unknown" || script_of_language(language_of(*chosen)) == script)
+    return id_of(*chosen);
   std::vector<const Json*> matching;
   for (const Json& notebook : notebooks) {
     if (script_of_language(language_of(notebook)) == script) matching.push_back(&notebook);

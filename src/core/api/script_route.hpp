@@ -20,7 +20,8 @@ std::string_view detect_script(std::string_view text);
 std::string_view script_of_language(std::string_view code);
 
 // The id of the notebook the word goes to; none when no notebook takes its script.
-std::optional<std::string> route_by_script(std::string_view headword, const std::optional<std::string>& chosen_id,
+std::optional<std::string> route_by_script(std::string_view headword,
+                                           const std::optional<std::string>& chosen_id,
                                            const std::vector<Json>& notebooks);
 
 }  // namespace skrivo

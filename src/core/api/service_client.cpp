@@ -40,7 +40,8 @@ void ServiceClient::store_session() {
 }
 
 void ServiceClient::set_access(const std::string& token, std::uint64_t expires_in) {
-  const auto seconds = std::chrono::seconds(static_cast<std::int64_t>(std::min(expires_in, kLongestExpiry)));
+  const auto seconds =
+      std::chrono::seconds(static_cast<std::int64_t>(std::min(expires_in, kLongestExpiry)));
   access_ = Access{token, system_.monotonic_now() + seconds};
 }
 
@@ -119,14 +120,15 @@ std::string ServiceClient::new_key() {
 
 ServiceResult<Json> ServiceClient::request(std::string_view method, std::string_view path,
                                            const std::optional<Json>& body, bool idempotent) {
-  auto answer = request_with_key(method, path, body, idempotent ? std::optional(new_key()) : std::nullopt);
+  auto answer =
+      request_with_key(method, path, body, idempotent ? std::optional(new_key()) : std::nullopt);
   if (!answer) return fail(answer.error().error);
   return std::move(*answer);
 }
 
-Result<Json, ServiceFailure> ServiceClient::request_with_key(std::string_view method, std::string_view path,
-                                                             const std::optional<Json>& body,
-                                                             const std::optional<std::string>& key) {
+Result<Json, ServiceFailure> ServiceClient::request_with_key(
+    std::string_view method, std::string_view path, const std::optional<Json>& body,
+    const std::optional<std::string>& key) {
   const auto failed = [](ViewError error, bool unreachable = false) {
     return fail(ServiceFailure{error, unreachable || error == ViewError::offline});
   };

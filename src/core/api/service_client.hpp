@@ -76,7 +76,6 @@ class ServiceClient {
   // can hold a refresh's answer until a sign-out waits for it.
   std::uint64_t sign_outs_begun() const { return sign_outs_.load(); }
 
-
  private:
   enum class Stored { not_loaded, absent, present };
   struct Access {

@@ -23,11 +23,13 @@ Json state_snapshot(AppState& app, const std::optional<Capture>& capture) {
       notebooks = app.notebooks.copy();
     }
   }
-  auto [stored_id, shortcut] = app.settings.read(
-      [](const Settings& settings) { return std::make_pair(settings.notebook_id, settings.shortcut); });
+  auto [stored_id, shortcut] = app.settings.read([](const Settings& settings) {
+    return std::make_pair(settings.notebook_id, settings.shortcut);
+  });
   const std::size_t waiting = user ? app.settings.read([&](const Settings& settings) {
     return pending_count_of(settings.pending, user->id);
-  }) : 0;
+  })
+                                   : 0;
   const std::optional<std::string> chosen = choose_notebook(notebooks, stored_id);
 
   Json out = Json::object();

@@ -8,12 +8,18 @@ namespace skrivo {
 
 std::string_view view_error_name(ViewError error) {
   switch (error) {
-    case ViewError::signed_out: return failure::signed_out;
-    case ViewError::offline: return failure::offline;
-    case ViewError::ai_unavailable: return failure::ai_unavailable;
-    case ViewError::duplicate: return failure::duplicate;
-    case ViewError::no_notebook: return failure::no_notebook;
-    case ViewError::error: return failure::error;
+    case ViewError::signed_out:
+      return failure::signed_out;
+    case ViewError::offline:
+      return failure::offline;
+    case ViewError::ai_unavailable:
+      return failure::ai_unavailable;
+    case ViewError::duplicate:
+      return failure::duplicate;
+    case ViewError::no_notebook:
+      return failure::no_notebook;
+    case ViewError::error:
+      return failure::error;
   }
   return failure::error;
 }
@@ -25,7 +31,8 @@ ViewError map_failed_answer(int status, const std::optional<std::string>& code) 
   if (code_is("ai_disabled") || code_is("ai_quota_exceeded") || code_is("email_unverified")) {
     return ViewError::ai_unavailable;
   }
-  if (status == 404) return code_is("notebook_not_found") ? ViewError::no_notebook : ViewError::error;
+  if (status == 404)
+    return code_is("notebook_not_found") ? ViewError::no_notebook : ViewError::error;
   if (status == 401) return ViewError::signed_out;
   return ViewError::error;
 }

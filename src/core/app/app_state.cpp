@@ -19,7 +19,8 @@ void NotebookCache::clear() {
   notebooks_.clear();
 }
 
-std::shared_ptr<auth::CancelSignal> ConnectSlot::replace(std::shared_ptr<auth::CancelSignal> handle) {
+std::shared_ptr<auth::CancelSignal> ConnectSlot::replace(
+    std::shared_ptr<auth::CancelSignal> handle) {
   std::lock_guard lock(mutex_);
   std::swap(handle, handle_);
   return handle;
@@ -41,11 +42,14 @@ AppState::AppState(BuildConfig build, platform::Services services, LoadedSetting
       settings(services.system, std::move(loaded.path), std::move(loaded.settings)),
       api(config.api_base_url(), services.http, services.credentials, services.system) {}
 
-void present_capture(AppState& app, Capture capture, platform::ActivationToken token, std::string card_answers) {
+void present_capture(AppState& app, Capture capture, platform::ActivationToken token,
+                     std::string card_answers) {
   const std::optional<Rect> anchor = capture.anchor;
   app.capture.store(std::move(capture));
   platform::Shell& shell = app.platform.shell;
-  shell.post([&shell, anchor, token, answers = std::move(card_answers)] { shell.present_card(anchor, token, answers); });
+  shell.post([&shell, anchor, token, answers = std::move(card_answers)] {
+    shell.present_card(anchor, token, answers);
+  });
 }
 
 }  // namespace skrivo

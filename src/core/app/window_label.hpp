@@ -15,9 +15,12 @@ inline constexpr std::array<WindowLabel, 3> kAllWindows = {WindowLabel::popup, W
 
 constexpr std::string_view window_name(WindowLabel label) {
   switch (label) {
-    case WindowLabel::popup: return "popup";
-    case WindowLabel::panel: return "panel";
-    case WindowLabel::settings: return "settings";
+    case WindowLabel::popup:
+      return "popup";
+    case WindowLabel::panel:
+      return "panel";
+    case WindowLabel::settings:
+      return "settings";
   }
   return "unknown";
 }
@@ -25,6 +28,8 @@ constexpr std::string_view window_name(WindowLabel label) {
 std::optional<WindowLabel> window_from_name(std::string_view name);
 
 // Only the card may start a drag of its own window.
-constexpr bool may_drag_own_window(WindowLabel label) { return label == WindowLabel::popup; }
+constexpr bool may_drag_own_window(WindowLabel label) {
+  return label == WindowLabel::popup;
+}
 
 }  // namespace skrivo

@@ -85,9 +85,8 @@ void CallbackListener::on_cancel() {
 void CallbackListener::accept_next() {
   // Once the attempt is decided or cancelled no new connection is taken.
   if (finished_ || decided_ || cancel_seen_) return;
-  acceptor_.async_accept(
-      asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error,
-                                                               tcp::socket socket) {
+  acceptor_.async_accept(asio::bind_executor(
+      strand_, [self = shared_from_this()](const std::error_code& error, tcp::socket socket) {
         self->on_accept(error, std::move(socket));
       }));
 }
@@ -140,8 +139,8 @@ void CallbackListener::arm_step_limit(const ConnectionPtr& connection,
 void CallbackListener::read_more(const ConnectionPtr& connection) {
   // Each read within the read limit, and the request as a whole within the connection's limit,
   // so that a client trickling bytes cannot keep its connection.
-  arm_step_limit(connection, std::min(std::chrono::steady_clock::now() + read_limit_,
-                                      connection->read_until));
+  arm_step_limit(connection,
+                 std::min(std::chrono::steady_clock::now() + read_limit_, connection->read_until));
   connection->socket.async_read_some(
       asio::buffer(connection->chunk),
       asio::bind_executor(strand_, [self = shared_from_this(), connection](

@@ -44,9 +44,9 @@ class CallbackListener : public std::enable_shared_from_this<CallbackListener> {
 
   // Listens on 127.0.0.1 at a port the system picks. `read_limit` bounds each read of a request,
   // `connection_limit` the reading of the whole request. Failure: the system's text.
-  static Result<std::shared_ptr<CallbackListener>> bind(asio::any_io_executor executor,
-                                                        Duration read_limit = kReadLimit,
-                                                        Duration connection_limit = kConnectionLimit);
+  static Result<std::shared_ptr<CallbackListener>> bind(
+      asio::any_io_executor executor, Duration read_limit = kReadLimit,
+      Duration connection_limit = kConnectionLimit);
 
   std::uint16_t port() const { return port_; }
 

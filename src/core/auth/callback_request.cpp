@@ -9,7 +9,9 @@ namespace {
 
 using Kind = CallbackDecision::Kind;
 
-CallbackDecision decision(Kind kind) { return CallbackDecision{kind, {}}; }
+CallbackDecision decision(Kind kind) {
+  return CallbackDecision{kind, {}};
+}
 
 // The request line: up to the first LF, without a CR right before it.
 std::string_view first_line(std::string_view head) {

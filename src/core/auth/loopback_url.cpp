@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::string_view kBase = "127.0.0.1";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -37,8 +39,19 @@ std::string percent_decode(std::string_view text) {
 bool is_forbidden_in_domain(unsigned char c) {
   if (c <= 0x20 || c == 0x7F) return true;
   switch (c) {
-    case '#': case '%': case '/': case ':': case '<': case '>': case '?': case '@':
-    case '[': case '\\': case ']': case '^': case '|':
+    case '#':
+    case '%':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -149,17 +162,17 @@ bool is_single_dot(std::string_view segment) {
 
 bool is_double_dot(std::string_view segment) {
   return segment == ".." || segment == ".%2e" || segment == ".%2E" || segment == "%2e." ||
-         segment == "%2E." || segment == "%2e%2e" || segment == "%2E%2E" ||
-         segment == "%2e%2E" || segment == "%2E%2e";
+         segment == "%2E." || segment == "%2e%2e" || segment == "%2E%2E" || segment == "%2e%2E" ||
+         segment == "%2E%2e";
 }
 
 void append_path_encoded(std::string& out, std::string_view segment) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : segment) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool encode = byte < 0x20 || byte >= 0x7F || byte == ' ' || byte == '"' ||
-                        byte == '#' || byte == '<' || byte == '>' || byte == '?' ||
-                        byte == '`' || byte == '{' || byte == '}';
+    const bool encode = byte < 0x20 || byte >= 0x7F || byte == ' ' || byte == '"' || byte == '#' ||
+                        byte == '<' || byte == '>' || byte == '?' || byte == '`' || byte == '{' ||
+                        byte == '}';
     if (encode) {
       out.push_back('%');
       out.push_back(kHex[byte >> 4]);
@@ -213,8 +226,8 @@ std::optional<LoopbackUrl> parse_loopback_url(std::string_view target) {
   const std::size_t authority_end = rest.find_first_of("/\\?#");
   if (!is_valid_authority(rest.substr(0, authority_end))) return std::nullopt;
 
-  std::string_view after = authority_end == std::string_view::npos ? std::string_view{}
-                                                                   : rest.substr(authority_end);
+  std::string_view after =
+      authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
   const std::size_t fragment = after.find('#');
   after = after.substr(0, fragment);
   const std::size_t question = after.find('?');

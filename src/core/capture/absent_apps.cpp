@@ -16,6 +16,8 @@ void AbsentApps::note_absent(int pid, Clock::time_point now) {
   since_[pid] = now;
 }
 
-void AbsentApps::note_present(int pid) { since_.erase(pid); }
+void AbsentApps::note_present(int pid) {
+  since_.erase(pid);
+}
 
 }  // namespace skrivo

@@ -6,7 +6,9 @@
 namespace skrivo {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -22,13 +24,27 @@ struct Alias {
 };
 
 constexpr std::array<Alias, 22> kNamedKeys{{
-    {"Space", "Space"},       {"Enter", "Enter"},       {"Return", "Enter"},
-    {"Tab", "Tab"},           {"Escape", "Escape"},     {"Esc", "Escape"},
-    {"Backspace", "Backspace"}, {"Delete", "Delete"},   {"Del", "Delete"},
-    {"Insert", "Insert"},     {"Home", "Home"},         {"End", "End"},
-    {"PageUp", "PageUp"},     {"PageDown", "PageDown"}, {"Up", "Up"},
-    {"Down", "Down"},         {"Left", "Left"},         {"Right", "Right"},
-    {"Plus", "Plus"},         {"Minus", "-"},           {"Backquote", "`"},
+    {"Space", "Space"},
+    {"Enter", "Enter"},
+    {"Return", "Enter"},
+    {"Tab", "Tab"},
+    {"Escape", "Escape"},
+    {"Esc", "Escape"},
+    {"Backspace", "Backspace"},
+    {"Delete", "Delete"},
+    {"Del", "Delete"},
+    {"Insert", "Insert"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "PageUp"},
+    {"PageDown", "PageDown"},
+    {"Up", "Up"},
+    {"Down", "Down"},
+    {"Left", "Left"},
+    {"Right", "Right"},
+    {"Plus", "Plus"},
+    {"Minus", "-"},
+    {"Backquote", "`"},
     {"Backslash", "\\"},
 }};
 

@@ -9,20 +9,28 @@ namespace skrivo {
 
 std::string_view permission_name(Permission permission) {
   switch (permission) {
-    case Permission::granted: return "granted";
-    case Permission::missing: return "missing";
-    case Permission::not_needed: return "not_needed";
+    case Permission::granted:
+      return "granted";
+    case Permission::missing:
+      return "missing";
+    case Permission::not_needed:
+      return "not_needed";
   }
   return "not_needed";
 }
 
 std::string_view via_name(CaptureVia via) {
   switch (via) {
-    case CaptureVia::accessibility: return "accessibility";
-    case CaptureVia::primary_selection: return "primary_selection";
-    case CaptureVia::clipboard: return "clipboard";
-    case CaptureVia::typed: return "typed";
-    case CaptureVia::none: return "none";
+    case CaptureVia::accessibility:
+      return "accessibility";
+    case CaptureVia::primary_selection:
+      return "primary_selection";
+    case CaptureVia::clipboard:
+      return "clipboard";
+    case CaptureVia::typed:
+      return "typed";
+    case CaptureVia::none:
+      return "none";
   }
   return "none";
 }

@@ -28,13 +28,14 @@ void read_and_present(AppState& app, platform::ActivationToken token) {
   // Another application's text, or a file name, may be any bytes; from here on it is UTF-8.
   make_text_valid(capture);
   // How it was read, never what.
-  SKRIVO_TRACE("capture via %s, %zu bytes of text, %s context, %s app", std::string(via_name(capture.via)).c_str(),
-               capture.text ? capture.text->size() : 0, capture.context ? "with" : "no",
-               capture.app ? "named" : "no");
+  SKRIVO_TRACE("capture via %s, %zu bytes of text, %s context, %s app",
+               std::string(via_name(capture.via)).c_str(), capture.text ? capture.text->size() : 0,
+               capture.context ? "with" : "no", capture.app ? "named" : "no");
   std::string answers;
   if (std::optional<Json> snapshot = state.take_within(kCardStateWait)) {
     (*snapshot)["capture"] = capture_to_json(capture);
-    answers = Json{{"state", std::move(*snapshot)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    answers =
+        Json{{"state", std::move(*snapshot)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   present_capture(app, std::move(capture), token, answers);
 }

@@ -4,9 +4,10 @@
 
 namespace skrivo {
 
-Capture read_selection_in_order(const std::function<std::optional<std::string>()>& app,
-                                const std::function<std::optional<AccessibleSelection>()>& accessible,
-                                const std::vector<SelectionSource>& others) {
+Capture read_selection_in_order(
+    const std::function<std::optional<std::string>()>& app,
+    const std::function<std::optional<AccessibleSelection>()>& accessible,
+    const std::vector<SelectionSource>& others) {
   Capture capture;
   capture.permission = Permission::not_needed;
   capture.via = CaptureVia::none;

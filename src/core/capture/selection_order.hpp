@@ -28,8 +28,9 @@ struct SelectionSource {
 // Names the application with `app`, then asks `accessible` and each of `others` in turn until one
 // gives a text that the capture text rule keeps. A source that throws ends the search; whatever
 // was read before stays.
-Capture read_selection_in_order(const std::function<std::optional<std::string>()>& app,
-                                const std::function<std::optional<AccessibleSelection>()>& accessible,
-                                const std::vector<SelectionSource>& others);
+Capture read_selection_in_order(
+    const std::function<std::optional<std::string>()>& app,
+    const std::function<std::optional<AccessibleSelection>()>& accessible,
+    const std::vector<SelectionSource>& others);
 
 }  // namespace skrivo

@@ -53,7 +53,8 @@ std::optional<std::string> paragraph_in_whole_text(std::string_view whole, std::
     position += sequence_length(static_cast<unsigned char>(whole[position]));
   }
   if (position > whole.size()) return std::nullopt;
-  const std::size_t before = position == 0 ? std::string_view::npos : whole.rfind('\n', position - 1);
+  const std::size_t before =
+      position == 0 ? std::string_view::npos : whole.rfind('\n', position - 1);
   const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
   const std::size_t after = whole.find('\n', position);
   const std::size_t end = after == std::string_view::npos ? whole.size() : after;
@@ -63,7 +64,8 @@ std::optional<std::string> paragraph_in_whole_text(std::string_view whole, std::
 CharacterSpan laid_out_context_span(std::size_t start, std::size_t finish, std::size_t count) {
   finish = std::min(std::max(start, finish), count);
   start = std::min(start, finish);
-  return CharacterSpan{start > kLaidOutReach ? start - kLaidOutReach : 0, std::min(count - finish, kLaidOutReach) + finish};
+  return CharacterSpan{start > kLaidOutReach ? start - kLaidOutReach : 0,
+                       std::min(count - finish, kLaidOutReach) + finish};
 }
 
 }  // namespace skrivo

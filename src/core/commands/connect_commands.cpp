@@ -28,7 +28,8 @@ void exchange_code(AppState& app, const std::string& code, const std::string& ve
 
   auto answer = app.api.post_unauthenticated("/auth/desktop/token", body);
   if (!answer) return reply.fail(failure::offline);
-  if (answer->status < 200 || answer->status > 299 || !answer->body_complete) return reply.fail(failure::error);
+  if (answer->status < 200 || answer->status > 299 || !answer->body_complete)
+    return reply.fail(failure::error);
   auto session = parse_auth_session(answer->body);
   if (!session || !session->refresh_token || !session->user) return reply.fail(failure::error);
 

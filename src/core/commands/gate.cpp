@@ -8,27 +8,39 @@ namespace {
 
 bool has_type(const Json& value, ArgType type) {
   switch (type) {
-    case ArgType::string: return value.is_string();
-    case ArgType::boolean: return value.is_boolean();
-    case ArgType::number: return value.is_number();
-    case ArgType::object: return value.is_object();
-    case ArgType::string_or_null: return value.is_string() || value.is_null();
+    case ArgType::string:
+      return value.is_string();
+    case ArgType::boolean:
+      return value.is_boolean();
+    case ArgType::number:
+      return value.is_number();
+    case ArgType::object:
+      return value.is_object();
+    case ArgType::string_or_null:
+      return value.is_string() || value.is_null();
   }
   return false;
 }
 
 std::string_view type_words(ArgType type) {
   switch (type) {
-    case ArgType::string: return "a string";
-    case ArgType::boolean: return "a boolean";
-    case ArgType::number: return "a number";
-    case ArgType::object: return "an object";
-    case ArgType::string_or_null: return "a string or null";
+    case ArgType::string:
+      return "a string";
+    case ArgType::boolean:
+      return "a boolean";
+    case ArgType::number:
+      return "a number";
+    case ArgType::object:
+      return "an object";
+    case ArgType::string_or_null:
+      return "a string or null";
   }
   return "a value";
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
 
 // True when arrays and objects nest deeper than `limit` levels, `value` itself the first. Walked
 // without recursion, so that no nesting can exhaust the stack.

@@ -55,7 +55,8 @@ void set_shortcut(CommandContext& context, const Json& args, Reply reply) {
 
 void set_start_on_login(CommandContext& context, const Json& args, Reply reply) {
   const bool on = args.at("on").get<bool>();
-  auto saved = context.app.settings.update([&](Settings& settings) { settings.start_on_login = on; });
+  auto saved =
+      context.app.settings.update([&](Settings& settings) { settings.start_on_login = on; });
   if (!saved) return reply.fail(saved.error());
   apply_login_item(context.app.platform.login_item, on, context.app.config.development_build);
   reply.ok(on);
@@ -70,7 +71,8 @@ void set_read_in_browsers(CommandContext& context, const Json& args, Reply reply
     SKRIVO_TRACE("browsers not asked: %s", applied.error().c_str());
     return reply.fail(failure::error);
   }
-  auto saved = context.app.settings.update([&](Settings& settings) { settings.read_in_browsers = on; });
+  auto saved =
+      context.app.settings.update([&](Settings& settings) { settings.read_in_browsers = on; });
   if (!saved) return reply.fail(saved.error());
   reply.ok(on);
 }

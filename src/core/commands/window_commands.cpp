@@ -13,7 +13,9 @@ void accessibility(CommandContext&, const Json&, Reply reply) {
   reply.ok(permission_name(Permission::not_needed));
 }
 
-void open_accessibility_settings(CommandContext&, const Json&, Reply reply) { reply.ok(); }
+void open_accessibility_settings(CommandContext&, const Json&, Reply reply) {
+  reply.ok();
+}
 
 void hide_popup(CommandContext& context, const Json&, Reply reply) {
   context.app.capture.clear();

@@ -13,7 +13,9 @@ namespace skrivo {
 DesktopController::DesktopController(platform::WindowSystem& windows, Fatal fatal, Clock now)
     : windows_(windows), fatal_(std::move(fatal)), now_(std::move(now)) {}
 
-void DesktopController::post(std::function<void()> work) { windows_.post(std::move(work)); }
+void DesktopController::post(std::function<void()> work) {
+  windows_.post(std::move(work));
+}
 
 void DesktopController::emit(std::string_view event) {
   windows_.post([this, name = std::string(event)] { send_event(name); });
@@ -42,12 +44,17 @@ Status DesktopController::create_window(WindowLabel label) {
 void DesktopController::page_loaded(WindowLabel label) {
   Page& loaded = page(label);
   loaded.loaded = true;
-  for (const auto& [event, answers] : std::exchange(loaded.held, {})) windows_.deliver_event(label, event, answers);
+  for (const auto& [event, answers] : std::exchange(loaded.held, {}))
+    windows_.deliver_event(label, event, answers);
 }
 
-void DesktopController::page_reset(WindowLabel label) { page(label).loaded = false; }
+void DesktopController::page_reset(WindowLabel label) {
+  page(label).loaded = false;
+}
 
-void DesktopController::tray_made(const platform::Tray& tray) { tray_ = &tray; }
+void DesktopController::tray_made(const platform::Tray& tray) {
+  tray_ = &tray;
+}
 
 void DesktopController::tray_ready() {
   if (pages_started_ || pages_scheduled_) return;
@@ -118,7 +125,8 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
   card_state_ = CardState::drawing;
   cancel_card_grace();
   when_pages_started([this, showing = card_showing_] {
-    if (showing == card_showing_ && card_state_ == CardState::drawing) windows_.show_unseen(WindowLabel::popup);
+    if (showing == card_showing_ && card_state_ == CardState::drawing)
+      windows_.show_unseen(WindowLabel::popup);
   });
   card_grace_ = windows_.start_timer(kCardGrace, [this] {
     card_grace_.reset();
@@ -179,8 +187,8 @@ Status DesktopController::fit_popup(double height) {
     memory = popup_memory_;
     dragged = popup_dragged_;
   }
-  const PopupFit plan =
-      plan_fit_popup(memory, dragged, windows_.content_rect(WindowLabel::popup), windows_.monitors(), *h);
+  const PopupFit plan = plan_fit_popup(memory, dragged, windows_.content_rect(WindowLabel::popup),
+                                       windows_.monitors(), *h);
   Status fitted;
   if (plan.placement) {
     fitted = place(WindowLabel::popup, *plan.placement);
@@ -219,8 +227,10 @@ void DesktopController::tray_left_click() {
     std::lock_guard lock(panel_mutex_);
     memory = panel_memory_;
   }
-  const TrayClick click = skrivo::tray_left_click(windows_.is_visible(WindowLabel::panel), memory.hidden_at, now_());
-  // What a click did, for a test that must know it was taken before it can tell that nothing showed.
+  const TrayClick click =
+      skrivo::tray_left_click(windows_.is_visible(WindowLabel::panel), memory.hidden_at, now_());
+  // What a click did, for a test that must know it was taken before it can tell that nothing
+  // showed.
   SKRIVO_TRACE("tray click: %s", click == TrayClick::show_panel   ? "show the panel"
                                  : click == TrayClick::hide_panel ? "hide the panel"
                                                                   : "ignored");
@@ -279,6 +289,8 @@ void DesktopController::begin_move(WindowLabel label, double x, double y) {
   windows_.begin_move(label, x, y);
 }
 
-void DesktopController::quit(int exit_code) { windows_.quit(exit_code); }
+void DesktopController::quit(int exit_code) {
+  windows_.quit(exit_code);
+}
 
 }  // namespace skrivo

@@ -25,8 +25,9 @@ class DesktopController final : public platform::Shell {
   // Told when the pages cannot start: the program cannot go on without them.
   using Fatal = std::function<void(const std::string&)>;
 
-  DesktopController(platform::WindowSystem& windows, Fatal fatal,
-                    Clock now = [] { return std::chrono::steady_clock::now(); });
+  DesktopController(
+      platform::WindowSystem& windows, Fatal fatal,
+      Clock now = [] { return std::chrono::steady_clock::now(); });
 
   // platform::Shell: what the commands ask of the windows.
   void post(std::function<void()> work) override;  // any thread

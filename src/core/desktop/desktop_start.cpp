@@ -40,7 +40,8 @@ Status make_services(StartedDesktop& desktop, const BuildConfig& config,
   desktop.hotkeys = parts.hotkeys([&wiring = desktop.wiring](platform::ActivationToken token) {
     wiring.shortcut_pressed(token);
   });
-  desktop.browsers = parts.browsers ? parts.browsers() : std::make_unique<platform::BrowsersAnswerAsTheyAre>();
+  desktop.browsers =
+      parts.browsers ? parts.browsers() : std::make_unique<platform::BrowsersAnswerAsTheyAre>();
   SKRIVO_TRACE("platform services made");
   return {};
 }

@@ -9,7 +9,8 @@
 
 namespace skrivo {
 
-DesktopWiring::DesktopWiring(platform::WindowSystem& windows, std::function<void(const std::string&)> failed)
+DesktopWiring::DesktopWiring(platform::WindowSystem& windows,
+                             std::function<void(const std::string&)> failed)
     : controller(windows, std::move(failed)),
       bridge(
           [this](WindowLabel label, std::string name, Json args, Reply reply) {
@@ -33,8 +34,8 @@ platform::PageHooks DesktopWiring::page_hooks(std::string bridge_script) {
           [this](WindowLabel label) { controller.page_reset(label); }};
 }
 
-Status DesktopWiring::start(const BuildConfig& config, platform::Services services, const TrayMaker& make_tray,
-                            TaskRuntime& runtime) {
+Status DesktopWiring::start(const BuildConfig& config, platform::Services services,
+                            const TrayMaker& make_tray, TaskRuntime& runtime) {
   platform::Opener& opener = services.opener;
   auto app = setup(config, services,
                    SetupSteps{[this] { return controller.create_window(WindowLabel::panel); },
@@ -51,17 +52,20 @@ void DesktopWiring::shortcut_pressed(platform::ActivationToken token) {
   if (AppState* app = started_app_.load()) capture_on_press(*app, token);
 }
 
-platform::TrayActions DesktopWiring::tray_actions(platform::Opener& opener, const BuildConfig& config) {
-  return platform::TrayActions{[this] {
-                                 SKRIVO_TRACE("tray icon in the tray");
-                                 controller.tray_ready();
-                               },
-                               [this] { controller.tray_left_click(); },
-                               [&opener, origin = config.app_origin] { (void)opener.open_url(origin + "/"); },
-                               [this] { controller.show_settings_window(); }, [this] { controller.quit(0); }};
+platform::TrayActions DesktopWiring::tray_actions(platform::Opener& opener,
+                                                  const BuildConfig& config) {
+  return platform::TrayActions{
+      [this] {
+        SKRIVO_TRACE("tray icon in the tray");
+        controller.tray_ready();
+      },
+      [this] { controller.tray_left_click(); },
+      [&opener, origin = config.app_origin] { (void)opener.open_url(origin + "/"); },
+      [this] { controller.show_settings_window(); }, [this] { controller.quit(0); }};
 }
 
-Status DesktopWiring::make_tray(const TrayMaker& make, platform::Opener& opener, const BuildConfig& config) {
+Status DesktopWiring::make_tray(const TrayMaker& make, platform::Opener& opener,
+                                const BuildConfig& config) {
   auto made = make(tray_actions(opener, config));
   if (!made) return fail(made.error());
   tray_ = std::move(*made);

@@ -69,9 +69,8 @@ bool is_usable_type(std::string_view type) {
 
 bool same_header_name(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Looks at every character whatever it finds, so that the time taken tells nothing of how much of
@@ -99,9 +98,10 @@ Result<std::string> dev_server_token(const char* setting) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   });
   if (!hex || token.size() < kShortestToken || token.size() > kLongestToken) {
-    return fail("SKRIVO_PAGES=dev needs SKRIVO_PAGES_TOKEN, the token of this run's development server (" +
-                std::to_string(kShortestToken) + " to " + std::to_string(kLongestToken) +
-                " hex digits): start both with make run PAGES=dev");
+    return fail(
+        "SKRIVO_PAGES=dev needs SKRIVO_PAGES_TOKEN, the token of this run's development server (" +
+        std::to_string(kShortestToken) + " to " + std::to_string(kLongestToken) +
+        " hex digits): start both with make run PAGES=dev");
   }
   return std::string(token);
 }
@@ -156,9 +156,10 @@ PageResponse answer_dev_server_request(std::string_view host, std::string_view p
   // Before anything of the answer is looked at, even a refusal: another user's server on the port
   // could otherwise choose which files the pages get.
   if (!carries_dev_server_token(*answer, token)) {
-    const std::string why = "the answer on " + std::string(kDevServerOrigin) +
-                            " does not carry this run's token: it is not the development server that "
-                            "make run PAGES=dev started";
+    const std::string why =
+        "the answer on " + std::string(kDevServerOrigin) +
+        " does not carry this run's token: it is not the development server that "
+        "make run PAGES=dev started";
     static std::atomic<bool> told{false};
     if (!told.exchange(true)) std::fprintf(stderr, "%s\n", why.c_str());
     return bad_gateway(why, policy);

@@ -101,7 +101,8 @@ std::optional<PageMessage> parse_page_message(std::string_view text) {
   auto command = message.find("command");
   if (command == message.end() || !command->is_string()) return std::nullopt;
   auto args = message.find("args");
-  return PageMessage{command->get<std::string>(), args == message.end() ? Json::object() : std::move(*args)};
+  return PageMessage{command->get<std::string>(),
+                     args == message.end() ? Json::object() : std::move(*args)};
 }
 
 void PageBridge::receive(WindowLabel caller, std::string_view text, PageAnswer answer) const {
@@ -117,7 +118,8 @@ void PageBridge::receive(WindowLabel caller, std::string_view text, PageAnswer a
   });
   auto message = parse_page_message(text);
   if (!message) return reply.fail(failure::error);
-  SKRIVO_TRACE("command %s from %s", message->command.c_str(), std::string(window_name(caller)).c_str());
+  SKRIVO_TRACE("command %s from %s", message->command.c_str(),
+               std::string(window_name(caller)).c_str());
   if (message->command == kMoveCommand) {
     const Json& args = message->args;
     if (may_drag_own_window(caller) && args.is_object() && args.value("x", Json()).is_number() &&

@@ -29,8 +29,8 @@ bool RecoveryBound::take(RecoveryClock::time_point now) {
   return true;
 }
 
-Recovery recovery_for(EngineTrouble trouble, bool current_engine, ViewRecovery& view, EngineRecovery& engine,
-                      RecoveryClock::time_point now) {
+Recovery recovery_for(EngineTrouble trouble, bool current_engine, ViewRecovery& view,
+                      EngineRecovery& engine, RecoveryClock::time_point now) {
   if (!current_engine || engine.given_up) return Recovery::nothing;
   switch (trouble) {
     case EngineTrouble::browser_exited:

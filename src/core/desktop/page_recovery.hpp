@@ -17,8 +17,15 @@ using RecoveryClock = std::chrono::steady_clock;
 inline constexpr int kRecoveriesPerWindow = 3;
 inline constexpr std::chrono::seconds kRecoveryWindow{60};
 
-// browser_exited: the engine itself ended, with every view; view_not_made: it could not make a view.
-enum class EngineTrouble { browser_exited, view_not_made, renderer_exited, renderer_unresponsive, other };
+// browser_exited: the engine itself ended, with every view; view_not_made: it could not make a
+// view.
+enum class EngineTrouble {
+  browser_exited,
+  view_not_made,
+  renderer_exited,
+  renderer_unresponsive,
+  other
+};
 // give_up_*: past the bound (or given up before): no more recovery; what waits for the pages is
 // let go and the user is told.
 enum class Recovery { nothing, reload_view, restart_engine, give_up_view, give_up_engine };
@@ -51,8 +58,8 @@ struct EngineRecovery {
 
 // `current_engine`: the report comes from the engine now running, not from one already given up
 // (every view of a dead engine reports its death).
-Recovery recovery_for(EngineTrouble trouble, bool current_engine, ViewRecovery& view, EngineRecovery& engine,
-                      RecoveryClock::time_point now);
+Recovery recovery_for(EngineTrouble trouble, bool current_engine, ViewRecovery& view,
+                      EngineRecovery& engine, RecoveryClock::time_point now);
 
 enum class FailedLoad { retry, let_go, give_up };
 // A load of the view's page failed: loaded once more (retry), or left failed with what waits for

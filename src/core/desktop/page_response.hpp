@@ -22,8 +22,8 @@ struct PageResponse {
 // An answer with its type, the security policy and nosniff (the engine then trusts only these
 // headers), never cached.
 // Header-only: the pages' library uses it without the core's.
-inline PageResponse page_response(int status, std::string reason, std::string content_type, std::string body,
-                                  std::string_view policy) {
+inline PageResponse page_response(int status, std::string reason, std::string content_type,
+                                  std::string body, std::string_view policy) {
   PageResponse response;
   response.status = status;
   response.reason = std::move(reason);

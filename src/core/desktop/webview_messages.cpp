@@ -37,8 +37,8 @@ std::string event_message(std::string_view event, std::string_view early_answers
   using Json = nlohmann::json;
   Json answers = Json::parse(early_answers, nullptr, /*allow_exceptions=*/false);
   if (!answers.is_object()) answers = nullptr;
-  return Json{{"kind", "event"}, {"name", std::string(event)}, {"answers", std::move(answers)}}.dump(
-      -1, ' ', false, Json::error_handler_t::replace);
+  return Json{{"kind", "event"}, {"name", std::string(event)}, {"answers", std::move(answers)}}
+      .dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace skrivo

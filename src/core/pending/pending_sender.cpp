@@ -78,7 +78,8 @@ void PendingSender::run_pass() {
     const std::optional<User> user = app_.api.current_user();
     std::optional<PendingWord> next;
     if (user) {
-      next = app_.settings.read([&](const Settings& settings) { return oldest_of(settings.pending, user->id); });
+      next = app_.settings.read(
+          [&](const Settings& settings) { return oldest_of(settings.pending, user->id); });
     }
     const Outcome outcome = next ? send(*next, *user) : Outcome::signed_out;
     if (outcome == Outcome::done) continue;
@@ -100,16 +101,22 @@ void PendingSender::run_pass() {
 PendingSender::Outcome PendingSender::send(const PendingWord& word, const User& user) {
   Json body = Json::object();
   body["items"] = Json::array({word.word});
-  auto answer = app_.api.request_with_key("POST", "/notebooks/" + word.notebook_id + "/words", body, word.key);
+  auto answer = app_.api.request_with_key("POST", "/notebooks/" + word.notebook_id + "/words", body,
+                                          word.key);
   if (!answer) {
     const ServiceFailure failure = answer.error();
-    if (failure.unreachable || failure.error == ViewError::ai_unavailable) return Outcome::unreachable;
+    if (failure.unreachable || failure.error == ViewError::ai_unavailable)
+      return Outcome::unreachable;
     switch (failure.error) {
-      case ViewError::signed_out: return Outcome::signed_out;
-      case ViewError::no_notebook: return move_or_drop(word);
+      case ViewError::signed_out:
+        return Outcome::signed_out;
+      case ViewError::no_notebook:
+        return move_or_drop(word);
       // "duplicate": the word is in the notebook already; anything else the service will not
       // take however often it is sent.
-      default: drop(word); return Outcome::done;
+      default:
+        drop(word);
+        return Outcome::done;
     }
   }
   {
@@ -138,7 +145,8 @@ PendingSender::Outcome PendingSender::move_or_drop(const PendingWord& word) {
   }
   const std::vector<Json> notebooks = notebook_list(*answer);
   app_.notebooks.replace(notebooks);
-  const auto stored = app_.settings.read([](const Settings& settings) { return settings.notebook_id; });
+  const auto stored =
+      app_.settings.read([](const Settings& settings) { return settings.notebook_id; });
   // Where an add would put the word now: the account's chosen notebook, or the one of its script.
   const std::optional<std::string> target =
       route_by_script(pending_headword(word), choose_notebook(notebooks, stored), notebooks);
@@ -161,7 +169,8 @@ PendingSender::Outcome PendingSender::move_or_drop(const PendingWord& word) {
 }
 
 void PendingSender::drop(const PendingWord& word) {
-  auto saved = app_.settings.update([&](Settings& settings) { remove_pending(settings.pending, word.key); });
+  auto saved =
+      app_.settings.update([&](Settings& settings) { remove_pending(settings.pending, word.key); });
   if (saved) app_.platform.shell.emit("recent:changed");
 }
 

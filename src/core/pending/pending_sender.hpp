@@ -17,8 +17,9 @@ struct User;
 class TaskRuntime;
 
 // The waits after 1, 2, 3 and 4 or more tries in a row found the service unreachable.
-inline constexpr std::chrono::seconds kPendingBackOff[] = {std::chrono::seconds(10), std::chrono::seconds(30),
-                                                          std::chrono::minutes(2), std::chrono::minutes(5)};
+inline constexpr std::chrono::seconds kPendingBackOff[] = {
+    std::chrono::seconds(10), std::chrono::seconds(30), std::chrono::minutes(2),
+    std::chrono::minutes(5)};
 
 // The wait after `failures` (1 or more) unreachable tries in a row.
 std::chrono::seconds pending_back_off(std::size_t failures);

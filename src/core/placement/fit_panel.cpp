@@ -10,7 +10,9 @@
 namespace skrivo {
 namespace {
 
-double panel_height(double requested) { return std::clamp(requested, kPanelMinHeight, kPanelMaxHeight); }
+double panel_height(double requested) {
+  return std::clamp(requested, kPanelMinHeight, kPanelMaxHeight);
+}
 
 }  // namespace
 

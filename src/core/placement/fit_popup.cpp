@@ -13,7 +13,9 @@ namespace {
 // A placed card can be off by a pixel of rounding; more than that means it was moved.
 constexpr double kMovedTolerance = 2;
 
-double card_height(double requested) { return std::clamp(requested, kCardMinHeight, kCardMaxHeight); }
+double card_height(double requested) {
+  return std::clamp(requested, kCardMinHeight, kCardMaxHeight);
+}
 
 Placement fit_on(const Monitor& monitor, const Rect& current, bool above, double h) {
   const double s = monitor.scale;
@@ -31,7 +33,8 @@ Result<double> popup_fit_height(double requested) {
 PopupFit plan_fit_popup(const PopupMemory& memory, bool dragged, const std::optional<Rect>& current,
                         const std::vector<Monitor>& monitors, double logical_height) {
   const double h = card_height(logical_height);
-  if (memory && !dragged) return {fit_on(memory->monitor, memory->rect, memory->above, h), std::nullopt};
+  if (memory && !dragged)
+    return {fit_on(memory->monitor, memory->rect, memory->above, h), std::nullopt};
   if (!current) return {std::nullopt, LogicalSize{kCardWidth, h}};
   const Rect& c = *current;
 

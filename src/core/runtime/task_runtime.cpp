@@ -8,9 +8,13 @@ namespace skrivo {
 
 TaskRuntime::TaskRuntime(std::size_t threads) : pool_(threads) {}
 
-TaskRuntime::~TaskRuntime() { join(); }
+TaskRuntime::~TaskRuntime() {
+  join();
+}
 
-void TaskRuntime::post(std::function<void()> work) { asio::post(pool_, counted(std::move(work))); }
+void TaskRuntime::post(std::function<void()> work) {
+  asio::post(pool_, counted(std::move(work)));
+}
 
 std::function<void()> TaskRuntime::counted(std::function<void()> work) {
   // Only a waiter of wait_idle needs the lock, so the count itself is lock-free; the last one
@@ -32,7 +36,8 @@ std::function<void()> TaskRuntime::counted(std::function<void()> work) {
 
 bool TaskRuntime::wait_idle(Duration limit) {
   std::unique_lock lock(idle_mutex_);
-  return idle_.wait_for(lock, limit, [this] { return outstanding_.load(std::memory_order_acquire) == 0; });
+  return idle_.wait_for(lock, limit,
+                        [this] { return outstanding_.load(std::memory_order_acquire) == 0; });
 }
 
 TaskRuntime::Duration TaskRuntime::adjusted(Duration delay) {
@@ -49,17 +54,21 @@ void TaskRuntime::background_after(Duration delay, std::function<void()> work) {
   auto timer = std::make_shared<asio::steady_timer>(pool_.get_executor(), adjusted(delay));
   std::lock_guard lock(background_mutex_);
   if (joining_) return;
-  std::erase_if(background_, [](const std::weak_ptr<asio::steady_timer>& held) { return held.expired(); });
+  std::erase_if(background_,
+                [](const std::weak_ptr<asio::steady_timer>& held) { return held.expired(); });
   background_.push_back(timer);
   // The timer is only ever cancelled under this lock, after its wait has begun. A wait called
   // off ends its count all the same.
-  timer->async_wait([timer, work = std::move(work), done = counted(nullptr)](const std::error_code& error) {
-    if (!error) work();
-    done();
-  });
+  timer->async_wait(
+      [timer, work = std::move(work), done = counted(nullptr)](const std::error_code& error) {
+        if (!error) work();
+        done();
+      });
 }
 
-asio::any_io_executor TaskRuntime::executor() { return pool_.get_executor(); }
+asio::any_io_executor TaskRuntime::executor() {
+  return pool_.get_executor();
+}
 
 void TaskRuntime::join() {
   {

@@ -36,7 +36,8 @@ bool is_well_formed(const PendingWord& word) {
 }
 
 QueueOutcome queue_word(std::vector<PendingWord>& list, const PendingWord& word) {
-  if (std::any_of(list.begin(), list.end(), [&](const PendingWord& entry) { return same_word(entry, word); })) {
+  if (std::any_of(list.begin(), list.end(),
+                  [&](const PendingWord& entry) { return same_word(entry, word); })) {
     return QueueOutcome::already_queued;
   }
   if (list.size() >= kPendingLimit) return QueueOutcome::full;
@@ -44,7 +45,8 @@ QueueOutcome queue_word(std::vector<PendingWord>& list, const PendingWord& word)
   return QueueOutcome::queued;
 }
 
-std::optional<PendingWord> oldest_of(const std::vector<PendingWord>& list, std::string_view user_id) {
+std::optional<PendingWord> oldest_of(const std::vector<PendingWord>& list,
+                                     std::string_view user_id) {
   for (const PendingWord& entry : list) {
     if (entry.user_id == user_id) return entry;
   }
@@ -53,7 +55,8 @@ std::optional<PendingWord> oldest_of(const std::vector<PendingWord>& list, std::
 
 std::size_t pending_count_of(const std::vector<PendingWord>& list, std::string_view user_id) {
   return static_cast<std::size_t>(
-      std::count_if(list.begin(), list.end(), [&](const PendingWord& entry) { return entry.user_id == user_id; }));
+      std::count_if(list.begin(), list.end(),
+                    [&](const PendingWord& entry) { return entry.user_id == user_id; }));
 }
 
 bool remove_pending(std::vector<PendingWord>& list, std::string_view key) {

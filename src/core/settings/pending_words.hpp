@@ -27,7 +27,8 @@ enum class QueueOutcome { queued, already_queued, full };
 QueueOutcome queue_word(std::vector<PendingWord>& list, const PendingWord& word);
 
 // The oldest word of one account, if one waits.
-std::optional<PendingWord> oldest_of(const std::vector<PendingWord>& list, std::string_view user_id);
+std::optional<PendingWord> oldest_of(const std::vector<PendingWord>& list,
+                                     std::string_view user_id);
 
 // How many words of one account wait.
 std::size_t pending_count_of(const std::vector<PendingWord>& list, std::string_view user_id);

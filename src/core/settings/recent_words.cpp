@@ -26,7 +26,8 @@ std::vector<RecentWord> recent_words_of(const std::vector<RecentWord>& list,
   return out;
 }
 
-std::vector<RecentWord> without_user(const std::vector<RecentWord>& list, std::string_view user_id) {
+std::vector<RecentWord> without_user(const std::vector<RecentWord>& list,
+                                     std::string_view user_id) {
   std::vector<RecentWord> out;
   for (const RecentWord& entry : list) {
     if (entry.user_id != user_id) out.push_back(entry);

@@ -13,10 +13,12 @@ inline constexpr std::size_t kRecentLimit = 5;
 
 // The list after adding `word`: it goes first, entries with its id or with its user, notebook
 // and headword leave, and the list is cut to the limit. Comparisons are exact.
-std::vector<RecentWord> with_recent_word(const std::vector<RecentWord>& list, const RecentWord& word);
+std::vector<RecentWord> with_recent_word(const std::vector<RecentWord>& list,
+                                         const RecentWord& word);
 
 // The entries of one account, in stored order.
-std::vector<RecentWord> recent_words_of(const std::vector<RecentWord>& list, std::string_view user_id);
+std::vector<RecentWord> recent_words_of(const std::vector<RecentWord>& list,
+                                        std::string_view user_id);
 
 // The list without the entries of one account (sign-out).
 std::vector<RecentWord> without_user(const std::vector<RecentWord>& list, std::string_view user_id);

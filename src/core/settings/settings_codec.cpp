@@ -93,13 +93,15 @@ std::optional<PendingWord> pending_word_from_json(const json& value) {
       added_at == value.end() || !added_at->is_number_unsigned() || word == value.end()) {
     return std::nullopt;
   }
-  PendingWord out{key->get<std::string>(), notebook_id->get<std::string>(), user_id->get<std::string>(),
-                  added_at->get<std::uint64_t>(), *word};
+  PendingWord out{key->get<std::string>(), notebook_id->get<std::string>(),
+                  user_id->get<std::string>(), added_at->get<std::uint64_t>(), *word};
   if (!is_well_formed(out)) return std::nullopt;
   return out;
 }
 
-bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_json_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 

@@ -26,7 +26,8 @@ class Shell {
   // Places the card beside `anchor` (or by the pointer), sends "popup:open", then shows it and
   // gives it the focus that `token` grants. `card_answers` (a JSON object text, or empty) holds
   // answers to the commands the card calls as it opens, by command name.
-  virtual void present_card(std::optional<Rect> anchor, ActivationToken token, const std::string& card_answers) = 0;
+  virtual void present_card(std::optional<Rect> anchor, ActivationToken token,
+                            const std::string& card_answers) = 0;
   virtual void hide_card() = 0;
   // Hides the panel and notes when, so a tray click right after does not reopen it.
   virtual void hide_panel() = 0;

@@ -47,7 +47,9 @@ class System {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
   }
 
-  virtual std::chrono::steady_clock::time_point monotonic_now() { return std::chrono::steady_clock::now(); }
+  virtual std::chrono::steady_clock::time_point monotonic_now() {
+    return std::chrono::steady_clock::now();
+  }
 
   // The system's name as the service is told it when this computer connects ("Linux", "Windows").
   virtual std::string_view device_name() = 0;

@@ -12,7 +12,7 @@ struct TrayActions {
   // The tray host has taken the icon: at start, and again when a restarted host takes it anew.
   std::function<void()> in_tray;
   std::function<void()> left_click;
-  std::function<void()> open_web_app;  // "Open Skrivo"
+  std::function<void()> open_web_app;   // "Open Skrivo"
   std::function<void()> open_settings;  // "Settings…"
   std::function<void()> quit;           // "Quit Skrivo"
 };

@@ -27,10 +27,10 @@ struct ActivationToken {
 // How a window looks and behaves, given when it is made.
 struct WindowLook {
   const char* title = "Skrivo";
-  double width = 0;   // logical pixels
-  double height = 0;  // logical pixels
-  bool framed = false;        // a standard window with a title bar, centred, resizable
-  double min_width = 0;       // framed windows only
+  double width = 0;      // logical pixels
+  double height = 0;     // logical pixels
+  bool framed = false;   // a standard window with a title bar, centred, resizable
+  double min_width = 0;  // framed windows only
   double min_height = 0;
   bool on_all_desktops = false;  // unframed windows are always on top and off the taskbar
 };
@@ -81,7 +81,8 @@ class WindowSystem {
 
   // Runs a named event's listeners in the window's page, which has loaded. `early_answers` (a
   // JSON object text, or empty) answers the commands those listeners call, by name, at once.
-  virtual void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) = 0;
+  virtual void deliver_event(WindowLabel label, std::string_view event,
+                             std::string_view early_answers) = 0;
 
   // Ends the event loop with this exit code.
   virtual void quit(int exit_code) = 0;

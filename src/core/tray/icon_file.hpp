@@ -31,10 +31,12 @@ Result<std::vector<IconFrame>> parse_icon_directory(std::span<const std::uint8_t
 // The index of the frame the tray should show for the system's small-icon width: the wanted
 // width is at least 16; take the smallest frame width not below it, or the widest frame when none
 // is that wide; of several frames with that width, the first. No frames: "tray.ico has no frames".
-Result<std::size_t> choose_icon_frame(std::span<const IconFrame> frames, std::uint32_t wanted_width);
+Result<std::size_t> choose_icon_frame(std::span<const IconFrame> frames,
+                                      std::uint32_t wanted_width);
 
 // The payload bytes of a frame that parse_icon_directory read from this same file. A frame that
 // does not fit inside the file gives an empty span.
-std::span<const std::uint8_t> icon_frame_bytes(std::span<const std::uint8_t> file, const IconFrame& frame);
+std::span<const std::uint8_t> icon_frame_bytes(std::span<const std::uint8_t> file,
+                                               const IconFrame& frame);
 
 }  // namespace skrivo

@@ -17,12 +17,15 @@ template <class E>
 Failure<std::decay_t<E>> fail(E&& error) {
   return {std::forward<E>(error)};
 }
-inline Failure<std::string> fail(const char* error) { return {std::string(error)}; }
+inline Failure<std::string> fail(const char* error) {
+  return {std::string(error)};
+}
 
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value)
+      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
   template <class F>
   Result(Failure<F> failure)  // NOLINT: implicit by design
       : state_(std::in_place_index<1>, E(std::move(failure.error))) {}

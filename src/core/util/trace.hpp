@@ -19,7 +19,7 @@ SKRIVO_TRACE_FORMAT void trace_line(const char* format, ...);
 
 }  // namespace skrivo
 
-#define SKRIVO_TRACE(...)                                  \
-  do {                                                     \
+#define SKRIVO_TRACE(...)                                       \
+  do {                                                          \
     if (::skrivo::tracing()) ::skrivo::trace_line(__VA_ARGS__); \
   } while (false)

@@ -76,7 +76,8 @@ bool autostart_entry_enabled(std::string_view text) {
   return true;
 }
 
-AutostartLoginItem::AutostartLoginItem(std::filesystem::path entry, std::filesystem::path executable)
+AutostartLoginItem::AutostartLoginItem(std::filesystem::path entry,
+                                       std::filesystem::path executable)
     : entry_(std::move(entry)), executable_(std::move(executable)) {}
 
 Status AutostartLoginItem::enable() {

@@ -13,7 +13,8 @@ class BrowserLaunchEntries final : public platform::BrowserReading {
  public:
   // `system_folders` are the data folders whose applications/ hold the browsers' own entries, in
   // the order the desktop looks in them; `user_folder` is the user's own data folder.
-  BrowserLaunchEntries(std::vector<std::filesystem::path> system_folders, std::filesystem::path user_folder);
+  BrowserLaunchEntries(std::vector<std::filesystem::path> system_folders,
+                       std::filesystem::path user_folder);
 
   bool offered() const override { return true; }
   // On: a copy for each installed browser, where the user has no entry of their own for it; a copy

@@ -8,7 +8,8 @@ namespace {
 constexpr std::array kBrowsers{
     ReadableBrowser{"firefox-esr.desktop", "GNOME_ACCESSIBILITY=1", ""},
     ReadableBrowser{"firefox.desktop", "GNOME_ACCESSIBILITY=1", ""},
-    ReadableBrowser{"chromium.desktop", "ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility=basic"},
+    ReadableBrowser{"chromium.desktop", "ACCESSIBILITY_ENABLED=1",
+                    "--force-renderer-accessibility=basic"},
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -35,7 +36,8 @@ std::size_t word_end(std::string_view command, std::size_t from) {
 }
 
 // The command starting the browser with its environment and switch; nothing when it cannot be read.
-std::optional<std::string> reading_command(std::string_view command, const ReadableBrowser& browser) {
+std::optional<std::string> reading_command(std::string_view command,
+                                           const ReadableBrowser& browser) {
   command = trimmed(command);
   if (command.empty()) return std::nullopt;
   // A command that sets its own environment first keeps it: the program is the first word after.
@@ -51,7 +53,8 @@ std::optional<std::string> reading_command(std::string_view command, const Reada
   }
   const std::size_t end = word_end(command, program);
   if (end == std::string_view::npos) return std::nullopt;
-  std::string out = "env " + std::string(browser.environment) + " " + std::string(command.substr(0, end));
+  std::string out =
+      "env " + std::string(browser.environment) + " " + std::string(command.substr(0, end));
   if (!browser.argument.empty()) out += " " + std::string(browser.argument);
   out += command.substr(end);
   return out;
@@ -59,9 +62,12 @@ std::optional<std::string> reading_command(std::string_view command, const Reada
 
 }  // namespace
 
-std::span<const ReadableBrowser> readable_browsers() { return kBrowsers; }
+std::span<const ReadableBrowser> readable_browsers() {
+  return kBrowsers;
+}
 
-std::optional<std::string> reading_launch_entry(std::string_view entry, const ReadableBrowser& browser) {
+std::optional<std::string> reading_launch_entry(std::string_view entry,
+                                                const ReadableBrowser& browser) {
   std::string out;
   bool has_main_group = false;
   bool has_command = false;
@@ -71,7 +77,8 @@ std::optional<std::string> reading_launch_entry(std::string_view entry, const Re
     entry = newline == std::string_view::npos ? std::string_view() : entry.substr(newline + 1);
     const std::string_view item = trimmed(line);
     const auto equals = item.find('=');
-    const std::string_view key = equals == std::string_view::npos ? std::string_view() : trimmed(item.substr(0, equals));
+    const std::string_view key =
+        equals == std::string_view::npos ? std::string_view() : trimmed(item.substr(0, equals));
     if (key == "DBusActivatable" || key == kReadingEntryKey) continue;
     if (key == "Exec") {
       auto command = reading_command(item.substr(equals + 1), browser);
@@ -96,7 +103,8 @@ bool is_reading_launch_entry(std::string_view entry) {
     const std::string_view item = trimmed(entry.substr(0, newline));
     entry = newline == std::string_view::npos ? std::string_view() : entry.substr(newline + 1);
     const auto equals = item.find('=');
-    if (equals != std::string_view::npos && trimmed(item.substr(0, equals)) == kReadingEntryKey) return true;
+    if (equals != std::string_view::npos && trimmed(item.substr(0, equals)) == kReadingEntryKey)
+      return true;
   }
   return false;
 }

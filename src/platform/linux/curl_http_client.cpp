@@ -26,7 +26,8 @@ struct ListDeleter {
 
 }  // namespace
 
-Result<std::unique_ptr<CurlHttpClient>> CurlHttpClient::create(std::chrono::milliseconds total_limit) {
+Result<std::unique_ptr<CurlHttpClient>> CurlHttpClient::create(
+    std::chrono::milliseconds total_limit) {
   static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (global != CURLE_OK) return fail(curl_easy_strerror(global));
   std::unique_ptr<CurlHttpClient> client(new CurlHttpClient(total_limit));
@@ -118,11 +119,13 @@ Result<platform::HttpResponse> CurlHttpClient::send(const platform::HttpRequest&
   if (result != CURLE_OK && status == 0) return fail(curl_easy_strerror(result));
   const char* type = nullptr;
   curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
-  platform::HttpResponse response{static_cast<int>(status), std::move(body), result == CURLE_OK, type ? type : ""};
+  platform::HttpResponse response{static_cast<int>(status), std::move(body), result == CURLE_OK,
+                                  type ? type : ""};
   for (const std::string& name : request.answer_headers) {
     curl_header* header = nullptr;
     for (std::size_t index = 0;
-         curl_easy_header(handle, name.c_str(), index, CURLH_HEADER, -1, &header) == CURLHE_OK; ++index) {
+         curl_easy_header(handle, name.c_str(), index, CURLH_HEADER, -1, &header) == CURLHE_OK;
+         ++index) {
       response.headers.emplace_back(name, header->value);
     }
   }

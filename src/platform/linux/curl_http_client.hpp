@@ -19,7 +19,8 @@ class CurlHttpClient final : public platform::HttpClient {
   static constexpr std::chrono::milliseconds kTotalLimit{30'000};
 
   // Fails only when libcurl cannot be set up at all.
-  static Result<std::unique_ptr<CurlHttpClient>> create(std::chrono::milliseconds total_limit = kTotalLimit);
+  static Result<std::unique_ptr<CurlHttpClient>> create(
+      std::chrono::milliseconds total_limit = kTotalLimit);
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -36,7 +37,7 @@ class CurlHttpClient final : public platform::HttpClient {
   void return_handle(void* easy);
 
   std::chrono::milliseconds total_limit_;
-  void* share_ = nullptr;  // the CURLSH handle, kept opaque here
+  void* share_ = nullptr;            // the CURLSH handle, kept opaque here
   std::array<std::mutex, 8> locks_;  // one per kind of shared data
   std::mutex idle_mutex_;
   std::vector<void*> idle_;  // CURL handles between requests, each reset before its next use

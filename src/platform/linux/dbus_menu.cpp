@@ -21,15 +21,17 @@ void invalid_args(GDBusMethodInvocation* invocation, const std::string& why) {
 }
 
 GVariant* menu_value_variant(const MenuValue& value) {
-  return std::holds_alternative<bool>(value) ? g_variant_new_boolean(std::get<bool>(value))
-                                             : g_variant_new_string(std::get<std::string>(value).c_str());
+  return std::holds_alternative<bool>(value)
+             ? g_variant_new_boolean(std::get<bool>(value))
+             : g_variant_new_string(std::get<std::string>(value).c_str());
 }
 
 GVariant* properties_variant(const std::vector<MenuProperty>& properties) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
   for (const MenuProperty& property : properties) {
-    g_variant_builder_add(&builder, "{sv}", property.name.c_str(), menu_value_variant(property.value));
+    g_variant_builder_add(&builder, "{sv}", property.name.c_str(),
+                          menu_value_variant(property.value));
   }
   return g_variant_builder_end(&builder);
 }
@@ -157,7 +159,8 @@ void DbusMenu::get_group_properties(GVariant* parameters, GDBusMethodInvocation*
   g_variant_get(parameters, "(@ai@as)", &ids_variant, &names_variant);
   std::vector<int> ids;
   std::vector<std::string> names;
-  if (!read_ids(ids_variant, ids) || !read_names(names_variant, names)) return invalid_args(invocation, "too many ids or property names");
+  if (!read_ids(ids_variant, ids) || !read_names(names_variant, names))
+    return invalid_args(invocation, "too many ids or property names");
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
   for (const MenuNode& node : menu_group_properties(ids, names)) {
@@ -173,7 +176,8 @@ void DbusMenu::get_property(GVariant* parameters, GDBusMethodInvocation* invocat
   g_variant_get(parameters, "(i&s)", &id, &property);
   const auto value = menu_property(id, property);
   if (!value) return invalid_args(invocation, "no such menu item or property");
-  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", menu_value_variant(*value)));
+  g_dbus_method_invocation_return_value(invocation,
+                                        g_variant_new("(v)", menu_value_variant(*value)));
 }
 
 void DbusMenu::event(GVariant* parameters, GDBusMethodInvocation* invocation) {
@@ -259,7 +263,8 @@ void DbusMenu::run_later(TrayCommand command) {
         if (self->command_) self->command_(later->command);
         return G_SOURCE_REMOVE;
       },
-      new Later(this, command, cancellable_), [](gpointer data) { delete static_cast<Later*>(data); });
+      new Later(this, command, cancellable_),
+      [](gpointer data) { delete static_cast<Later*>(data); });
 }
 
 }  // namespace skrivo::linux_platform

@@ -10,8 +10,8 @@ namespace {
 // Root window properties a window manager changes when a work area moves: a panel that appears,
 // moves or goes, another desktop, another window manager.
 bool names_a_work_area(std::string_view property) {
-  for (std::string_view name : {"_NET_WORKAREA", "_GTK_WORKAREAS", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTED",
-                                "_NET_SUPPORTING_WM_CHECK"}) {
+  for (std::string_view name : {"_NET_WORKAREA", "_GTK_WORKAREAS", "_NET_CURRENT_DESKTOP",
+                                "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"}) {
     if (property.substr(0, name.size()) == name) return true;
   }
   return false;
@@ -39,11 +39,13 @@ std::vector<Monitor> GdkMonitorList::current() {
 bool GdkMonitorList::attach() {
   display_ = gdk_display_get_default();
   if (!display_) return false;
-  display_handlers_ = {g_signal_connect_swapped(display_, "monitor-added", G_CALLBACK(&on_changed), this),
-                       g_signal_connect_swapped(display_, "monitor-removed", G_CALLBACK(&on_changed), this)};
+  display_handlers_ = {
+      g_signal_connect_swapped(display_, "monitor-added", G_CALLBACK(&on_changed), this),
+      g_signal_connect_swapped(display_, "monitor-removed", G_CALLBACK(&on_changed), this)};
   GdkScreen* screen = gdk_display_get_default_screen(display_);
-  screen_handlers_ = {g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(&on_changed), this),
-                      g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(&on_changed), this)};
+  screen_handlers_ = {
+      g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(&on_changed), this),
+      g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(&on_changed), this)};
   root_ = gdk_screen_get_root_window(screen);
   gdk_window_add_filter(root_, &on_root_event, this);
   if (GDK_IS_X11_DISPLAY(display_)) {
@@ -69,16 +71,19 @@ void GdkMonitorList::read() {
     gdk_monitor_get_geometry(monitor, &area);
     gdk_monitor_get_workarea(monitor, &work);
     const double s = gdk_monitor_get_scale_factor(monitor);
-    found.push_back(Monitor{area.x * s, area.y * s, area.width * s, area.height * s, work.x * s, work.y * s,
-                            work.width * s, work.height * s, s});
+    found.push_back(Monitor{area.x * s, area.y * s, area.width * s, area.height * s, work.x * s,
+                            work.y * s, work.width * s, work.height * s, s});
     // Its geometry or scale changed.
-    watched_.emplace_back(GDK_MONITOR(g_object_ref(monitor)),
-                          g_signal_connect_swapped(monitor, "notify", G_CALLBACK(&on_changed), this));
+    watched_.emplace_back(
+        GDK_MONITOR(g_object_ref(monitor)),
+        g_signal_connect_swapped(monitor, "notify", G_CALLBACK(&on_changed), this));
   }
   kept_ = std::move(found);
 }
 
-void GdkMonitorList::forget() { kept_.reset(); }
+void GdkMonitorList::forget() {
+  kept_.reset();
+}
 
 void GdkMonitorList::stop_watching_monitors() {
   for (auto [monitor, handler] : watched_) {
@@ -88,7 +93,9 @@ void GdkMonitorList::stop_watching_monitors() {
   watched_.clear();
 }
 
-void GdkMonitorList::on_changed(gpointer self) { static_cast<GdkMonitorList*>(self)->forget(); }
+void GdkMonitorList::on_changed(gpointer self) {
+  static_cast<GdkMonitorList*>(self)->forget();
+}
 
 GdkFilterReturn GdkMonitorList::on_root_event(GdkXEvent* native, GdkEvent*, gpointer self) {
   const auto* event = static_cast<XEvent*>(native);

@@ -16,10 +16,14 @@
 namespace skrivo::linux_platform {
 namespace {
 
-std::size_t index_of(WindowLabel label) { return static_cast<std::size_t>(label); }
+std::size_t index_of(WindowLabel label) {
+  return static_cast<std::size_t>(label);
+}
 
 // GDK counts in application pixels; the core in physical ones.
-double window_scale(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
+double window_scale(GtkWindow* window) {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(window));
+}
 
 // Where the content sits inside the frame a window manager put around it, in application pixels.
 // Read in one request, so that a frame being moved right now cannot make it look shifted.
@@ -47,7 +51,9 @@ std::optional<WindowPosition> content_offset_in_frame(GdkWindow* gdk) {
   int at_x = 0;
   int at_y = 0;
   ::Window child = 0;
-  const bool translated = found && (frame == content || XTranslateCoordinates(x, content, frame, 0, 0, &at_x, &at_y, &child));
+  const bool translated =
+      found &&
+      (frame == content || XTranslateCoordinates(x, content, frame, 0, 0, &at_x, &at_y, &child));
   if (gdk_x11_display_error_trap_pop(display) != 0 || !translated) return std::nullopt;
   const int scale = gdk_window_get_scale_factor(gdk);
   return WindowPosition{at_x / scale, at_y / scale};
@@ -59,20 +65,24 @@ GtkWindowSystem::~GtkWindowSystem() {
   for (auto& [id, timer] : timers_) g_source_remove(timer->source);
 }
 
-void GtkWindowSystem::post(std::function<void()> work) { post_to_main(std::move(work)); }
+void GtkWindowSystem::post(std::function<void()> work) {
+  post_to_main(std::move(work));
+}
 
-platform::TimerId GtkWindowSystem::start_timer(std::chrono::milliseconds delay, std::function<void()> fire) {
+platform::TimerId GtkWindowSystem::start_timer(std::chrono::milliseconds delay,
+                                               std::function<void()> fire) {
   const platform::TimerId id = next_timer_++;
   auto timer = std::make_unique<Timer>(Timer{this, id, 0, std::move(fire)});
-  timer->source = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(0, delay.count())),
-                                [](gpointer data) -> gboolean {
-                                  auto* due = static_cast<Timer*>(data);
-                                  GtkWindowSystem* owner = due->owner;
-                                  auto node = owner->timers_.extract(due->id);
-                                  node.mapped()->fire();
-                                  return G_SOURCE_REMOVE;
-                                },
-                                timer.get());
+  timer->source = g_timeout_add(
+      static_cast<guint>(std::max<std::int64_t>(0, delay.count())),
+      [](gpointer data) -> gboolean {
+        auto* due = static_cast<Timer*>(data);
+        GtkWindowSystem* owner = due->owner;
+        auto node = owner->timers_.extract(due->id);
+        node.mapped()->fire();
+        return G_SOURCE_REMOVE;
+      },
+      timer.get());
   timers_.emplace(id, std::move(timer));
   return id;
 }
@@ -88,7 +98,9 @@ Status GtkWindowSystem::create_window(WindowLabel label, const platform::WindowL
   return windows_.create(label, look);
 }
 
-Status GtkWindowSystem::start_pages() { return windows_.start_pages(); }
+Status GtkWindowSystem::start_pages() {
+  return windows_.start_pages();
+}
 
 void GtkWindowSystem::show(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
@@ -102,7 +114,8 @@ void GtkWindowSystem::show_unseen(WindowLabel label) {
   if (!window || gtk_widget_get_visible(GTK_WIDGET(window))) return;
   unseen_[index_of(label)] = true;
   if (!std::exchange(ready_for_unseen_[index_of(label)], true)) {
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) ready_to_show_unseen_content(gdk);
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window)))
+      ready_to_show_unseen_content(gdk);
   }
   set_unseen_shape(GTK_WIDGET(window), true);
   gtk_widget_show(GTK_WIDGET(window));
@@ -168,10 +181,11 @@ Status GtkWindowSystem::set_content_rect(WindowLabel label, const Rect& rect) {
   // yet taken the move sees the window grow from where it was and may push it back on screen.
   // A window manager places the frame it adds where asked: shifted back by the content's offset
   // inside it, the content lands where it was meant to.
-  const WindowPosition at =
-      content_rect_final_position(start.position, {0, 0}, content_offset_in_frame(gdk).value_or(WindowPosition{0, 0}));
-  SKRIVO_TRACE("content rect %s: %d,%d %dx%d, asked at %d,%d", std::string(window_name(label)).c_str(),
-               start.position.x, start.position.y, width, height, at.x, at.y);
+  const WindowPosition at = content_rect_final_position(
+      start.position, {0, 0}, content_offset_in_frame(gdk).value_or(WindowPosition{0, 0}));
+  SKRIVO_TRACE("content rect %s: %d,%d %dx%d, asked at %d,%d",
+               std::string(window_name(label)).c_str(), start.position.x, start.position.y, width,
+               height, at.x, at.y);
   gtk_window_resize(window, width, height);  // GTK's own record, so that it asks for nothing else
   gdk_window_move_resize(gdk, at.x, at.y, width, height);
   return {};
@@ -194,7 +208,8 @@ Status GtkWindowSystem::set_content_size(WindowLabel label, const LogicalSize& s
 void GtkWindowSystem::begin_move(WindowLabel label, double x, double y) {
   GtkWindow* window = windows_.window(label);
   if (!window) return;
-  gtk_window_begin_move_drag(window, 1, static_cast<gint>(x), static_cast<gint>(y), gtk_get_current_event_time());
+  gtk_window_begin_move_drag(window, 1, static_cast<gint>(x), static_cast<gint>(y),
+                             gtk_get_current_event_time());
 }
 
 std::optional<Point> GtkWindowSystem::pointer() {
@@ -210,9 +225,12 @@ std::optional<Point> GtkWindowSystem::pointer() {
   return Point{static_cast<double>(x) * scale, static_cast<double>(y) * scale};
 }
 
-std::vector<Monitor> GtkWindowSystem::monitors() { return monitors_.current(); }
+std::vector<Monitor> GtkWindowSystem::monitors() {
+  return monitors_.current();
+}
 
-void GtkWindowSystem::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
+void GtkWindowSystem::deliver_event(WindowLabel label, std::string_view event,
+                                    std::string_view early_answers) {
   windows_.deliver_event(label, event, early_answers);
 }
 

@@ -21,7 +21,8 @@ class GtkWindowSystem final : public platform::WindowSystem {
   ~GtkWindowSystem() override;
 
   void post(std::function<void()> work) override;
-  platform::TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override;
+  platform::TimerId start_timer(std::chrono::milliseconds delay,
+                                std::function<void()> fire) override;
   void cancel_timer(platform::TimerId timer) override;
   Status create_window(WindowLabel label, const platform::WindowLook& look) override;
   Status start_pages() override;
@@ -37,7 +38,8 @@ class GtkWindowSystem final : public platform::WindowSystem {
   void begin_move(WindowLabel label, double x, double y) override;
   std::optional<Point> pointer() override;
   std::vector<Monitor> monitors() override;
-  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
+  void deliver_event(WindowLabel label, std::string_view event,
+                     std::string_view early_answers) override;
   void quit(int exit_code) override;
 
   int exit_code() const { return exit_code_; }

@@ -15,7 +15,9 @@
 namespace skrivo::linux_platform {
 namespace {
 
-std::string system_text(int error) { return std::system_category().message(error); }
+std::string system_text(int error) {
+  return std::system_category().message(error);
+}
 
 platform::ReadFailure read_failure(int error) {
   return {error == ENOENT, system_text(error)};
@@ -85,8 +87,7 @@ Result<std::string, platform::ReadFailure> LinuxSystem::read_file(
 }
 
 Status LinuxSystem::replace_file(const std::filesystem::path& target,
-                                 const std::filesystem::path& temporary,
-                                 std::string_view content) {
+                                 const std::filesystem::path& temporary, std::string_view content) {
   std::error_code error;
   std::filesystem::create_directories(target.parent_path(), error);
   if (error) return fail(error.message());

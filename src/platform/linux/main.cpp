@@ -48,7 +48,8 @@ std::filesystem::path executable_path() {
 
 std::vector<std::filesystem::path> system_data_folders() {
   std::vector<std::filesystem::path> folders;
-  for (const gchar* const* folder = g_get_system_data_dirs(); *folder != nullptr; ++folder) folders.emplace_back(*folder);
+  for (const gchar* const* folder = g_get_system_data_dirs(); *folder != nullptr; ++folder)
+    folders.emplace_back(*folder);
   return folders;
 }
 
@@ -64,7 +65,8 @@ std::filesystem::path autostart_entry_path(platform::System& system) {
 // the names it set, which a browser the program starts must not inherit.
 std::vector<std::string> set_engine_environment() {
   std::vector<std::string> set;
-  for (const auto& [name, value] : {std::pair{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, std::pair{"JSC_useJIT", "false"}}) {
+  for (const auto& [name, value] :
+       {std::pair{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, std::pair{"JSC_useJIT", "false"}}) {
     if (g_getenv(name)) continue;
     g_setenv(name, value, TRUE);
     set.emplace_back(name);
@@ -79,11 +81,13 @@ std::unique_ptr<platform::SelectionReader> make_reader() {
     // GTK's accessibility bridge shares the bus library and its connection with the reader and
     // runs on this thread: asked from the capture thread, the two would handle one connection at
     // once. The wait covers the reader's own limit.
-    return result_on_main<std::optional<AccessibleSelection>>(kAccessibleWait, [pid] {
-             return platform::read_accessible_selection(pid);
-           }).value_or(std::nullopt);
+    return result_on_main<std::optional<AccessibleSelection>>(
+               kAccessibleWait, [pid] { return platform::read_accessible_selection(pid); })
+        .value_or(std::nullopt);
   };
-  reader_options.prepare_accessible = [] { post_to_main([] { platform::list_accessible_applications(); }); };
+  reader_options.prepare_accessible = [] {
+    post_to_main([] { platform::list_accessible_applications(); });
+  };
   if (reader_options.use_accessibility) post_to_main([] { platform::follow_accessible_focus(); });
   return std::make_unique<platform::X11SelectionReader>(std::move(reader_options));
 }
@@ -146,7 +150,11 @@ int main(int argc, char** argv) {
                     [pressed](std::uint32_t time) { pressed(platform::ActivationToken{time}); });
               },
           .tray = &LinuxTray::create,
-          .browsers = [] { return std::make_unique<BrowserLaunchEntries>(system_data_folders(), g_get_user_data_dir()); },
+          .browsers =
+              [] {
+                return std::make_unique<BrowserLaunchEntries>(system_data_folders(),
+                                                              g_get_user_data_dir());
+              },
       },
       stop);
   if (!desktop) return 0;

@@ -43,17 +43,19 @@ void finish(WebKitURISchemeRequest* request, pages::PageResponse page) {
   const gsize length = page.body.size();
   // The stream owns the bytes from here on.
   auto* body = new std::string(std::move(page.body));
-  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(body->data(), length, [](gpointer data) {
-    delete static_cast<std::string*>(data);
-  }, body);
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+      body->data(), length, [](gpointer data) { delete static_cast<std::string*>(data); }, body);
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
 
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(page.status), page.reason.c_str());
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(page.status),
+                                        page.reason.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : page.headers) {
     // With nosniff the engine trusts only the headers, so the type goes there as well.
-    if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    if (name == "Content-Type")
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -63,8 +65,8 @@ void finish(WebKitURISchemeRequest* request, pages::PageResponse page) {
 
 void fetch_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* fetch = static_cast<Fetch*>(data);
-  fetch->page = pages::answer_dev_server_request(fetch->host, fetch->path_and_query, *fetch->server, fetch->token,
-                                                 fetch->policy);
+  fetch->page = pages::answer_dev_server_request(fetch->host, fetch->path_and_query, *fetch->server,
+                                                 fetch->token, fetch->policy);
   g_task_return_boolean(task, TRUE);
 }
 
@@ -110,15 +112,18 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_page_scheme(WebKitWebContext* context, std::shared_ptr<platform::HttpClient> page_server,
+void register_page_scheme(WebKitWebContext* context,
+                          std::shared_ptr<platform::HttpClient> page_server,
                           std::string page_server_token) {
   auto* source = new PageSource{std::move(page_server), std::move(page_server_token), {}};
   source->policy = pages::page_policy(pages::content_security_policy(), source->server != nullptr);
   if (source->server) {
-    g_printerr("the pages come from the development server at %s\n", std::string(pages::kDevServerOrigin).c_str());
+    g_printerr("the pages come from the development server at %s\n",
+               std::string(pages::kDevServerOrigin).c_str());
   }
-  webkit_web_context_register_uri_scheme(context, kPageScheme, &answer_request, source,
-                                         [](gpointer data) { delete static_cast<PageSource*>(data); });
+  webkit_web_context_register_uri_scheme(
+      context, kPageScheme, &answer_request, source,
+      [](gpointer data) { delete static_cast<PageSource*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);

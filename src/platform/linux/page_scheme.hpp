@@ -28,7 +28,8 @@ constexpr bool is_page_address(std::string_view address) {
 // Registers the scheme on `context`; nothing outside the table is answered with content. Given a
 // client, the pages come from the development server through it instead, in the answers that
 // carry `page_server_token` (desktop/dev_pages.hpp).
-void register_page_scheme(WebKitWebContext* context, std::shared_ptr<platform::HttpClient> page_server = nullptr,
+void register_page_scheme(WebKitWebContext* context,
+                          std::shared_ptr<platform::HttpClient> page_server = nullptr,
                           std::string page_server_token = {});
 
 }  // namespace skrivo::linux_platform

@@ -22,14 +22,17 @@ Status ensure_private_folder(const std::filesystem::path& folder) {
   }
   // Not followed: a link placed there by someone else must not lead elsewhere.
   struct stat status {};
-  if (::lstat(name.c_str(), &status) != 0) return fail("cannot read the folder " + name + ": " + std::strerror(errno));
+  if (::lstat(name.c_str(), &status) != 0)
+    return fail("cannot read the folder " + name + ": " + std::strerror(errno));
   if (!S_ISDIR(status.st_mode)) return fail(name + " is not a folder; remove it");
-  if (status.st_uid != ::geteuid()) return fail("the folder " + name + " belongs to another user; remove it");
+  if (status.st_uid != ::geteuid())
+    return fail("the folder " + name + " belongs to another user; remove it");
   const unsigned mode = status.st_mode & 07777u;
   if (mode != 0700u) {
     char octal[8];
     std::snprintf(octal, sizeof octal, "%04o", mode);
-    return fail("the folder " + name + " has mode " + octal + " where only its owner may enter (0700)");
+    return fail("the folder " + name + " has mode " + octal +
+                " where only its owner may enter (0700)");
   }
   return {};
 }

@@ -30,7 +30,8 @@ bool ReturnedKeyGuard::watched(GtkWidget* window) const {
 
 bool ReturnedKeyGuard::seen(GtkWidget* window, const GdkEventKey& event) const {
   return std::any_of(presses_.begin(), presses_.end(), [&](const Press& press) {
-    return press.window == window && press.time == event.time && press.keycode == event.hardware_keycode;
+    return press.window == window && press.time == event.time &&
+           press.keycode == event.hardware_keycode;
   });
 }
 

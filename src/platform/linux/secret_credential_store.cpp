@@ -10,15 +10,21 @@ namespace skrivo::linux_platform {
 namespace {
 
 const SecretSchema* session_schema() {
-  static const SecretSchema schema = {
-      "app.skrivo.desktop.Session",
-      SECRET_SCHEMA_NONE,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"app.skrivo.desktop.Session",
+                                      SECRET_SCHEMA_NONE,
+                                      {
+                                          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      },
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -31,9 +37,12 @@ auto run_bounded_here(std::chrono::milliseconds limit, Start start, Finish finis
   g_main_context_push_thread_default(context);
   GCancellable* cancellable = g_cancellable_new();
   GAsyncResult* result = nullptr;
-  start(cancellable, +[](GObject*, GAsyncResult* res, gpointer out) {
-    *static_cast<GAsyncResult**>(out) = G_ASYNC_RESULT(g_object_ref(res));
-  }, &result);
+  start(
+      cancellable,
+      +[](GObject*, GAsyncResult* res, gpointer out) {
+        *static_cast<GAsyncResult**>(out) = G_ASYNC_RESULT(g_object_ref(res));
+      },
+      &result);
   const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(limit.count()) * 1000;
   while (!result) {
     if (g_get_monotonic_time() >= deadline) {
@@ -78,7 +87,9 @@ std::optional<std::string> SecretCredentialStore::load() {
         secret_password_lookup(session_schema(), cancellable, done, out, "service", service.c_str(),
                                "account", account_.c_str(), nullptr);
       },
-      [](GAsyncResult* result, GError** error) { return secret_password_lookup_finish(result, error); });
+      [](GAsyncResult* result, GError** error) {
+        return secret_password_lookup_finish(result, error);
+      });
   if (!text) return std::nullopt;
   std::string out(text);
   secret_password_free(text);
@@ -116,7 +127,9 @@ void SecretCredentialStore::clear() {
         secret_password_clear(session_schema(), cancellable, done, out, "service", service.c_str(),
                               "account", account_.c_str(), nullptr);
       },
-      [](GAsyncResult* result, GError** error) { return secret_password_clear_finish(result, error); });
+      [](GAsyncResult* result, GError** error) {
+        return secret_password_clear_finish(result, error);
+      });
 }
 
 }  // namespace skrivo::linux_platform

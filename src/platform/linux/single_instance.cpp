@@ -39,7 +39,8 @@ Result<std::filesystem::path> SingleInstance::default_socket_path() {
   // A folder only this user may enter, so nobody else can put a socket where ours belongs.
   const std::filesystem::path folder = temp / ("app.skrivo.desktop-" + std::to_string(::getuid()));
   if (Status ready = ensure_private_folder(folder); !ready) {
-    return fail("cannot keep the single-instance socket: " + ready.error() + " (or set XDG_RUNTIME_DIR)");
+    return fail("cannot keep the single-instance socket: " + ready.error() +
+                " (or set XDG_RUNTIME_DIR)");
   }
   return folder / "instance";
 }

@@ -32,7 +32,8 @@ class SingleInstance {
 
  private:
   SingleInstance() = default;
-  static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self);
+  static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
+                              gpointer self);
 
   std::function<void()> on_second_start_;
   GSocketService* service_ = nullptr;

@@ -259,8 +259,8 @@ void StatusNotifierItem::ignore(GVariant*, GDBusMethodInvocation* invocation) {
 }
 
 GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, const gchar*,
-                                              const gchar*, const gchar* property,
-                                              GError** error, gpointer data) {
+                                              const gchar*, const gchar* property, GError** error,
+                                              gpointer data) {
   using Read = GVariant* (*)(const StatusNotifierItem&);
   using Item = const StatusNotifierItem&;
   static constexpr std::pair<std::string_view, Read> kProperties[] = {

@@ -1,6 +1,7 @@
 #pragma once
-// The tray icon as a StatusNotifierItem with its menu over dbusmenu (DbusMenu), offered to whichever
-// status notifier watcher owns its name on the session bus, and offered again to a new one.
+// The tray icon as a StatusNotifierItem with its menu over dbusmenu (DbusMenu), offered to
+// whichever status notifier watcher owns its name on the session bus, and offered again to a new
+// one.
 
 #include <gio/gio.h>
 

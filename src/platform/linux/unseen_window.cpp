@@ -49,7 +49,8 @@ void ready_to_show_unseen_content(GdkWindow* window) {
   gdk_window_add_filter(window, &paint_when_exposed, window);
   XSetWindowAttributes attributes{};
   attributes.backing_store = WhenMapped;
-  XChangeWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), CWBackingStore, &attributes);
+  XChangeWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), CWBackingStore,
+                          &attributes);
 }
 
 }  // namespace skrivo

@@ -9,9 +9,13 @@
 namespace skrivo::linux_platform {
 namespace {
 
-std::size_t index_of(WindowLabel label) { return static_cast<std::size_t>(label); }
+std::size_t index_of(WindowLabel label) {
+  return static_cast<std::size_t>(label);
+}
 
-gint whole(double logical) { return static_cast<gint>(std::lround(logical)); }
+gint whole(double logical) {
+  return static_cast<gint>(std::lround(logical));
+}
 
 }  // namespace
 
@@ -97,7 +101,8 @@ GtkWindow* WebWindows::window(WindowLabel label) const {
   return slot.window ? GTK_WINDOW(slot.window) : nullptr;
 }
 
-void WebWindows::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
+void WebWindows::deliver_event(WindowLabel label, std::string_view event,
+                               std::string_view early_answers) {
   if (views_) views_->deliver_event(label, event, early_answers);
 }
 

@@ -32,7 +32,8 @@ std::size_t index_of(WindowLabel label) {
 // the page as it was.
 bool load_stopped_by_us(const GError* error) {
   return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+         g_error_matches(error, WEBKIT_POLICY_ERROR,
+                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
 }
 
 const char* termination_name(WebKitWebProcessTerminationReason reason) {
@@ -99,7 +100,8 @@ class WebKitPageViews final : public PageViews {
   WebKitPageViews& operator=(const WebKitPageViews&) = delete;
 
   Status attach(WindowLabel label, GtkWidget* window) override;
-  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
+  void deliver_event(WindowLabel label, std::string_view event,
+                     std::string_view early_answers) override;
   void run_script(WindowLabel label, const std::string& body, PageAnswer done) override;
 
  private:
@@ -118,7 +120,9 @@ class WebKitPageViews final : public PageViews {
     webkit_web_view_load_uri(slot.view, page_uri(label).c_str());
     return true;
   }
-  static std::string page_uri(WindowLabel label) { return std::string(kPageOrigin) + "/" + pages::page_file(label); }
+  static std::string page_uri(WindowLabel label) {
+    return std::string(kPageOrigin) + "/" + pages::page_file(label);
+  }
   // Said once, however many pages are given up.
   void tell_given_up(const std::string& what) {
     g_printerr("%s\n", what.c_str());
@@ -132,7 +136,8 @@ class WebKitPageViews final : public PageViews {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer slot);
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer slot);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                 gpointer slot);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                     gpointer slot);
   static void on_responsive_changed(GObject* view, GParamSpec*, gpointer slot);
@@ -208,7 +213,8 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   g_signal_connect(slot.view, "load-changed", G_CALLBACK(&on_load_changed), &slot);
   g_signal_connect(slot.view, "load-failed", G_CALLBACK(&on_load_failed), &slot);
   g_signal_connect(slot.view, "web-process-terminated", G_CALLBACK(&on_process_terminated), &slot);
-  g_signal_connect(slot.view, "notify::is-web-process-responsive", G_CALLBACK(&on_responsive_changed), &slot);
+  g_signal_connect(slot.view, "notify::is-web-process-responsive",
+                   G_CALLBACK(&on_responsive_changed), &slot);
   g_signal_connect(slot.view, "destroy", G_CALLBACK(&on_view_destroyed), &slot);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(slot.view));
   gtk_widget_show(GTK_WIDGET(slot.view));
@@ -217,11 +223,13 @@ Status WebKitPageViews::attach(WindowLabel label, GtkWidget* window) {
   return {};
 }
 
-void WebKitPageViews::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
+void WebKitPageViews::deliver_event(WindowLabel label, std::string_view event,
+                                    std::string_view early_answers) {
   Slot& slot = slots_[index_of(label)];
   if (!slot.view) return;
   const std::string script = pages::event_script(event, early_answers);
-  webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(slot.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 void WebKitPageViews::run_script(WindowLabel label, const std::string& body, PageAnswer done) {
@@ -265,21 +273,21 @@ gboolean WebKitPageViews::on_message(WebKitUserContentManager*, JSCValue* value,
       std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
                                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
   g_autofree char* text = jsc_value_to_json(value, 0);
-  slot.owner->hooks_.message(slot.label, text ? text : "", [pending](bool ok, const std::string& answer) {
-    give_answer(*pending, ok, answer);
-  });
+  slot.owner->hooks_.message(
+      slot.label, text ? text : "",
+      [pending](bool ok, const std::string& answer) { give_answer(*pending, ok, answer); });
   return TRUE;
 }
 
 gboolean WebKitPageViews::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                          WebKitPolicyDecisionType type, gpointer) {
+                                           WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);  // no page opens a window
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (address && is_page_address(address)) return FALSE;
   if (tracing()) g_printerr("navigation away from our pages refused\n");
@@ -314,7 +322,8 @@ gboolean WebKitPageViews::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*
   return TRUE;
 }
 
-void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+void WebKitPageViews::on_process_terminated(WebKitWebView*,
+                                            WebKitWebProcessTerminationReason reason,
                                             gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
   SKRIVO_TRACE("page %s: its web process %s", std::string(window_name(slot.label)).c_str(),
@@ -325,7 +334,8 @@ void WebKitPageViews::on_process_terminated(WebKitWebView*, WebKitWebProcessTerm
 void WebKitPageViews::on_responsive_changed(GObject* view, GParamSpec*, gpointer data) {
   Slot& slot = *static_cast<Slot*>(data);
   if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))) return;
-  SKRIVO_TRACE("page %s: its web process stopped answering", std::string(window_name(slot.label)).c_str());
+  SKRIVO_TRACE("page %s: its web process stopped answering",
+               std::string(window_name(slot.label)).c_str());
   slot.owner->host_.trouble(slot.label, pages::EngineTrouble::renderer_unresponsive);
 }
 

@@ -32,11 +32,13 @@ GdkPixbuf* decode_png(std::span<const std::uint8_t> bytes) {
 }
 
 // The decoded frame nearest `size` pixels wide, scaled to exactly that when it is not.
-GdkPixbuf* frame_at(std::span<const std::uint8_t> file, std::span<const IconFrame> frames, int size) {
+GdkPixbuf* frame_at(std::span<const std::uint8_t> file, std::span<const IconFrame> frames,
+                    int size) {
   auto chosen = choose_icon_frame(frames, static_cast<std::uint32_t>(size));
   if (!chosen) return nullptr;
   GdkPixbuf* pixbuf = decode_png(icon_frame_bytes(file, frames[*chosen]));
-  if (!pixbuf || (gdk_pixbuf_get_width(pixbuf) == size && gdk_pixbuf_get_height(pixbuf) == size)) return pixbuf;
+  if (!pixbuf || (gdk_pixbuf_get_width(pixbuf) == size && gdk_pixbuf_get_height(pixbuf) == size))
+    return pixbuf;
   GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, size, size, GDK_INTERP_HYPER);
   g_object_unref(pixbuf);
   return scaled;
@@ -49,7 +51,8 @@ void drop_embed_critical() {
   static std::once_flag once;
   std::call_once(once, [] {
     g_log_set_handler(
-        "Gdk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        "Gdk",
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
         [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
           if (g_str_has_prefix(message, "gdk_window_thaw_toplevel_updates: assertion")) return;
           g_log_default_handler(domain, level, message, nullptr);
@@ -69,10 +72,13 @@ GtkWidget* make_tray_menu(const TrayActions& actions) {
       continue;
     }
     GtkWidget* item = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
-    g_object_set_data(G_OBJECT(item), "skrivo-command", GINT_TO_POINTER(static_cast<int>(*entry.command)));
+    g_object_set_data(G_OBJECT(item), "skrivo-command",
+                      GINT_TO_POINTER(static_cast<int>(*entry.command)));
     g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
-                       const int command = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(activated), "skrivo-command"));
-                       run_tray_command(*static_cast<const TrayActions*>(data), static_cast<TrayCommand>(command));
+                       const int command = GPOINTER_TO_INT(
+                           g_object_get_data(G_OBJECT(activated), "skrivo-command"));
+                       run_tray_command(*static_cast<const TrayActions*>(data),
+                                        static_cast<TrayCommand>(command));
                      }),
                      const_cast<TrayActions*>(&actions));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
@@ -92,8 +98,10 @@ Result<std::vector<IconPixmap>> status_notifier_pixmaps() {
       if (pixbuf) g_object_unref(pixbuf);
       return fail("tray.ico: no readable PNG frame for " + std::to_string(size) + " pixels");
     }
-    const RgbaPixels pixels{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
-                            gdk_pixbuf_get_rowstride(pixbuf), gdk_pixbuf_get_n_channels(pixbuf),
+    const RgbaPixels pixels{gdk_pixbuf_get_width(pixbuf),
+                            gdk_pixbuf_get_height(pixbuf),
+                            gdk_pixbuf_get_rowstride(pixbuf),
+                            gdk_pixbuf_get_n_channels(pixbuf),
                             {gdk_pixbuf_read_pixels(pixbuf), gdk_pixbuf_get_byte_length(pixbuf)}};
     auto pixmap = argb32_from_rgba(pixels);
     g_object_unref(pixbuf);
@@ -127,12 +135,14 @@ Result<std::unique_ptr<XEmbedTrayIcon>> XEmbedTrayIcon::create(TrayActions actio
                                     gtk_status_icon_position_menu, icon, button, time);
                    }),
                    self);
-  g_signal_connect(tray->icon_, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
+  g_signal_connect(tray->icon_, "size-changed",
+                   G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
                      (void)static_cast<XEmbedTrayIcon*>(data)->show_frame(size);
                      return TRUE;
                    }),
                    self);
-  g_signal_connect(tray->icon_, "notify::embedded", G_CALLBACK(+[](GObject* icon, GParamSpec*, gpointer data) {
+  g_signal_connect(tray->icon_, "notify::embedded",
+                   G_CALLBACK(+[](GObject* icon, GParamSpec*, gpointer data) {
                      if (!gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon))) return;
                      SKRIVO_TRACE("tray icon embedded");
                      static_cast<XEmbedTrayIcon*>(data)->actions_.in_tray();
@@ -142,7 +152,9 @@ Result<std::unique_ptr<XEmbedTrayIcon>> XEmbedTrayIcon::create(TrayActions actio
   return tray;
 }
 
-void XEmbedTrayIcon::set_visible(bool visible) { gtk_status_icon_set_visible(icon_, visible); }
+void XEmbedTrayIcon::set_visible(bool visible) {
+  gtk_status_icon_set_visible(icon_, visible);
+}
 
 XEmbedTrayIcon::~XEmbedTrayIcon() {
   if (menu_) g_object_unref(menu_);

@@ -14,9 +14,9 @@ namespace skrivo::windows_platform {
 class ClipboardCalls {
  public:
   virtual ~ClipboardCalls() = default;
-  virtual bool open(HWND owner) = 0;  // OpenClipboard
-  virtual void close() = 0;           // CloseClipboard
-  virtual DWORD sequence() = 0;       // GetClipboardSequenceNumber
+  virtual bool open(HWND owner) = 0;         // OpenClipboard
+  virtual void close() = 0;                  // CloseClipboard
+  virtual DWORD sequence() = 0;              // GetClipboardSequenceNumber
   virtual UINT next_format(UINT after) = 0;  // EnumClipboardFormats
   // GetClipboardData's global memory block, copied whole; nothing when there is none (or it is
   // empty). Asking may have the source render the format then and there.

@@ -15,7 +15,8 @@ constexpr const wchar_t* kOwnerWindowClass = L"app.skrivo.desktop.clipboard";
 // A message-only window of the calling thread for the time of one restore.
 class OwnerWindow {
  public:
-  OwnerWindow() : window_(create_message_window(kOwnerWindowClass, &DefWindowProcW, L"", nullptr)) {}
+  OwnerWindow()
+      : window_(create_message_window(kOwnerWindowClass, &DefWindowProcW, L"", nullptr)) {}
   ~OwnerWindow() {
     if (window_) DestroyWindow(window_);
   }
@@ -32,8 +33,8 @@ class OwnerWindow {
 void mark_as_not_for_history(ClipboardCalls& calls) {
   const DWORD zero = 0;
   const std::span<const std::byte> value(reinterpret_cast<const std::byte*>(&zero), sizeof zero);
-  for (const wchar_t* name : {L"ExcludeClipboardContentFromMonitorProcessing", L"CanIncludeInClipboardHistory",
-                              L"CanUploadToCloudClipboard"}) {
+  for (const wchar_t* name : {L"ExcludeClipboardContentFromMonitorProcessing",
+                              L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
     if (const UINT format = RegisterClipboardFormatW(name); format != 0) calls.set(format, value);
   }
 }
@@ -61,7 +62,8 @@ std::optional<ClipboardSnapshot> take_clipboard_snapshot(ClipboardCalls& calls) 
   snapshot.sequence = calls.sequence();
   for (UINT format = calls.next_format(0); format != 0; format = calls.next_format(format)) {
     if (!clipboard_format_is_saved(format)) continue;
-    if (auto bytes = calls.data(format)) snapshot.entries.push_back(ClipboardEntry{format, std::move(*bytes)});
+    if (auto bytes = calls.data(format))
+      snapshot.entries.push_back(ClipboardEntry{format, std::move(*bytes)});
   }
   return snapshot;
 }
@@ -79,7 +81,8 @@ std::optional<ClipboardText> read_clipboard_text(ClipboardCalls& calls) {
   return out;
 }
 
-RestoreOutcome restore_clipboard(const ClipboardSnapshot& snapshot, DWORD read_sequence, ClipboardCalls& calls) {
+RestoreOutcome restore_clipboard(const ClipboardSnapshot& snapshot, DWORD read_sequence,
+                                 ClipboardCalls& calls) {
   const OwnerWindow owner;
   OpenedClipboard clipboard(calls, owner.get());
   if (!clipboard.is_open()) return RestoreOutcome::not_opened;

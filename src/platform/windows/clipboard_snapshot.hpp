@@ -44,7 +44,8 @@ struct ClipboardSnapshot {
 };
 
 // Nothing when the clipboard could not be opened.
-std::optional<ClipboardSnapshot> take_clipboard_snapshot(ClipboardCalls& calls = system_clipboard());
+std::optional<ClipboardSnapshot> take_clipboard_snapshot(
+    ClipboardCalls& calls = system_clipboard());
 
 struct ClipboardText {
   std::optional<std::string> text;  // CF_UNICODETEXT, when there is some

@@ -22,7 +22,8 @@ std::optional<std::string> file_description(const std::wstring& image_path) {
 
   void* translations = nullptr;
   UINT translations_size = 0;
-  if (!VerQueryValueW(resource.data(), L"\\VarFileInfo\\Translation", &translations, &translations_size) ||
+  if (!VerQueryValueW(resource.data(), L"\\VarFileInfo\\Translation", &translations,
+                      &translations_size) ||
       translations == nullptr || translations_size < 4) {
     return std::nullopt;
   }
@@ -33,8 +34,8 @@ std::optional<std::string> file_description(const std::wstring& image_path) {
 
   void* value = nullptr;
   UINT value_units = 0;
-  if (!VerQueryValueW(resource.data(), wide_key.c_str(), &value, &value_units) || value == nullptr ||
-      value_units == 0) {
+  if (!VerQueryValueW(resource.data(), wide_key.c_str(), &value, &value_units) ||
+      value == nullptr || value_units == 0) {
     return std::nullopt;
   }
   return app_name_from_description(units_of(static_cast<const wchar_t*>(value), value_units));
@@ -49,7 +50,8 @@ std::optional<std::string> app_name_of_image(const std::wstring& image_path) {
 
 std::optional<std::string> read_app_name() {
   DWORD process_id = 0;
-  if (HWND front = GetForegroundWindow(); front != nullptr) GetWindowThreadProcessId(front, &process_id);
+  if (HWND front = GetForegroundWindow(); front != nullptr)
+    GetWindowThreadProcessId(front, &process_id);
   if (process_id == 0 || process_id == GetCurrentProcessId()) return std::nullopt;
 
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);

@@ -70,8 +70,8 @@ Result<SingleInstance::Outcome> SingleInstance::claim(std::function<void()> on_s
   std::unique_ptr<SingleInstance> instance(new SingleInstance());
   instance->mutex_ = mutex;
   instance->on_second_start_ = std::move(on_second_start);
-  instance->window_ =
-      create_message_window(kWindowClass, &SingleInstance::window_procedure, name.c_str(), instance.get());
+  instance->window_ = create_message_window(kWindowClass, &SingleInstance::window_procedure,
+                                            name.c_str(), instance.get());
   if (!instance->window_) return fail(last_error_text());
   out = std::move(instance);
   return Outcome::first;

@@ -22,9 +22,9 @@ inline constexpr int kUiaTextPatternId = 10014;  // UIA_TextPatternId
 
 struct UiaReading {
   enum class Outcome {
-    text,      // `text` (and maybe `context`) read
-    password,  // a password field: nothing may be read, and no copy be simulated
-    fall_back, // nothing usable: read through a simulated copy
+    text,       // `text` (and maybe `context`) read
+    password,   // a password field: nothing may be read, and no copy be simulated
+    fall_back,  // nothing usable: read through a simulated copy
   };
   Outcome outcome = Outcome::fall_back;
   std::optional<std::string> text;
@@ -113,7 +113,8 @@ template <class Api>
 UiaReading selection_of(typename Api::Element* element) {
   UiaReading reading;
   Held<typename Api::TextPattern> pattern;
-  if (FAILED(element->GetCurrentPatternAs(kUiaTextPatternId, Api::text_pattern_iid(), pattern.out_void())) ||
+  if (FAILED(element->GetCurrentPatternAs(kUiaTextPatternId, Api::text_pattern_iid(),
+                                          pattern.out_void())) ||
       !pattern) {
     return reading;
   }
@@ -188,7 +189,8 @@ class DescendantSearch {
 // The focused element's own selection first; when it has none (often a pane or a frame around
 // the document that holds it), the first descendant that has one.
 template <class Api, class Now>
-UiaReading read_focused_selection(typename Api::Automation& automation, Now now, UiaClock::time_point deadline) {
+UiaReading read_focused_selection(typename Api::Automation& automation, Now now,
+                                  UiaClock::time_point deadline) {
   using uia_detail::Held;
   UiaReading reading;
   Held<typename Api::Element> element;
@@ -206,7 +208,8 @@ UiaReading read_focused_selection(typename Api::Automation& automation, Now now,
   if (!uia_search_may_visit(0, now(), deadline)) return reading;
   Held<typename Api::Walker> walker;
   if (FAILED(automation.get_ControlViewWalker(walker.out())) || !walker) return reading;
-  return uia_detail::DescendantSearch<Api, Now>(*walker.get(), now, deadline).below(element.get(), 0);
+  return uia_detail::DescendantSearch<Api, Now>(*walker.get(), now, deadline)
+      .below(element.get(), 0);
 }
 
 }  // namespace skrivo::windows_platform

@@ -15,10 +15,13 @@ inline constexpr std::chrono::milliseconds kUiaSearchTime{100};  // for the whol
 
 // Whether the children of an element `depth` levels below the focused one (0: the focused one)
 // are looked at.
-constexpr bool uia_search_goes_below(int depth) { return depth < kUiaSearchDepth; }
+constexpr bool uia_search_goes_below(int depth) {
+  return depth < kUiaSearchDepth;
+}
 
 // Whether one more descendant may be looked at, `visited` having been already.
-constexpr bool uia_search_may_visit(int visited, UiaClock::time_point now, UiaClock::time_point deadline) {
+constexpr bool uia_search_may_visit(int visited, UiaClock::time_point now,
+                                    UiaClock::time_point deadline) {
   return visited < kUiaSearchElements && now < deadline;
 }
 

@@ -22,7 +22,8 @@ bool terminal_in_front() {
   wchar_t name[256] = {};
   const int length = GetClassNameW(front, name, static_cast<int>(std::size(name)));
   if (length <= 0) return false;
-  return is_terminal_window(WindowSystem::windows, utf16_to_utf8_lossy(std::u16string(name, name + length)));
+  return is_terminal_window(WindowSystem::windows,
+                            utf16_to_utf8_lossy(std::u16string(name, name + length)));
 }
 
 }  // namespace

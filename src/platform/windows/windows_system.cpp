@@ -105,7 +105,8 @@ static platform::ReadFailure read_failure(DWORD error) {
   return {error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND, system_text(error)};
 }
 
-Result<std::string, platform::ReadFailure> WindowsSystem::read_file(const std::filesystem::path& path) {
+Result<std::string, platform::ReadFailure> WindowsSystem::read_file(
+    const std::filesystem::path& path) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return fail(read_failure(GetLastError()));

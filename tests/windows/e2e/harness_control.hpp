@@ -23,7 +23,8 @@ class HarnessControl {
   HarnessControl() {
     const char* address = std::getenv("SKRIVO_WEBVIEW2_CONTROL");
     if (!address || !*address) {
-      throw std::runtime_error("SKRIVO_WEBVIEW2_CONTROL is not set (run the suite through scripts/wine-session)");
+      throw std::runtime_error(
+          "SKRIVO_WEBVIEW2_CONTROL is not set (run the suite through scripts/wine-session)");
     }
     origin_ = std::string("http://") + address;
     auto client = windows_platform::WinHttpClient::create();
@@ -33,12 +34,15 @@ class HarnessControl {
 
   // The answer's JSON; throws with the harness's own words when it failed.
   Json call(const std::string& name, const Json& body = Json::object()) const {
-    platform::HttpRequest request{"POST", origin_ + "/" + name, {{"Content-Type", "application/json"}}, body.dump()};
+    platform::HttpRequest request{
+        "POST", origin_ + "/" + name, {{"Content-Type", "application/json"}}, body.dump()};
     auto answer = client_->send(request);
-    if (!answer) throw std::runtime_error("the harness did not answer " + name + ": " + answer.error());
+    if (!answer)
+      throw std::runtime_error("the harness did not answer " + name + ": " + answer.error());
     Json parsed = Json::parse(answer->body, nullptr, /*allow_exceptions=*/false);
     if (answer->status != 200) {
-      throw std::runtime_error("the harness refused " + name + " (" + std::to_string(answer->status) + "): " + answer->body);
+      throw std::runtime_error("the harness refused " + name + " (" +
+                               std::to_string(answer->status) + "): " + answer->body);
     }
     return parsed;
   }
@@ -57,7 +61,8 @@ class HarnessControl {
   }
 
   // True once `expression` is truthy in the page, false after the guard time.
-  bool wait_for(const std::string& page, const std::string& expression, int guard_ms = 20'000) const {
+  bool wait_for(const std::string& page, const std::string& expression,
+                int guard_ms = 20'000) const {
     try {
       call("waitFor", {{"page", page}, {"expression", expression}, {"timeoutMs", guard_ms}});
       return true;

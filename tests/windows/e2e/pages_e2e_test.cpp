@@ -70,7 +70,9 @@ int answers_to(const Json& view, int id) {
   int count = 0;
   for (const Json& post : view.value("posts", Json::array())) {
     const Json message = Json::parse(post.get<std::string>(), nullptr, /*allow_exceptions=*/false);
-    if (message.is_object() && message.value("kind", "") == "answer" && message.value("id", Json()) == id) ++count;
+    if (message.is_object() && message.value("kind", "") == "answer" &&
+        message.value("id", Json()) == id)
+      ++count;
   }
   return count;
 }
@@ -81,19 +83,23 @@ class WindowsPagesEndToEnd : public ::testing::Test {
     service_ = std::make_unique<devservice::DevserviceProcess>();
     harness_ = std::make_unique<HarnessControl>();
     const std::string origin = service_->base_url();
-    SetEnvironmentVariableW(L"SKRIVO_API_ORIGIN", std::wstring(origin.begin(), origin.end()).c_str());
-    SetEnvironmentVariableW(L"SKRIVO_APP_ORIGIN", std::wstring(origin.begin(), origin.end()).c_str());
+    SetEnvironmentVariableW(L"SKRIVO_API_ORIGIN",
+                            std::wstring(origin.begin(), origin.end()).c_str());
+    SetEnvironmentVariableW(L"SKRIVO_APP_ORIGIN",
+                            std::wstring(origin.begin(), origin.end()).c_str());
     SetEnvironmentVariableW(L"SKRIVO_TRACE", L"1");
     // A first start: no settings, no session kept from an earlier run.
     std::error_code ignored;
-    std::filesystem::remove_all(known_folder(FOLDERID_RoamingAppData) / L"app.skrivo.desktop", ignored);
-    const std::wstring target = L"session " + std::wstring(origin.begin(), origin.end()) + L".app.skrivo.desktop";
+    std::filesystem::remove_all(known_folder(FOLDERID_RoamingAppData) / L"app.skrivo.desktop",
+                                ignored);
+    const std::wstring target =
+        L"session " + std::wstring(origin.begin(), origin.end()) + L".app.skrivo.desktop";
     CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0);
     // Wine hands the web addresses the program opens to this browser, which approves a sign-in.
     const std::string browser_path = SKRIVO_APPROVING_BROWSER;
     const std::wstring browser(browser_path.begin(), browser_path.end());
-    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ, browser.c_str(),
-                    static_cast<DWORD>((browser.size() + 1) * sizeof(wchar_t)));
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ,
+                    browser.c_str(), static_cast<DWORD>((browser.size() + 1) * sizeof(wchar_t)));
     std::filesystem::create_directories(SKRIVO_E2E_SCREENSHOTS, ignored);
     program_ = std::make_unique<ProgramProcess>(L"skrivo.exe");
   }
@@ -126,7 +132,8 @@ class WindowsPagesEndToEnd : public ::testing::Test {
     press_keys({VK_RETURN});
     return ProgramProcess::until([] {
       for (const Json& request : service_->requests()) {
-        if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) return true;
+        if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words"))
+          return true;
       }
       return false;
     });
@@ -144,8 +151,10 @@ std::unique_ptr<ProgramProcess> WindowsPagesEndToEnd::program_;
 bool WindowsPagesEndToEnd::quit_ = false;
 
 TEST_F(WindowsPagesEndToEnd, TheFirstStartShowsTheSettingsPageDrawn) {
-  ASSERT_TRUE(ProgramProcess::until([] { return visible(window(L"Skrivo.settings")); }, 30'000)) << trace();
-  ASSERT_TRUE(harness_->wait_for("settings", "document.body.innerText.includes('Connect to Skrivo')", 30'000))
+  ASSERT_TRUE(ProgramProcess::until([] { return visible(window(L"Skrivo.settings")); }, 30'000))
+      << trace();
+  ASSERT_TRUE(harness_->wait_for("settings",
+                                 "document.body.innerText.includes('Connect to Skrivo')", 30'000))
       << trace();
   const std::optional<Json> settings = harness_->view("settings");
   ASSERT_TRUE(settings);
@@ -168,7 +177,8 @@ TEST_F(WindowsPagesEndToEnd, TheFirstStartShowsTheSettingsPageDrawn) {
 TEST_F(WindowsPagesEndToEnd, SignInGoesThroughTheLoopbackCallback) {
   service_->clear_requests();
   harness_->eval("settings",
-                 "[...document.querySelectorAll('button')].find((b) => b.textContent === 'Connect to Skrivo').click()");
+                 "[...document.querySelectorAll('button')].find((b) => b.textContent === 'Connect "
+                 "to Skrivo').click()");
   ASSERT_TRUE(harness_->wait_for("settings",
                                  "!document.body.innerText.includes('Connect to Skrivo') && "
                                  "document.body.innerText.includes('Sign out')",
@@ -206,30 +216,36 @@ TEST_F(WindowsPagesEndToEnd, TheShortcutOverASelectedWordOpensTheCardInFront) {
   bool opened_with_state = false;
   for (const Json& post : harness_->view("popup")->value("posts", Json::array())) {
     const Json message = Json::parse(post.get<std::string>(), nullptr, /*allow_exceptions=*/false);
-    if (message.is_object() && message.value("name", "") == "popup:open" && message["answers"].is_object() &&
-        message["answers"].contains("state")) {
+    if (message.is_object() && message.value("name", "") == "popup:open" &&
+        message["answers"].is_object() && message["answers"].contains("state")) {
       opened_with_state = true;
     }
   }
   EXPECT_TRUE(opened_with_state) << "the card's page was not sent its state with popup:open: "
                                  << harness_->view("popup")->value("posts", Json::array()).dump();
-  ASSERT_TRUE(harness_->wait_for("popup", std::string("document.body.innerText.includes('") + kWord + "')")) << trace();
+  ASSERT_TRUE(
+      harness_->wait_for("popup", std::string("document.body.innerText.includes('") + kWord + "')"))
+      << trace();
   BOOL cloaked = FALSE;
   DwmGetWindowAttribute(card, DWMWA_CLOAKED, &cloaked, sizeof cloaked);
   EXPECT_FALSE(cloaked);
-  EXPECT_EQ(GetWindowLongPtrW(card, GWL_EXSTYLE) & WS_EX_LAYERED, 0) << "the card is still drawn unseen";
-  EXPECT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == card; })) << "the card is not in front";
-  EXPECT_TRUE(harness_->view("popup")->value("focused", 0) > 0) << "the card's page never got the focus";
+  EXPECT_EQ(GetWindowLongPtrW(card, GWL_EXSTYLE) & WS_EX_LAYERED, 0)
+      << "the card is still drawn unseen";
+  EXPECT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == card; }))
+      << "the card is not in front";
+  EXPECT_TRUE(harness_->view("popup")->value("focused", 0) > 0)
+      << "the card's page never got the focus";
   // Its meanings come from the local service's card job: WordNet's sense of the word.
-  const bool meanings_shown = harness_->wait_for(
-      "popup",
-      "[...document.querySelectorAll('.meaning .meaning-text')].some((m) => "
-      "m.textContent.includes('light in a transparent protective case'))",
-      10'000);
+  const bool meanings_shown =
+      harness_->wait_for("popup",
+                         "[...document.querySelectorAll('.meaning .meaning-text')].some((m) => "
+                         "m.textContent.includes('light in a transparent protective case'))",
+                         10'000);
   harness_->screenshot("popup", screenshot_path("card"));
-  EXPECT_TRUE(meanings_shown) << "the card shows no meanings from the service's card job; the card's page says: "
-                              << harness_->eval("popup", "document.body.innerText").dump() << "\n"
-                              << trace();
+  EXPECT_TRUE(meanings_shown)
+      << "the card shows no meanings from the service's card job; the card's page says: "
+      << harness_->eval("popup", "document.body.innerText").dump() << "\n"
+      << trace();
 }
 
 TEST_F(WindowsPagesEndToEnd, EnterAddsTheWordWithItsNote) {
@@ -242,7 +258,8 @@ TEST_F(WindowsPagesEndToEnd, EnterAddsTheWordWithItsNote) {
   Json added;
   ASSERT_TRUE(ProgramProcess::until([&] {
     for (const Json& request : service_->requests()) {
-      if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words")) added = request;
+      if (request.value("method", "") == "POST" && request.value("path", "").ends_with("/words"))
+        added = request;
     }
     return !added.is_null();
   })) << trace();
@@ -251,7 +268,8 @@ TEST_F(WindowsPagesEndToEnd, EnterAddsTheWordWithItsNote) {
   const Json item = body["items"][0];
   EXPECT_EQ(item.value("headword", ""), kWord) << item.dump();
   EXPECT_EQ(item.value("memo", ""), "Seen in Fixture Reader") << item.dump();
-  EXPECT_TRUE(ProgramProcess::until([&] { return !visible(card); })) << "the card stayed after adding";
+  EXPECT_TRUE(ProgramProcess::until([&] { return !visible(card); }))
+      << "the card stayed after adding";
 }
 
 TEST_F(WindowsPagesEndToEnd, ATrayClickOpensThePanelWithTheWord) {
@@ -259,9 +277,11 @@ TEST_F(WindowsPagesEndToEnd, ATrayClickOpensThePanelWithTheWord) {
   ASSERT_NE(tray, nullptr);
   const POINT pointer{1100, 1000};
   SetCursorPos(pointer.x, pointer.y);
-  PostMessageW(tray, kTrayNotification, MAKEWPARAM(pointer.x, pointer.y), MAKELPARAM(WM_LBUTTONUP, 1));
+  PostMessageW(tray, kTrayNotification, MAKEWPARAM(pointer.x, pointer.y),
+               MAKELPARAM(WM_LBUTTONUP, 1));
   ASSERT_TRUE(ProgramProcess::until([] { return visible(window(L"Skrivo.panel")); })) << trace();
-  ASSERT_TRUE(harness_->wait_for("panel", std::string("document.body.innerText.includes('") + kWord + "')"))
+  ASSERT_TRUE(
+      harness_->wait_for("panel", std::string("document.body.innerText.includes('") + kWord + "')"))
       << trace();
   // The engine was told the window moved, so its pop-ups and IME follow it.
   EXPECT_GT(harness_->view("panel")->value("parentMoved", 0), 0);
@@ -273,7 +293,9 @@ TEST_F(WindowsPagesEndToEnd, ANavigationThePageStartsElsewhereIsCancelled) {
   // A mark in the document: a reload of the page would lose it.
   ASSERT_EQ(harness_->eval("settings", "window.__beforeTheForeignNavigation = 'kept'"), "kept");
   // Started once the evaluation has answered, as a page's own script would.
-  harness_->eval("settings", "setTimeout(() => { location.href = 'https://example.com/elsewhere'; }, 300), true");
+  harness_->eval(
+      "settings",
+      "setTimeout(() => { location.href = 'https://example.com/elsewhere'; }, 300), true");
   ASSERT_TRUE(ProgramProcess::until([] {
     const Json cancelled = harness_->view("settings")->value("cancelled", Json::array());
     return cancelled.dump().find("example.com/elsewhere") != std::string::npos;
@@ -283,25 +305,32 @@ TEST_F(WindowsPagesEndToEnd, ANavigationThePageStartsElsewhereIsCancelled) {
   harness_->call("message", {{"page", "settings"},
                              {"source", "https://skrivo.localhost/settings.html"},
                              {"json", R"({"id":424240,"command":"state","args":{}})"}});
-  ASSERT_TRUE(ProgramProcess::until([] { return answers_to(*harness_->view("settings"), 424240) == 1; })) << trace();
+  ASSERT_TRUE(ProgramProcess::until([] {
+    return answers_to(*harness_->view("settings"), 424240) == 1;
+  })) << trace();
   EXPECT_TRUE(harness_->wait_for("settings",
                                  "location.href === 'https://skrivo.localhost/settings.html' && "
                                  "document.body.innerText.includes('Sign out')"));
   EXPECT_EQ(harness_->eval("settings", "window.__beforeTheForeignNavigation ?? 'lost'"), "kept")
-      << "the page was loaded again after the foreign navigation was cancelled\n" << trace();
+      << "the page was loaded again after the foreign navigation was cancelled\n"
+      << trace();
   const Json after = *harness_->view("settings");
   EXPECT_EQ(after.value("reloads", 0), before.value("reloads", 0));
-  EXPECT_EQ(after["navigations"].size(), before["navigations"].size() + 1) << after["navigations"].dump();
+  EXPECT_EQ(after["navigations"].size(), before["navigations"].size() + 1)
+      << after["navigations"].dump();
 }
 
 TEST_F(WindowsPagesEndToEnd, AMessageFromAnotherSourceIsDropped) {
   const std::string call = R"({"id":424242,"command":"state","args":{}})";
-  harness_->call("message", {{"page", "settings"}, {"source", "https://example.com/"}, {"json", call}});
+  harness_->call("message",
+                 {{"page", "settings"}, {"source", "https://example.com/"}, {"json", call}});
   // The same call from our page is answered; by then the foreign one would have been too.
   harness_->call("message", {{"page", "settings"},
                              {"source", "https://skrivo.localhost/settings.html"},
                              {"json", R"({"id":424243,"command":"state","args":{}})"}});
-  ASSERT_TRUE(ProgramProcess::until([] { return answers_to(*harness_->view("settings"), 424243) == 1; })) << trace();
+  ASSERT_TRUE(ProgramProcess::until([] {
+    return answers_to(*harness_->view("settings"), 424243) == 1;
+  })) << trace();
   EXPECT_EQ(answers_to(*harness_->view("settings"), 424242), 0);
 }
 
@@ -310,21 +339,27 @@ TEST_F(WindowsPagesEndToEnd, AMessageFromAnotherSourceIsDropped) {
 TEST_F(WindowsPagesEndToEnd, EveryPostReachedItsPageAndNoRequestWentToTheNetwork) {
   for (const Json& view : harness_->call("views")) {
     const std::string page = view.value("page", "");
-    EXPECT_EQ(view.value("discardedPosts", -1), 0) << page << ": posts a navigation overtook\n" << trace();
-    EXPECT_EQ(view.value("network", Json::array()), Json::array()) << page << ": requests the program left unanswered";
+    EXPECT_EQ(view.value("discardedPosts", -1), 0) << page << ": posts a navigation overtook\n"
+                                                   << trace();
+    EXPECT_EQ(view.value("network", Json::array()), Json::array())
+        << page << ": requests the program left unanswered";
   }
 }
 
 TEST_F(WindowsPagesEndToEnd, ADeadRendererReloadsItsOwnViewOnly) {
   const Json before = harness_->call("views");
   harness_->call("processFailed", {{"page", "panel"}, {"kind", 1}});
-  ASSERT_TRUE(ProgramProcess::until([] { return harness_->view("panel")->value("reloads", 0) > 0; })) << trace();
-  ASSERT_TRUE(harness_->wait_for("panel", std::string("document.body.innerText.includes('") + kWord + "')"));
+  ASSERT_TRUE(ProgramProcess::until([] {
+    return harness_->view("panel")->value("reloads", 0) > 0;
+  })) << trace();
+  ASSERT_TRUE(harness_->wait_for("panel",
+                                 std::string("document.body.innerText.includes('") + kWord + "')"));
   for (const Json& view : before) {
     const std::string page = view.value("page", "");
     const Json now = *harness_->view(page);
     // The same engine: no view was made again, on a new connection or the same one.
-    EXPECT_EQ(now.value("connection", 0), view.value("connection", 0)) << page << " is on a new engine";
+    EXPECT_EQ(now.value("connection", 0), view.value("connection", 0))
+        << page << " is on a new engine";
     EXPECT_EQ(now.value("view", 0), view.value("view", 0)) << page << " was made again";
     if (page == "panel") continue;
     EXPECT_EQ(now.value("reloads", 0), view.value("reloads", 0)) << page << " was reloaded too";
@@ -337,13 +372,17 @@ TEST_F(WindowsPagesEndToEnd, F12OpensTheDevToolsOfADevelopmentBuild) {
   ASSERT_TRUE(visible(settings));
   SetForegroundWindow(settings);
   ASSERT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == settings; }));
-  ASSERT_TRUE(ProgramProcess::until([] { return harness_->view("settings")->value("focused", 0) > 0; }));
+  ASSERT_TRUE(
+      ProgramProcess::until([] { return harness_->view("settings")->value("focused", 0) > 0; }));
   press_keys({VK_F12});
-  EXPECT_TRUE(ProgramProcess::until([] { return harness_->view("settings")->value("devtools", 0) > 0; })) << trace();
+  EXPECT_TRUE(ProgramProcess::until([] {
+    return harness_->view("settings")->value("devtools", 0) > 0;
+  })) << trace();
 }
 
 TEST_F(WindowsPagesEndToEnd, QuitEndsTheProgram) {
-  PostMessageW(window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
+  PostMessageW(window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0),
+               0);
   quit_ = true;
   EXPECT_EQ(program_->wait(), 0u) << trace();
 }
@@ -370,13 +409,16 @@ class AnotherStart {
   bool start() {
     program_ = std::make_unique<ProgramProcess>(L"skrivo.exe");
     return program_->started() &&
-           ProgramProcess::until([this] { return program_->find_window(kTrayWindowClass) != nullptr; }, 30'000);
+           ProgramProcess::until(
+               [this] { return program_->find_window(kTrayWindowClass) != nullptr; }, 30'000);
   }
 
   // True once the program runs and the card's page has loaded, as when a user first presses the
   // shortcut a while after logging in.
   bool start_with_pages(const HarnessControl& harness) {
-    return start() && harness.wait_for("popup", "document.readyState === 'complete' && !!document.querySelector('body *')");
+    return start() &&
+           harness.wait_for(
+               "popup", "document.readyState === 'complete' && !!document.querySelector('body *')");
   }
 
   // The shortcut over the fixture's selected word; true once the card shows the word's meanings.
@@ -384,7 +426,8 @@ class AnotherStart {
     if (!fixture.in_front()) return false;
     SetCursorPos(300, 200);
     press_keys({VK_CONTROL, VK_SHIFT, 'L'});
-    return ProgramProcess::until([this] { return visible(program_->find_window(L"Skrivo.popup")); }) &&
+    return ProgramProcess::until(
+               [this] { return visible(program_->find_window(L"Skrivo.popup")); }) &&
            harness.wait_for("popup",
                             "[...document.querySelectorAll('.meaning .meaning-text')].some((m) => "
                             "m.textContent.trim() !== '')");
@@ -400,31 +443,45 @@ TEST_F(WindowsPagesEndToEnd, AnOlderRuntimeShowsTheCardAndAddsAWord) {
   // settings (their interfaces came later).
   SetEnvironmentVariableW(L"SKRIVO_WEBVIEW2_STANDIN_VERSION", L"1.0.705.50");
   ASSERT_TRUE(again.start_with_pages(*harness_)) << trace();
-  ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
+  ReaderFixture fixture(L"skrivo_fixture_reader.exe",
+                        std::wstring(L"select \"") + kSentence + L"\" lantern");
   ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
   // Without ICoreWebView2Controller2 the paper colour comes from the engine's variable alone.
-  EXPECT_EQ(harness_->view("popup")->value("settings", Json::object()).value("DefaultBackgroundColor", ""), "#FFFBFAF7");
-  ASSERT_TRUE(ProgramProcess::until([] { return GetForegroundWindow() == window(L"Skrivo.popup"); })) << trace();
-  EXPECT_TRUE(enter_adds_the_word()) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
+  EXPECT_EQ(harness_->view("popup")
+                ->value("settings", Json::object())
+                .value("DefaultBackgroundColor", ""),
+            "#FFFBFAF7");
+  ASSERT_TRUE(ProgramProcess::until([] {
+    return GetForegroundWindow() == window(L"Skrivo.popup");
+  })) << trace();
+  EXPECT_TRUE(enter_adds_the_word())
+      << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
 }
 
 TEST_F(WindowsPagesEndToEnd, APressAsTheProgramStartsOpensTheCardAndEnterAddsTheWord) {
   AnotherStart again(program_);
-  ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
+  ReaderFixture fixture(L"skrivo_fixture_reader.exe",
+                        std::wstring(L"select \"") + kSentence + L"\" lantern");
   ASSERT_TRUE(again.start()) << trace();
   ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
-  ASSERT_TRUE(ProgramProcess::until([] { return GetForegroundWindow() == window(L"Skrivo.popup"); })) << trace();
-  EXPECT_TRUE(enter_adds_the_word()) << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
+  ASSERT_TRUE(ProgramProcess::until([] {
+    return GetForegroundWindow() == window(L"Skrivo.popup");
+  })) << trace();
+  EXPECT_TRUE(enter_adds_the_word())
+      << trace() << "\nthe card's view: " << harness_->view("popup")->dump();
 }
 
-TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSizeAndMovesWithThePointer) {
+TEST_F(WindowsPagesEndToEnd,
+       AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSizeAndMovesWithThePointer) {
   AnotherStart again(program_);
   // Wine's scale setting, read by each program as it starts.
   const DWORD dpi = 144;
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof dpi),
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD,
+                            &dpi, sizeof dpi),
             ERROR_SUCCESS);
   ASSERT_TRUE(again.start_with_pages(*harness_)) << trace();
-  ReaderFixture fixture(L"skrivo_fixture_reader.exe", std::wstring(L"select \"") + kSentence + L"\" lantern");
+  ReaderFixture fixture(L"skrivo_fixture_reader.exe",
+                        std::wstring(L"select \"") + kSentence + L"\" lantern");
   ASSERT_TRUE(again.card_opens(fixture, *harness_)) << trace();
   EXPECT_DOUBLE_EQ(harness_->view("popup")->value("scale", 0.0), 1.5);
   // The page's CSS pixels fill the window's client area at the scale, once the card has fitted
@@ -437,7 +494,8 @@ TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSi
     return std::abs(card.value("width", 0) * 1.5 - client.right) <= 1.5 &&
            std::abs(card.value("height", 0) * 1.5 - client.bottom) <= 1.5;
   };
-  EXPECT_TRUE(ProgramProcess::until(fills)) << card.dump() << "\nclient " << client.right << "x" << client.bottom;
+  EXPECT_TRUE(ProgramProcess::until(fills))
+      << card.dump() << "\nclient " << client.right << "x" << client.bottom;
   harness_->screenshot("popup", screenshot_path("card-150"));
 
   // A press on the card's head moves the card with the pointer: the move is anchored at the
@@ -451,9 +509,11 @@ TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSi
   // The stand-in hands its pages no mouse input: the page gets the press as the runtime would
   // give it, in its own pixels.
   const std::string press_in_page =
-      "(() => { const at = document.elementFromPoint(40, 8); if (!at || !at.closest('[data-drag-region]')) return false;"
+      "(() => { const at = document.elementFromPoint(40, 8); if (!at || "
+      "!at.closest('[data-drag-region]')) return false;"
       " at.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0, screenX: " +
-      std::to_string(press.x / 1.5) + ", screenY: " + std::to_string(press.y / 1.5) + "})); return true; })()";
+      std::to_string(press.x / 1.5) + ", screenY: " + std::to_string(press.y / 1.5) +
+      "})); return true; })()";
   ASSERT_TRUE(harness_->wait_for("popup", press_in_page)) << trace();
   DWORD thread = GetWindowThreadProcessId(card_window, nullptr);
   const auto moving = [thread] {
@@ -463,14 +523,16 @@ TEST_F(WindowsPagesEndToEnd, AtOneHundredFiftyPercentTheCardIsDrawnAtItsScaledSi
   };
   EXPECT_TRUE(ProgramProcess::until(moving, 5'000)) << trace();
   for (int step = 1; step <= 4; ++step) {
-    mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, {press.x + 15 * step, press.y + 10 * step});
+    mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE,
+                {press.x + 15 * step, press.y + 10 * step});
     Sleep(50);
   }
   mouse_input(MOUSEEVENTF_LEFTUP);
   RECT after{};
   const auto moved_with_pointer = [&] {
     GetWindowRect(card_window, &after);
-    return std::abs(after.left - (before.left + 60)) <= 2 && std::abs(after.top - (before.top + 40)) <= 2;
+    return std::abs(after.left - (before.left + 60)) <= 2 &&
+           std::abs(after.top - (before.top + 40)) <= 2;
   };
   EXPECT_TRUE(ProgramProcess::until(moved_with_pointer, 5'000))
       << "from " << before.left << "," << before.top << " to " << after.left << "," << after.top;
@@ -514,13 +576,16 @@ TEST_F(WindowsPagesEndToEnd, AfterTheBrowserEndsTheEngineStartsAgainAndItsPagesA
   harness_->call("processFailed", {{"page", "settings"}, {"kind", 0}});
   const int second = next_engine(*harness_, first);
   ASSERT_NE(second, 0) << "the engine was not started again: " << trace();
-  ASSERT_TRUE(harness_->wait_for("settings", "document.readyState === 'complete' && document.body.innerText.trim() !== ''"))
+  ASSERT_TRUE(harness_->wait_for(
+      "settings", "document.readyState === 'complete' && document.body.innerText.trim() !== ''"))
       << trace();
   // The bridge is back: a call of the new settings page is answered.
   harness_->call("message", {{"page", "settings"},
                              {"source", "https://skrivo.localhost/settings.html"},
                              {"json", R"({"id":525252,"command":"state","args":{}})"}});
-  EXPECT_TRUE(ProgramProcess::until([] { return answers_to(*harness_->view("settings"), 525252) == 1; })) << trace();
+  EXPECT_TRUE(ProgramProcess::until([] {
+    return answers_to(*harness_->view("settings"), 525252) == 1;
+  })) << trace();
   EXPECT_EQ(program_->message_boxes(), 0);
 }
 
@@ -539,13 +604,15 @@ TEST_F(WindowsPagesEndToEnd, AnEngineThatKeepsEndingIsStartedAgainAFewTimesThenT
   ASSERT_TRUE(ProgramProcess::until([&] {
     box = program_->find_window(L"#32770");
     return visible(box);
-  })) << "the user was not told: " << trace();
+  })) << "the user was not told: "
+      << trace();
   wchar_t title[64] = {};
   GetWindowTextW(box, title, 64);
   EXPECT_EQ(std::wstring_view(title), L"Skrivo");
   // A fifth engine would have come by now (each came within moments), and a second message with it.
   Sleep(3'000);
-  EXPECT_LE(newest_connection(harness_->call("views")), engine) << "the engine was started again: " << trace();
+  EXPECT_LE(newest_connection(harness_->call("views")), engine)
+      << "the engine was started again: " << trace();
   EXPECT_EQ(program_->message_boxes(), 1);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(ProgramProcess::until([&] { return !IsWindow(box); }));
@@ -558,7 +625,8 @@ TEST_F(WindowsPagesEndToEnd, QuitClosesEveryViewBeforeTheProgramEnds) {
   ASSERT_TRUE(again.start()) << trace();
   const int engine = next_engine(*harness_, before);
   ASSERT_NE(engine, 0) << trace();
-  PostMessageW(program_->find_window(kTrayWindowClass), WM_COMMAND, MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
+  PostMessageW(program_->find_window(kTrayWindowClass), WM_COMMAND,
+               MAKEWPARAM(tray_menu_id(TrayCommand::quit), 0), 0);
   EXPECT_EQ(program_->wait(), 0u) << trace();
   std::set<std::string> closed;
   EXPECT_TRUE(ProgramProcess::until([&] {
@@ -567,7 +635,8 @@ TEST_F(WindowsPagesEndToEnd, QuitClosesEveryViewBeforeTheProgramEnds) {
       if (view.value("connection", 0) == engine) closed.insert(view.value("page", ""));
     }
     return closed.size() == 3;
-  })) << "the program closed only " << closed.size() << " of its views";
+  })) << "the program closed only "
+      << closed.size() << " of its views";
 }
 
 }  // namespace

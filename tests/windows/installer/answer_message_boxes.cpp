@@ -53,8 +53,10 @@ int wmain(int argc, wchar_t** argv) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    std::fprintf(stderr, "could not start the program: %s\n", skrivo::windows_platform::last_error_text().c_str());
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    std::fprintf(stderr, "could not start the program: %s\n",
+                 skrivo::windows_platform::last_error_text().c_str());
     return 65;
   }
   CloseHandle(process.hThread);

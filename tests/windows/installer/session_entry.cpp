@@ -22,8 +22,8 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc == 2 ? argv[1] : L"";
   CredentialManagerStore store("session " + skrivo::build_config().api_origin);
   if (command == L"save") {
-    const auto saved = store.save(
-        skrivo::format_saved_session({"refresh-token-of-the-test", {"u1", "ana@example.com", "Ana"}}));
+    const auto saved = store.save(skrivo::format_saved_session(
+        {"refresh-token-of-the-test", {"u1", "ana@example.com", "Ana"}}));
     if (!saved) {
       std::fprintf(stderr, "the session could not be saved: %s\n", saved.error().c_str());
       return 1;

@@ -23,15 +23,15 @@ class ProgramProcess {
     const auto folder = windows_platform::current_executable().parent_path();
     const auto path = folder / program;
     static int serial = 0;
-    const std::wstring stem = L"skrivo-shell-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++serial);
+    const std::wstring stem = L"skrivo-shell-test-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(++serial);
     out_path_ = std::filesystem::temp_directory_path() / (stem + L".out");
     err_path_ = std::filesystem::temp_directory_path() / (stem + L".err");
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out = CreateFileW(out_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE err = CreateFileW(err_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileW(out_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileW(err_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -40,7 +40,8 @@ class ProgramProcess {
     startup.hStdError = err;
     std::wstring command = L"\"" + path.native() + L"\"";
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    if (CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &info)) {
       CloseHandle(info.hThread);
       process_ = info.hProcess;
       id_ = info.dwProcessId;
@@ -108,7 +109,8 @@ class ProgramProcess {
           GetWindowThreadProcessId(window, &owner);
           wchar_t name[16] = {};
           GetClassNameW(window, name, 16);
-          if (owner == counted.process && std::wstring_view(name) == L"#32770" && IsWindowVisible(window)) {
+          if (owner == counted.process && std::wstring_view(name) == L"#32770" &&
+              IsWindowVisible(window)) {
             ++counted.boxes;
           }
           return TRUE;

@@ -113,7 +113,9 @@ TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
   EXPECT_LE(panel.right, monitor.rcWork.right);
   EXPECT_LE(panel.bottom, monitor.rcWork.bottom - 6);  // above the icon at the bottom edge
   EXPECT_LE(std::abs((panel.left + panel.right) / 2 - pointer.x), 170);
-  EXPECT_TRUE(ProgramProcess::until([&] { return program.process.output().find("event panel panel:open") != std::string::npos; }));
+  EXPECT_TRUE(ProgramProcess::until([&] {
+    return program.process.output().find("event panel panel:open") != std::string::npos;
+  }));
   EXPECT_EQ(GetWindowLongPtrW(program.panel, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
             WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
   Sleep(350);  // past the pause after a hide, so the next click is a plain toggle
@@ -133,7 +135,8 @@ TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
   pointer = POINT{300, 200};
   SetCursorPos(pointer.x, pointer.y);
   press_keys({VK_CONTROL, VK_SHIFT, 'L'});
-  ASSERT_TRUE(ProgramProcess::until([&] { return visible(program.card); })) << program.process.output();
+  ASSERT_TRUE(ProgramProcess::until([&] { return visible(program.card); }))
+      << program.process.output();
   const RECT card = rect_of(program.card);
   EXPECT_EQ(card.left, pointer.x + 12);
   EXPECT_EQ(card.top, pointer.y + 12);
@@ -143,7 +146,9 @@ TEST(ShellProgram, TrayPanelMenuShortcutFocusAndQuit) {
   EXPECT_EQ(GetWindowLongPtrW(program.card, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
             WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
   EXPECT_NE(GetClassLongPtrW(program.card, GCL_STYLE) & CS_DROPSHADOW, 0);
-  EXPECT_TRUE(ProgramProcess::until([&] { return program.process.output().find("event popup popup:open") != std::string::npos; }));
+  EXPECT_TRUE(ProgramProcess::until([&] {
+    return program.process.output().find("event popup popup:open") != std::string::npos;
+  }));
   ASSERT_TRUE(ProgramProcess::until([&] { return GetForegroundWindow() == program.card; }));
   SetForegroundWindow(program.settings);
   EXPECT_TRUE(ProgramProcess::until([&] { return !visible(program.card); }));
@@ -192,8 +197,10 @@ TEST(ShellProgram, AFatalFailureShowsOneMessageWithTheIconAndShortcutGone) {
   known.cbSize = sizeof known;
   known.hWnd = tray;
   known.uID = 1;
-  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &known)) << "the icon is still in the tray behind the message";
-  const BOOL shortcut_free = RegisterHotKey(nullptr, 0x5eed, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 'L');
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &known))
+      << "the icon is still in the tray behind the message";
+  const BOOL shortcut_free =
+      RegisterHotKey(nullptr, 0x5eed, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 'L');
   EXPECT_TRUE(shortcut_free) << "the shortcut still works behind the message";
   if (shortcut_free) UnregisterHotKey(nullptr, 0x5eed);
 
@@ -228,7 +235,8 @@ void expect_no_engine_message(const wchar_t* program_file) {
   const std::optional<DWORD> code = program.wait();
   ASSERT_TRUE(code);
   EXPECT_NE(*code, 0u);
-  EXPECT_NE(program.errors().find("needs the Microsoft Edge WebView2 Runtime"), std::string::npos) << program.errors();
+  EXPECT_NE(program.errors().find("needs the Microsoft Edge WebView2 Runtime"), std::string::npos)
+      << program.errors();
 }
 
 TEST(ShellProgram, WithoutTheWebView2RuntimeTheRealProgramSaysSoAndEnds) {
@@ -243,7 +251,8 @@ TEST(ShellProgram, WithoutItsLoaderTheRealProgramSaysTheSame) {
 
 TEST(ShellProgram, TheExecutableCarriesItsIconVersionAndManifest) {
   const auto path = windows_platform::current_executable().parent_path() / L"skrivo.exe";
-  HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HMODULE image = LoadLibraryExW(path.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr);
   EXPECT_NE(FindResourceW(image, L"SKRIVO", RT_GROUP_ICON), nullptr);
   HRSRC manifest = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
@@ -256,7 +265,8 @@ TEST(ShellProgram, TheExecutableCarriesItsIconVersionAndManifest) {
   DWORD ignored = 0;
   std::vector<BYTE> version(GetFileVersionInfoSizeW(path.c_str(), &ignored));
   ASSERT_FALSE(version.empty());
-  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+  ASSERT_TRUE(
+      GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
   wchar_t* product = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(version.data(), L"\\StringFileInfo\\040904b0\\ProductVersion",

@@ -50,14 +50,16 @@ TEST(PageAddress, PathsUnderTheOriginOnly) {
 }
 
 TEST(PageAddress, TableFilesAnsweredWithTheirHeadersOthers404) {
-  const pages::PageResponse page = answer_page_address("https://skrivo.localhost/assets/a.js?x", two_files, "P");
+  const pages::PageResponse page =
+      answer_page_address("https://skrivo.localhost/assets/a.js?x", two_files, "P");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.body, "export{}");
   EXPECT_EQ(header_block(page),
             "Content-Type: text/javascript; charset=utf-8\r\nContent-Security-Policy: P\r\n"
             "X-Content-Type-Options: nosniff\r\nCache-Control: no-store");
-  for (const char* address : {"https://skrivo.localhost/index.html", "https://example.com/popup.html",
-                              "https://skrivo.localhost:1/popup.html", "data:text/html,hi"}) {
+  for (const char* address :
+       {"https://skrivo.localhost/index.html", "https://example.com/popup.html",
+        "https://skrivo.localhost:1/popup.html", "data:text/html,hi"}) {
     const pages::PageResponse other = answer_page_address(address, two_files, "P");
     EXPECT_EQ(other.status, 404) << address;
     EXPECT_TRUE(other.body.empty()) << address;
@@ -74,7 +76,8 @@ TEST(PageAddress, TheDevelopmentServerIsAskedForAddressesUnderTheOriginOnly) {
     const char* fetched;  // nothing: a 404 without asking
   } cases[] = {
       {"https://skrivo.localhost/popup.html", "http://127.0.0.1:1420/popup.html"},
-      {"https://skrivo.localhost/src/popup/popup.css?import&t=17#x", "http://127.0.0.1:1420/src/popup/popup.css?import&t=17"},
+      {"https://skrivo.localhost/src/popup/popup.css?import&t=17#x",
+       "http://127.0.0.1:1420/src/popup/popup.css?import&t=17"},
       {"https://skrivo.localhost", "http://127.0.0.1:1420/"},
       {"https://skrivo.localhost//evil.example/", nullptr},
       {"https://skrivo.localhost:1420/popup.html", nullptr},
@@ -85,7 +88,8 @@ TEST(PageAddress, TheDevelopmentServerIsAskedForAddressesUnderTheOriginOnly) {
   for (const Case& c : cases) {
     testing::ScriptedHttp server;
     server.handler = [](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
-      return platform::HttpResponse{200, "export {}", true, "text/javascript", {{"X-Skrivo-Pages-Token", kToken}}};
+      return platform::HttpResponse{
+          200, "export {}", true, "text/javascript", {{"X-Skrivo-Pages-Token", kToken}}};
     };
     const pages::PageResponse page = answer_dev_page_address(c.address, server, kToken, "P");
     const auto asked = server.requests();
@@ -106,19 +110,22 @@ TEST(PageAddress, TheDevelopmentServerIsAskedForAddressesUnderTheOriginOnly) {
   other.handler = [](const platform::HttpRequest&) -> Result<platform::HttpResponse> {
     return platform::HttpResponse{200, "export {}", true, "text/javascript"};
   };
-  EXPECT_EQ(answer_dev_page_address("https://skrivo.localhost/popup.html", other, kToken, "P").status, 502);
+  EXPECT_EQ(
+      answer_dev_page_address("https://skrivo.localhost/popup.html", other, kToken, "P").status,
+      502);
 }
 
 // The request path of the program itself, against the table built into it.
 TEST(PageAddress, TheBuiltInTableAnswersItsPages) {
-  const pages::PageResponse page =
-      answer_page_address("https://skrivo.localhost/popup.html", pages::find_page, pages::content_security_policy());
+  const pages::PageResponse page = answer_page_address(
+      "https://skrivo.localhost/popup.html", pages::find_page, pages::content_security_policy());
   ASSERT_EQ(page.status, 200);
   EXPECT_EQ(page.body, pages::find_page("/popup.html")->bytes);
   EXPECT_NE(page.body.find("<main id=\"root\""), std::string::npos);
-  EXPECT_EQ(header_block(page), "Content-Type: text/html; charset=utf-8\r\nContent-Security-Policy: " +
-                                    std::string(pages::content_security_policy()) +
-                                    "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store");
+  EXPECT_EQ(header_block(page),
+            "Content-Type: text/html; charset=utf-8\r\nContent-Security-Policy: " +
+                std::string(pages::content_security_policy()) +
+                "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store");
   EXPECT_EQ(answer_page_address("https://skrivo.localhost/missing.html", pages::find_page,
                                 pages::content_security_policy())
                 .status,
@@ -138,7 +145,8 @@ TEST(EngineFolder, HeldOnlyWhileABrowserEndsOrRunsWithOtherOptions) {
       {0x800401F0, false},  // CO_E_NOTINITIALIZED
       {0x80010106, false},  // RPC_E_CHANGED_MODE
   };
-  for (const Case& c : results) EXPECT_EQ(engine_folder_busy(c.result), c.busy) << std::hex << c.result;
+  for (const Case& c : results)
+    EXPECT_EQ(engine_folder_busy(c.result), c.busy) << std::hex << c.result;
 }
 
 TEST(TrayFrame, SmallIconWidthPerScalePicksTheFrame) {
@@ -170,21 +178,24 @@ TEST(TrayRules, NotificationsAndTooltip) {
   EXPECT_EQ(tray_event_of(NIN_KEYSELECT), TrayEvent::left_click);
   EXPECT_EQ(tray_event_of(WM_CONTEXTMENU), TrayEvent::menu);
   // The shell's select after the button's release, the other button and pointer moves do nothing.
-  for (unsigned other : {static_cast<unsigned>(NIN_SELECT), static_cast<unsigned>(WM_LBUTTONDOWN),
-                         static_cast<unsigned>(WM_LBUTTONDBLCLK), static_cast<unsigned>(WM_RBUTTONUP),
-                         static_cast<unsigned>(WM_MOUSEMOVE), static_cast<unsigned>(NIN_POPUPOPEN)}) {
+  for (unsigned other :
+       {static_cast<unsigned>(NIN_SELECT), static_cast<unsigned>(WM_LBUTTONDOWN),
+        static_cast<unsigned>(WM_LBUTTONDBLCLK), static_cast<unsigned>(WM_RBUTTONUP),
+        static_cast<unsigned>(WM_MOUSEMOVE), static_cast<unsigned>(NIN_POPUPOPEN)}) {
     EXPECT_EQ(tray_event_of(other), TrayEvent::none) << other;
   }
   EXPECT_EQ(kTrayTooltip, u"Skrivo");
 }
 
 TEST(WindowStyles, BorderlessToolWindowsAndAStandardSettingsWindow) {
-  const WindowStyles card = styles_for(platform::WindowLook{"Skrivo", 360, 420, false, 0, 0, false});
+  const WindowStyles card =
+      styles_for(platform::WindowLook{"Skrivo", 360, 420, false, 0, 0, false});
   EXPECT_EQ(card.style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), static_cast<DWORD>(WS_POPUP));
   EXPECT_EQ(card.ex_style & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_APPWINDOW),
             static_cast<DWORD>(WS_EX_TOOLWINDOW | WS_EX_TOPMOST));
   EXPECT_TRUE(card.drop_shadow);
-  const WindowStyles settings = styles_for(platform::WindowLook{"Skrivo Settings", 520, 680, true, 440, 520, false});
+  const WindowStyles settings =
+      styles_for(platform::WindowLook{"Skrivo Settings", 520, 680, true, 440, 520, false});
   EXPECT_EQ(settings.style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
   EXPECT_EQ(settings.ex_style & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST), 0u);
   EXPECT_FALSE(settings.drop_shadow);
@@ -203,19 +214,24 @@ TEST(WebViewMessages, AnswersEchoTheCallsIdAndEventsTheirName) {
     const char* value;
     const char* expected;
   } cases[] = {
-      {R"({"id":7,"command":"state","args":{}})", true, R"({"a":1})", R"({"id":7,"kind":"answer","ok":true,"value":{"a":1}})"},
-      {R"({"id":8,"command":"lookup"})", false, "offline", R"({"id":8,"kind":"answer","ok":false,"value":"offline"})"},
-      {R"({"id":"9","command":"x"})", false, "error", R"({"id":null,"kind":"answer","ok":false,"value":"error"})"},
+      {R"({"id":7,"command":"state","args":{}})", true, R"({"a":1})",
+       R"({"id":7,"kind":"answer","ok":true,"value":{"a":1}})"},
+      {R"({"id":8,"command":"lookup"})", false, "offline",
+       R"({"id":8,"kind":"answer","ok":false,"value":"offline"})"},
+      {R"({"id":"9","command":"x"})", false, "error",
+       R"({"id":null,"kind":"answer","ok":false,"value":"error"})"},
       {"not json", true, "null", R"({"id":null,"kind":"answer","ok":true,"value":null})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Json::parse(answer_message(c.request, c.ok, c.value)), Json::parse(c.expected)) << c.request;
+    EXPECT_EQ(Json::parse(answer_message(c.request, c.ok, c.value)), Json::parse(c.expected))
+        << c.request;
   }
   // A failure's text that is not UTF-8 still makes a message.
   EXPECT_FALSE(answer_message(R"({"id":1})", false, "bad \xff byte").empty());
   // An event carries its early answers when they are an object, and none otherwise.
   EXPECT_EQ(Json::parse(event_message("popup:open", R"({"state":{"connected":true}})")),
-            Json::parse(R"({"kind":"event","name":"popup:open","answers":{"state":{"connected":true}}})"));
+            Json::parse(
+                R"({"kind":"event","name":"popup:open","answers":{"state":{"connected":true}}})"));
   for (const char* none : {"", "[1]", "not json"}) {
     EXPECT_EQ(Json::parse(event_message("recent:changed", none)),
               Json::parse(R"({"kind":"event","name":"recent:changed","answers":null})"))

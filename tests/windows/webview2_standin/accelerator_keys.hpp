@@ -8,6 +8,7 @@
 
 namespace skrivo::webview2_standin {
 
-bool raises_accelerator_key_pressed(UINT virtual_key, bool control_held, bool alt_held, bool types_character);
+bool raises_accelerator_key_pressed(UINT virtual_key, bool control_held, bool alt_held,
+                                    bool types_character);
 
 }  // namespace skrivo::webview2_standin

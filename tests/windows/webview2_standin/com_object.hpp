@@ -13,8 +13,10 @@
 #include <vector>
 
 // A method the program never calls: the runtime's own answer for something not offered.
-#define STANDIN_NOT_USED(signature) \
-  HRESULT STDMETHODCALLTYPE signature override { return E_NOTIMPL; }
+#define STANDIN_NOT_USED(signature)              \
+  HRESULT STDMETHODCALLTYPE signature override { \
+    return E_NOTIMPL;                            \
+  }
 
 namespace skrivo::webview2_standin {
 

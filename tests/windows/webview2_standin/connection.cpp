@@ -39,7 +39,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& address) {
   }
   // Small messages, one at a time, each waited for: no delay for coalescing.
   BOOL no_delay = TRUE;
-  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay), sizeof no_delay);
+  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+             sizeof no_delay);
   return std::unique_ptr<Connection>(new Connection(socket));
 }
 
@@ -56,7 +57,8 @@ void Connection::start(std::function<void(Frame)> on_frame, std::function<void()
   });
 }
 
-void Connection::read(const std::function<void(Frame)>& on_frame, const std::function<void()>& on_closed) {
+void Connection::read(const std::function<void(Frame)>& on_frame,
+                      const std::function<void()>& on_closed) {
   FrameReader frames;
   char buffer[64 * 1024];
   while (true) {
@@ -76,7 +78,8 @@ bool Connection::send(const nlohmann::json& message, std::optional<std::string_v
   while (sent < bytes.size()) {
     const int step = ::send(socket_, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
     if (step <= 0) {
-      std::fprintf(stderr, "webview2 stand-in: the harness connection is gone (%d)\n", WSAGetLastError());
+      std::fprintf(stderr, "webview2 stand-in: the harness connection is gone (%d)\n",
+                   WSAGetLastError());
       return false;
     }
     sent += static_cast<std::size_t>(step);
@@ -84,6 +87,8 @@ bool Connection::send(const nlohmann::json& message, std::optional<std::string_v
   return true;
 }
 
-void Connection::close() { shutdown(socket_, SD_BOTH); }
+void Connection::close() {
+  shutdown(socket_, SD_BOTH);
+}
 
 }  // namespace skrivo::webview2_standin

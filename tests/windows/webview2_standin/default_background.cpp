@@ -6,7 +6,8 @@
 namespace skrivo::webview2_standin {
 
 std::optional<COREWEBVIEW2_COLOR> parse_default_background(std::wstring_view text) {
-  if (text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) text.remove_prefix(2);
+  if (text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X'))
+    text.remove_prefix(2);
   if (text.empty() || text.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (wchar_t digit : text) {

@@ -27,8 +27,10 @@ HRESULT apartment_refusal() {
   const HRESULT asked = CoGetApartmentType(&type, &qualifier);
   if (asked == CO_E_NOTINITIALIZED) return CO_E_NOTINITIALIZED;
   if (FAILED(asked)) return asked;
-  // A thread in the process's MTA without having initialized COM itself did not call CoInitializeEx.
-  if (type == APTTYPE_MTA) return qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA ? CO_E_NOTINITIALIZED : RPC_E_CHANGED_MODE;
+  // A thread in the process's MTA without having initialized COM itself did not call
+  // CoInitializeEx.
+  if (type == APTTYPE_MTA)
+    return qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA ? CO_E_NOTINITIALIZED : RPC_E_CHANGED_MODE;
   if (type != APTTYPE_STA && type != APTTYPE_MAINSTA) return RPC_E_CHANGED_MODE;
   return S_OK;
 }
@@ -47,12 +49,15 @@ std::wstring text_of(Getter get) {
 BrowserOptions browser_options(ICoreWebView2EnvironmentOptions* options) {
   BrowserOptions read;
   if (!options) return read;
-  read.arguments = text_of([&](LPWSTR* text) { return options->get_AdditionalBrowserArguments(text); });
+  read.arguments =
+      text_of([&](LPWSTR* text) { return options->get_AdditionalBrowserArguments(text); });
   read.language = text_of([&](LPWSTR* text) { return options->get_Language(text); });
   BOOL flag = FALSE;
-  read.single_sign_on = SUCCEEDED(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&flag)) && flag;
+  read.single_sign_on =
+      SUCCEEDED(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&flag)) && flag;
   ICoreWebView2EnvironmentOptions6* sixth = nullptr;
-  if (SUCCEEDED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions6, reinterpret_cast<void**>(&sixth))) &&
+  if (SUCCEEDED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions6,
+                                        reinterpret_cast<void**>(&sixth))) &&
       sixth) {
     flag = FALSE;
     read.extensions = SUCCEEDED(sixth->get_AreBrowserExtensionsEnabled(&flag)) && flag;
@@ -81,7 +86,9 @@ HRESULT Environment::create(LPCWSTR user_data_folder, ICoreWebView2EnvironmentOp
   {
     const std::lock_guard lock(g_claims_mutex);
     if (!g_claims.compatible(folder, wanted, GetTickCount64())) {
-      std::fprintf(stderr, "webview2 stand-in: the user data folder is held by a browser with other options\n");
+      std::fprintf(
+          stderr,
+          "webview2 stand-in: the user data folder is held by a browser with other options\n");
       return kInvalidState;
     }
   }
@@ -108,25 +115,28 @@ HRESULT Environment::create(LPCWSTR user_data_folder, ICoreWebView2EnvironmentOp
   // The reader only posts: everything the harness says is handled on this thread, in order.
   environment->connection_->start(
       [environment](Frame frame) {
-        environment->ui_->post([self = Ref<Environment>::share(environment), frame = std::move(frame)] {
-          self->received(frame);
-        });
+        environment->ui_->post([self = Ref<Environment>::share(environment),
+                                frame = std::move(frame)] { self->received(frame); });
       },
       [environment] {
-        environment->ui_->post([self = Ref<Environment>::share(environment)] { self->connection_closed(); });
+        environment->ui_->post(
+            [self = Ref<Environment>::share(environment)] { self->connection_closed(); });
       });
   return S_OK;
 }
 
 Environment::Environment(std::unique_ptr<UiThread> ui, std::unique_ptr<Connection> connection,
-                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler, int claim)
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+                         int claim)
     : ui_(std::move(ui)),
       connection_(std::move(connection)),
       pending_(Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler)),
       claim_(claim) {}
 
 // The reader has said closed by now (the last reference went after that); joining it is quick.
-Environment::~Environment() { connection_.reset(); }
+Environment::~Environment() {
+  connection_.reset();
+}
 
 void* Environment::interface_for(REFIID id) {
   if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2Environment)) {
@@ -188,7 +198,8 @@ Ref<View> Environment::view_named(const nlohmann::json& message, const std::stri
   const int id = message.at("view").get<int>();
   const auto found = views_.find(id);
   if (found == views_.end()) {
-    std::fprintf(stderr, "webview2 stand-in: dropped %s for view %d, which is not open\n", op.c_str(), id);
+    std::fprintf(stderr, "webview2 stand-in: dropped %s for view %d, which is not open\n",
+                 op.c_str(), id);
     return {};
   }
   return Ref<View>::share(found->second);
@@ -201,11 +212,14 @@ void Environment::received(const Frame& frame) {
     dispatch(op, frame.message, frame.body);
   } catch (const nlohmann::json::exception& error) {
     std::fprintf(stderr, "webview2 stand-in: dropped a message (%s): %s\n", error.what(),
-                 frame.message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).substr(0, 300).c_str());
+                 frame.message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                     .substr(0, 300)
+                     .c_str());
   }
 }
 
-void Environment::dispatch(const std::string& op, const nlohmann::json& message, const std::string&) {
+void Environment::dispatch(const std::string& op, const nlohmann::json& message,
+                           const std::string&) {
   if (op == "ready") {
     version_ = to_wide(message.at("version").get<std::string>());
     if (!pending_) return;
@@ -215,7 +229,8 @@ void Environment::dispatch(const std::string& op, const nlohmann::json& message,
   } else if (op == "created") {
     if (auto view = view_named(message, op)) view->created();
   } else if (op == "createFailed") {
-    const auto result = static_cast<HRESULT>(static_cast<std::uint32_t>(message.at("hresult").get<std::int64_t>()));
+    const auto result =
+        static_cast<HRESULT>(static_cast<std::uint32_t>(message.at("hresult").get<std::int64_t>()));
     if (auto view = view_named(message, op)) view->creation_failed(result);
   } else if (op == "navigationStarting") {
     const auto id = message.at("id").get<std::int64_t>();
@@ -232,7 +247,8 @@ void Environment::dispatch(const std::string& op, const nlohmann::json& message,
     const auto uri = to_wide(message.at("uri").get<std::string>());
     const auto method = to_wide(message.at("method").get<std::string>());
     HeaderList headers;
-    for (const auto& [name, value] : message.at("headers").get<std::vector<std::pair<std::string, std::string>>>()) {
+    for (const auto& [name, value] :
+         message.at("headers").get<std::vector<std::pair<std::string, std::string>>>()) {
       headers.emplace_back(to_wide(name), to_wide(value));
     }
     if (auto view = view_named(message, op)) {
@@ -244,7 +260,8 @@ void Environment::dispatch(const std::string& op, const nlohmann::json& message,
     const bool success = message.at("success").get<bool>();
     const int status = message.at("status").get<int>();
     const auto navigation_id = message.at("navigationId").get<UINT64>();
-    if (auto view = view_named(message, op)) view->navigation_completed(success, status, navigation_id);
+    if (auto view = view_named(message, op))
+      view->navigation_completed(success, status, navigation_id);
   } else if (op == "message") {
     const auto source = to_wide(message.at("source").get<std::string>());
     const auto json = message.at("json").get<std::string>();
@@ -261,12 +278,13 @@ void Environment::dispatch(const std::string& op, const nlohmann::json& message,
     const auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(message.at("kind").get<int>());
     if (auto view = view_named(message, op)) view->process_failed(kind);
   } else {
-    std::fprintf(stderr, "webview2 stand-in: dropped a message with an unknown op: %s\n", op.c_str());
+    std::fprintf(stderr, "webview2 stand-in: dropped a message with an unknown op: %s\n",
+                 op.c_str());
   }
 }
 
-HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
-                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+HRESULT Environment::CreateCoreWebView2Controller(
+    HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   if (!ui_->on_own_thread()) return RPC_E_WRONG_THREAD;
   if (!handler) return E_POINTER;
   if (dead_) return kInvalidState;
@@ -278,7 +296,8 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
   return S_OK;
 }
 
-HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+HRESULT Environment::CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
+                                               LPCWSTR headers,
                                                ICoreWebView2WebResourceResponse** response) {
   if (!ui_->on_own_thread()) return RPC_E_WRONG_THREAD;
   if (!response) return E_POINTER;

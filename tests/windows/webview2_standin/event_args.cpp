@@ -43,7 +43,8 @@ HRESULT WebResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_
 }
 
 void* WebResourceRequestedArgs::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2WebResourceRequestedEventArgs)) {
+  if (IsEqualIID(id, IID_IUnknown) ||
+      IsEqualIID(id, IID_ICoreWebView2WebResourceRequestedEventArgs)) {
     return static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(this);
   }
   return nullptr;
@@ -51,20 +52,31 @@ void* WebResourceRequestedArgs::interface_for(REFIID id) {
 
 // --- NavigationStarting
 
-HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) { return hand_out(uri_, uri); }
-HRESULT NavigationStartingArgs::get_IsUserInitiated(BOOL* user_initiated) { return give(user_initiated_, user_initiated); }
-HRESULT NavigationStartingArgs::get_IsRedirected(BOOL* redirected) { return give(redirected_, redirected); }
-HRESULT NavigationStartingArgs::get_Cancel(BOOL* cancel) { return give(cancel_, cancel); }
+HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) {
+  return hand_out(uri_, uri);
+}
+HRESULT NavigationStartingArgs::get_IsUserInitiated(BOOL* user_initiated) {
+  return give(user_initiated_, user_initiated);
+}
+HRESULT NavigationStartingArgs::get_IsRedirected(BOOL* redirected) {
+  return give(redirected_, redirected);
+}
+HRESULT NavigationStartingArgs::get_Cancel(BOOL* cancel) {
+  return give(cancel_, cancel);
+}
 
 HRESULT NavigationStartingArgs::put_Cancel(BOOL cancel) {
   cancel_ = cancel != FALSE;
   return S_OK;
 }
 
-HRESULT NavigationStartingArgs::get_NavigationId(UINT64* navigation_id) { return give(navigation_id_, navigation_id); }
+HRESULT NavigationStartingArgs::get_NavigationId(UINT64* navigation_id) {
+  return give(navigation_id_, navigation_id);
+}
 
 void* NavigationStartingArgs::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2NavigationStartingEventArgs)) {
+  if (IsEqualIID(id, IID_IUnknown) ||
+      IsEqualIID(id, IID_ICoreWebView2NavigationStartingEventArgs)) {
     return static_cast<ICoreWebView2NavigationStartingEventArgs*>(this);
   }
   return nullptr;
@@ -72,15 +84,24 @@ void* NavigationStartingArgs::interface_for(REFIID id) {
 
 // --- NavigationCompleted
 
-HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) { return give(success_, success); }
+HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
+  return give(success_, success);
+}
 
-HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) { return give(error_, status); }
+HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
+  return give(error_, status);
+}
 
-HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* navigation_id) { return give(navigation_id_, navigation_id); }
-HRESULT NavigationCompletedArgs::get_HttpStatusCode(int* status) { return give(status_, status); }
+HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* navigation_id) {
+  return give(navigation_id_, navigation_id);
+}
+HRESULT NavigationCompletedArgs::get_HttpStatusCode(int* status) {
+  return give(status_, status);
+}
 
 void* NavigationCompletedArgs::interface_for(REFIID id) {
-  const bool in_chain = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2NavigationCompletedEventArgs) ||
+  const bool in_chain = IsEqualIID(id, IID_IUnknown) ||
+                        IsEqualIID(id, IID_ICoreWebView2NavigationCompletedEventArgs) ||
                         IsEqualIID(id, IID_ICoreWebView2NavigationCompletedEventArgs2);
   if (!in_chain || !runtime_offers(runtime_, id)) return nullptr;
   return static_cast<ICoreWebView2NavigationCompletedEventArgs2*>(this);
@@ -88,7 +109,9 @@ void* NavigationCompletedArgs::interface_for(REFIID id) {
 
 // --- NewWindowRequested
 
-HRESULT NewWindowRequestedArgs::get_Uri(LPWSTR* uri) { return hand_out(uri_, uri); }
+HRESULT NewWindowRequestedArgs::get_Uri(LPWSTR* uri) {
+  return hand_out(uri_, uri);
+}
 HRESULT NewWindowRequestedArgs::get_NewWindow(ICoreWebView2** new_window) {
   return give<ICoreWebView2*>(nullptr, new_window);
 }
@@ -98,11 +121,16 @@ HRESULT NewWindowRequestedArgs::put_Handled(BOOL handled) {
   return S_OK;
 }
 
-HRESULT NewWindowRequestedArgs::get_Handled(BOOL* handled) { return give(handled_, handled); }
-HRESULT NewWindowRequestedArgs::get_IsUserInitiated(BOOL* user_initiated) { return give(true, user_initiated); }
+HRESULT NewWindowRequestedArgs::get_Handled(BOOL* handled) {
+  return give(handled_, handled);
+}
+HRESULT NewWindowRequestedArgs::get_IsUserInitiated(BOOL* user_initiated) {
+  return give(true, user_initiated);
+}
 
 void* NewWindowRequestedArgs::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2NewWindowRequestedEventArgs)) {
+  if (IsEqualIID(id, IID_IUnknown) ||
+      IsEqualIID(id, IID_ICoreWebView2NewWindowRequestedEventArgs)) {
     return static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(this);
   }
   return nullptr;
@@ -110,8 +138,12 @@ void* NewWindowRequestedArgs::interface_for(REFIID id) {
 
 // --- WebMessageReceived
 
-HRESULT WebMessageReceivedArgs::get_Source(LPWSTR* source) { return hand_out(source_, source); }
-HRESULT WebMessageReceivedArgs::get_WebMessageAsJson(LPWSTR* json) { return hand_out(to_wide(json_), json); }
+HRESULT WebMessageReceivedArgs::get_Source(LPWSTR* source) {
+  return hand_out(source_, source);
+}
+HRESULT WebMessageReceivedArgs::get_WebMessageAsJson(LPWSTR* json) {
+  return hand_out(to_wide(json_), json);
+}
 
 HRESULT WebMessageReceivedArgs::TryGetWebMessageAsString(LPWSTR* text) {
   if (!text) return E_POINTER;
@@ -123,7 +155,8 @@ HRESULT WebMessageReceivedArgs::TryGetWebMessageAsString(LPWSTR* text) {
 }
 
 void* WebMessageReceivedArgs::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2WebMessageReceivedEventArgs)) {
+  if (IsEqualIID(id, IID_IUnknown) ||
+      IsEqualIID(id, IID_ICoreWebView2WebMessageReceivedEventArgs)) {
     return static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(this);
   }
   return nullptr;
@@ -131,7 +164,9 @@ void* WebMessageReceivedArgs::interface_for(REFIID id) {
 
 // --- ProcessFailed
 
-HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) { return give(kind_, kind); }
+HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  return give(kind_, kind);
+}
 
 void* ProcessFailedArgs::interface_for(REFIID id) {
   if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2ProcessFailedEventArgs)) {
@@ -142,8 +177,12 @@ void* ProcessFailedArgs::interface_for(REFIID id) {
 
 // --- AcceleratorKeyPressed
 
-HRESULT AcceleratorKeyPressedArgs::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) { return give(kind_, kind); }
-HRESULT AcceleratorKeyPressedArgs::get_VirtualKey(UINT* virtual_key) { return give(virtual_key_, virtual_key); }
+HRESULT AcceleratorKeyPressedArgs::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) {
+  return give(kind_, kind);
+}
+HRESULT AcceleratorKeyPressedArgs::get_VirtualKey(UINT* virtual_key) {
+  return give(virtual_key_, virtual_key);
+}
 
 HRESULT AcceleratorKeyPressedArgs::get_KeyEventLParam(INT* lparam) {
   return give(static_cast<INT>(lparam_), lparam);
@@ -162,7 +201,9 @@ HRESULT AcceleratorKeyPressedArgs::get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_K
   return S_OK;
 }
 
-HRESULT AcceleratorKeyPressedArgs::get_Handled(BOOL* handled) { return give(handled_, handled); }
+HRESULT AcceleratorKeyPressedArgs::get_Handled(BOOL* handled) {
+  return give(handled_, handled);
+}
 
 HRESULT AcceleratorKeyPressedArgs::put_Handled(BOOL handled) {
   handled_ = handled != FALSE;
@@ -170,7 +211,8 @@ HRESULT AcceleratorKeyPressedArgs::put_Handled(BOOL handled) {
 }
 
 void* AcceleratorKeyPressedArgs::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2AcceleratorKeyPressedEventArgs)) {
+  if (IsEqualIID(id, IID_IUnknown) ||
+      IsEqualIID(id, IID_ICoreWebView2AcceleratorKeyPressedEventArgs)) {
     return static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(this);
   }
   return nullptr;

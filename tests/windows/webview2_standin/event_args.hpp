@@ -13,14 +13,17 @@ namespace skrivo::webview2_standin {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-class WebResourceRequestedArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class WebResourceRequestedArgs final
+    : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  explicit WebResourceRequestedArgs(Ref<WebResourceRequest> request) : request_(std::move(request)) {}
+  explicit WebResourceRequestedArgs(Ref<WebResourceRequest> request)
+      : request_(std::move(request)) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
   HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) override;
   HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override;
   STANDIN_NOT_USED(GetDeferral(ICoreWebView2Deferral**))
-  HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override;
+  HRESULT STDMETHODCALLTYPE
+  get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override;
   // The response the program put, if any.
   ICoreWebView2WebResourceResponse* response() const { return response_.get(); }
 
@@ -32,8 +35,12 @@ class WebResourceRequestedArgs final : public ComObject<ICoreWebView2WebResource
 
 class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationStartingArgs(std::wstring uri, bool user_initiated, bool redirected, UINT64 navigation_id)
-      : uri_(std::move(uri)), user_initiated_(user_initiated), redirected_(redirected), navigation_id_(navigation_id) {}
+  NavigationStartingArgs(std::wstring uri, bool user_initiated, bool redirected,
+                         UINT64 navigation_id)
+      : uri_(std::move(uri)),
+        user_initiated_(user_initiated),
+        redirected_(redirected),
+        navigation_id_(navigation_id) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) override;
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* redirected) override;
@@ -54,9 +61,13 @@ class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationSta
 
 class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs2> {
  public:
-  NavigationCompletedArgs(RuntimeVersion runtime, bool success, int status, COREWEBVIEW2_WEB_ERROR_STATUS error,
-                          UINT64 navigation_id)
-      : runtime_(runtime), success_(success), status_(status), error_(error), navigation_id_(navigation_id) {}
+  NavigationCompletedArgs(RuntimeVersion runtime, bool success, int status,
+                          COREWEBVIEW2_WEB_ERROR_STATUS error, UINT64 navigation_id)
+      : runtime_(runtime),
+        success_(success),
+        status_(status),
+        error_(error),
+        navigation_id_(navigation_id) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigation_id) override;
@@ -92,7 +103,8 @@ class NewWindowRequestedArgs final : public ComObject<ICoreWebView2NewWindowRequ
 
 class WebMessageReceivedArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  WebMessageReceivedArgs(std::wstring source, std::string json) : source_(std::move(source)), json_(std::move(json)) {}
+  WebMessageReceivedArgs(std::wstring source, std::string json)
+      : source_(std::move(source)), json_(std::move(json)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override;
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override;
@@ -113,14 +125,16 @@ class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEvent
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
-class AcceleratorKeyPressedArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+class AcceleratorKeyPressedArgs final
+    : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
  public:
   AcceleratorKeyPressedArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM lparam)
       : kind_(kind), virtual_key_(virtual_key), lparam_(lparam) {}
   HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override;
   HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtual_key) override;
   HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override;
-  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override;
+  HRESULT STDMETHODCALLTYPE
+  get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override;
   HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
   bool handled() const { return handled_; }

@@ -36,8 +36,10 @@ FakeHarness::FakeHarness() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   int length = sizeof address;
-  if (listener_ == INVALID_SOCKET || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (listener_ == INVALID_SOCKET ||
+      bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener_, 1) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
     listener_ = INVALID_SOCKET;
     return;
@@ -59,7 +61,8 @@ FakeHarness::~FakeHarness() {
 
 namespace {
 
-// Whether the socket has something to read within 50 ms (a connection to accept, bytes, or its end).
+// Whether the socket has something to read within 50 ms (a connection to accept, bytes, or its
+// end).
 bool readable(SOCKET socket) {
   fd_set sockets;
   FD_ZERO(&sockets);
@@ -94,13 +97,15 @@ void FakeHarness::serve() {
   }
 }
 
-std::optional<nlohmann::json> FakeHarness::take(const std::string& op, std::chrono::milliseconds limit) {
+std::optional<nlohmann::json> FakeHarness::take(const std::string& op,
+                                                std::chrono::milliseconds limit) {
   std::optional<nlohmann::json> found;
   pump_until(
       [&] {
         std::lock_guard lock(mutex_);
-        const auto at = std::find_if(messages_.begin(), messages_.end(),
-                                     [&](const nlohmann::json& message) { return message.value("op", "") == op; });
+        const auto at = std::find_if(
+            messages_.begin(), messages_.end(),
+            [&](const nlohmann::json& message) { return message.value("op", "") == op; });
         if (at == messages_.end()) return false;
         found = std::move(*at);
         messages_.erase(at);

@@ -22,7 +22,8 @@ namespace skrivo::webview2_standin {
 
 // Runs the calling thread's messages (the stand-in raises everything from them) until done is
 // true or the time is up; says whether done came true.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+bool pump_until(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(5));
 // Runs the calling thread's messages for that long.
 void pump_for(std::chrono::milliseconds time);
 
@@ -36,7 +37,8 @@ class FakeHarness {
   bool listening() const { return listener_ != INVALID_SOCKET; }
   // The first message with that op not taken yet (taken now), waiting for it while the calling
   // thread's messages run.
-  std::optional<nlohmann::json> take(const std::string& op, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  std::optional<nlohmann::json> take(const std::string& op,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(5));
   // The ops of every message not taken yet, in the order sent, without running any message.
   std::vector<std::string> ops_so_far();
   void send(const nlohmann::json& message);

@@ -7,12 +7,14 @@ namespace skrivo::webview2_standin {
 std::wstring folder_key(std::wstring_view folder) {
   std::wstring key;
   key.reserve(folder.size());
-  for (wchar_t c : folder) key.push_back(c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c)));
+  for (wchar_t c : folder)
+    key.push_back(c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c)));
   while (key.size() > 1 && key.back() == L'\\') key.pop_back();
   return key;
 }
 
-bool FolderClaims::compatible(std::wstring_view folder, const BrowserOptions& options, std::uint64_t now_ms) const {
+bool FolderClaims::compatible(std::wstring_view folder, const BrowserOptions& options,
+                              std::uint64_t now_ms) const {
   const std::wstring key = folder_key(folder);
   for (const auto& [number, held] : claims_) {
     if (held.folder != key || held.options == options) continue;

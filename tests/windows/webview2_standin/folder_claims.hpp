@@ -31,7 +31,8 @@ class FolderClaims {
  public:
   // Whether an environment with `options` may start on `folder` at `now_ms`: no browser holds the
   // folder, or every one that does was started with the same options.
-  bool compatible(std::wstring_view folder, const BrowserOptions& options, std::uint64_t now_ms) const;
+  bool compatible(std::wstring_view folder, const BrowserOptions& options,
+                  std::uint64_t now_ms) const;
   // An environment started a browser on the folder; the number names the claim.
   int claim(std::wstring_view folder, const BrowserOptions& options);
   // Its browser ended at `now_ms` (a second end changes nothing).

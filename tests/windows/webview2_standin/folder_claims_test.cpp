@@ -27,8 +27,10 @@ TEST(StandInFolderClaims, AFolderIsSharedOnlyWithTheSameOptionsUntilItsBrowserLe
       {"other arguments, while it ran", L"C:\\Data\\WebView2", plain, 9'000, false},
       {"another language, while it ran", L"C:\\Data\\WebView2", french, 9'000, false},
       {"the same folder spelled otherwise", L"c:/data/webview2/", french, 9'000, false},
-      {"other options right after it ended", L"C:\\Data\\WebView2", plain, 10'000 + kFolderReleaseMs - 1, false},
-      {"other options once it let go", L"C:\\Data\\WebView2", plain, 10'000 + kFolderReleaseMs, true},
+      {"other options right after it ended", L"C:\\Data\\WebView2", plain,
+       10'000 + kFolderReleaseMs - 1, false},
+      {"other options once it let go", L"C:\\Data\\WebView2", plain, 10'000 + kFolderReleaseMs,
+       true},
       {"the same options right after it ended", L"C:\\Data\\WebView2", argued, 10'001, true},
       {"another folder", L"C:\\Data\\Else", french, 9'000, true},
       {"a folder whose browser still runs, long after", L"C:\\Other", french, 900'000, false},
@@ -47,7 +49,8 @@ TEST(StandInFolderClaims, ABrowserEndsOnce) {
   const int first = claims.claim(L"C:\\Data", BrowserOptions{});
   claims.ended(first, 1'000);
   claims.ended(first, 5'000);  // its views report the end one by one
-  EXPECT_TRUE(claims.compatible(L"C:\\Data", BrowserOptions{L"--x", L"", false, false}, 1'000 + kFolderReleaseMs));
+  EXPECT_TRUE(claims.compatible(L"C:\\Data", BrowserOptions{L"--x", L"", false, false},
+                                1'000 + kFolderReleaseMs));
 }
 
 }  // namespace

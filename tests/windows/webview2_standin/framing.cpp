@@ -23,7 +23,8 @@ std::vector<Frame> FrameReader::feed(std::string_view bytes) {
     start = end + 1;
     nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
     if (!message.is_object()) {
-      std::fprintf(stderr, "webview2 stand-in: dropped a line that is no JSON object: %.200s\n", std::string(line).c_str());
+      std::fprintf(stderr, "webview2 stand-in: dropped a line that is no JSON object: %.200s\n",
+                   std::string(line).c_str());
       continue;
     }
     const auto length = message.find("bodyLength");
@@ -32,7 +33,8 @@ std::vector<Frame> FrameReader::feed(std::string_view bytes) {
       continue;
     }
     if (!length->is_number_unsigned()) {
-      std::fprintf(stderr, "webview2 stand-in: dropped a message whose bodyLength is no count: %.200s\n",
+      std::fprintf(stderr,
+                   "webview2 stand-in: dropped a message whose bodyLength is no count: %.200s\n",
                    std::string(line).c_str());
       continue;
     }

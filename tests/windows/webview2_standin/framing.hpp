@@ -32,6 +32,7 @@ class FrameReader {
 };
 
 // The bytes of one message; with a body, bodyLength is set from it.
-std::string encode_frame(nlohmann::json message, std::optional<std::string_view> body = std::nullopt);
+std::string encode_frame(nlohmann::json message,
+                         std::optional<std::string_view> body = std::nullopt);
 
 }  // namespace skrivo::webview2_standin

@@ -10,9 +10,9 @@
 using skrivo::webview2_standin::Environment;
 using skrivo::webview2_standin::harness_address;
 
-STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder,
-                                                ICoreWebView2EnvironmentOptions* options,
-                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+STDAPI CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   // Nothing may unwind into the program, which is not C++ as far as this call knows.
   try {
     return Environment::create(user_data_folder, options, handler);
@@ -22,7 +22,8 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder,
   }
 }
 
-STDAPI CreateCoreWebView2Environment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+STDAPI CreateCoreWebView2Environment(
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   return CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
 }
 
@@ -31,5 +32,6 @@ STDAPI GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* version) {
   *version = nullptr;
   // As installed as the harness is named: no connection is needed to say so.
   if (!harness_address()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  return skrivo::webview2_standin::hand_out(skrivo::webview2_standin::reported_runtime_version(), version);
+  return skrivo::webview2_standin::hand_out(skrivo::webview2_standin::reported_runtime_version(),
+                                            version);
 }

@@ -21,7 +21,8 @@ std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> NavigationBook::completed(UINT64 id
   running_.erase(found);
   if (was_cancelled) return COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
   // The harness says whether the document came, not why it did not.
-  return success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+  return success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                 : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
 }
 
 }  // namespace skrivo::webview2_standin

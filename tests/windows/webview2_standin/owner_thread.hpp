@@ -28,8 +28,9 @@ inline HRESULT call_refusal(bool on_owner_thread, bool gone) {
 }  // namespace skrivo::webview2_standin
 
 // The first line of every method of the program's objects (owner_ and gone() in scope).
-#define STANDIN_USABLE()                                                                            \
-  do {                                                                                              \
-    const HRESULT standin_refused = ::skrivo::webview2_standin::call_refusal(owner_.here(), gone()); \
-    if (FAILED(standin_refused)) return standin_refused;                                            \
+#define STANDIN_USABLE()                                                 \
+  do {                                                                   \
+    const HRESULT standin_refused =                                      \
+        ::skrivo::webview2_standin::call_refusal(owner_.here(), gone()); \
+    if (FAILED(standin_refused)) return standin_refused;                 \
   } while (false)

@@ -25,7 +25,8 @@ const Introduced kIntroduced[] = {
 };
 
 bool at_least(const RuntimeVersion& version, const RuntimeVersion& release) {
-  return std::pair(version.parts[2], version.parts[3]) >= std::pair(release.parts[2], release.parts[3]);
+  return std::pair(version.parts[2], version.parts[3]) >=
+         std::pair(release.parts[2], release.parts[3]);
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ std::optional<RuntimeVersion> parse_runtime_version(std::wstring_view text) {
       continue;
     }
     if (character < L'0' || character > L'9') return std::nullopt;
-    const unsigned long long next = version.parts[part] * 10ULL + static_cast<unsigned>(character - L'0');
+    const unsigned long long next =
+        version.parts[part] * 10ULL + static_cast<unsigned>(character - L'0');
     if (next > 0xFFFFFFFFULL) return std::nullopt;
     version.parts[part] = static_cast<unsigned>(next);
     digits = true;
@@ -63,8 +65,10 @@ std::optional<std::wstring> chosen_runtime_version() {
   if (length == 0) return std::nullopt;
   const std::wstring text = length < 64 ? std::wstring(value, length) : std::wstring();
   if (!parse_runtime_version(text)) {
-    std::fprintf(stderr, "webview2 stand-in: SKRIVO_WEBVIEW2_STANDIN_VERSION names no version (a.b.c.d): %s\n",
-                 to_utf8(text).c_str());
+    std::fprintf(
+        stderr,
+        "webview2 stand-in: SKRIVO_WEBVIEW2_STANDIN_VERSION names no version (a.b.c.d): %s\n",
+        to_utf8(text).c_str());
     return std::nullopt;
   }
   return text;

@@ -51,9 +51,10 @@ HRESULT Settings::put_UserAgent(LPCWSTR value) {
 }
 
 void* Settings::interface_for(REFIID id) {
-  const bool in_chain = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2Settings) ||
-                        IsEqualIID(id, IID_ICoreWebView2Settings2) || IsEqualIID(id, IID_ICoreWebView2Settings3) ||
-                        IsEqualIID(id, IID_ICoreWebView2Settings4) || IsEqualIID(id, IID_ICoreWebView2Settings5);
+  const bool in_chain =
+      IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2Settings) ||
+      IsEqualIID(id, IID_ICoreWebView2Settings2) || IsEqualIID(id, IID_ICoreWebView2Settings3) ||
+      IsEqualIID(id, IID_ICoreWebView2Settings4) || IsEqualIID(id, IID_ICoreWebView2Settings5);
   if (!in_chain || !runtime_offers(runtime_, id)) return nullptr;
   return static_cast<ICoreWebView2Settings5*>(this);
 }

@@ -26,17 +26,27 @@ class Options final : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
   Options(std::wstring arguments, std::wstring language)
       : arguments_(std::move(arguments)), language_(std::move(language)) {}
-  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return hand_out(arguments_, value); }
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+    return hand_out(arguments_, value);
+  }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return hand_out(language_, value); }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
+    return hand_out(language_, value);
+  }
   HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override { return hand_out(L"", value); }
-  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    return hand_out(L"", value);
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
     *allow = FALSE;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override {
+    return E_NOTIMPL;
+  }
 
  private:
   void* interface_for(REFIID id) override {
@@ -49,7 +59,8 @@ class Options final : public ComObject<ICoreWebView2EnvironmentOptions> {
   std::wstring language_;
 };
 
-class EnvironmentDone final : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+class EnvironmentDone final
+    : public ComObject<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
  public:
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, ICoreWebView2Environment* environment) override {
     result_ = result;
@@ -61,7 +72,8 @@ class EnvironmentDone final : public ComObject<ICoreWebView2CreateCoreWebView2En
 
  private:
   void* interface_for(REFIID id) override {
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)) {
+    if (IsEqualIID(id, IID_IUnknown) ||
+        IsEqualIID(id, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)) {
       return static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(this);
     }
     return nullptr;
@@ -69,7 +81,8 @@ class EnvironmentDone final : public ComObject<ICoreWebView2CreateCoreWebView2En
 };
 #pragma GCC diagnostic pop
 
-HRESULT create(const std::wstring& folder, ICoreWebView2EnvironmentOptions* options, EnvironmentDone* done) {
+HRESULT create(const std::wstring& folder, ICoreWebView2EnvironmentOptions* options,
+               EnvironmentDone* done) {
   return CreateCoreWebView2EnvironmentWithOptions(nullptr, folder.c_str(), options, done);
 }
 
@@ -96,7 +109,8 @@ TEST(StandInEnvironment, IsMadeOnlyInASingleThreadedApartment) {
 TEST(StandInEnvironment, AFolderWhoseBrowserRunsWithOtherOptionsIsRefusedUntilItLetsGo) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   const std::wstring folder = L"C:\\stand-in-test\\shared";
-  const auto argued = Ref<Options>::adopt(new Options(L"--disable-features=CalculateNativeWinOcclusion", L""));
+  const auto argued =
+      Ref<Options>::adopt(new Options(L"--disable-features=CalculateNativeWinOcclusion", L""));
   const auto french = Ref<Options>::adopt(new Options(L"", L"fr"));
   {
     FakeHarness harness;
@@ -105,7 +119,8 @@ TEST(StandInEnvironment, AFolderWhoseBrowserRunsWithOtherOptionsIsRefusedUntilIt
     ASSERT_EQ(create(folder, argued.get(), first.get()), S_OK);
     const auto hello = harness.take("hello");
     ASSERT_TRUE(hello);
-    EXPECT_EQ(hello->value("browserArguments", ""), "--disable-features=CalculateNativeWinOcclusion");
+    EXPECT_EQ(hello->value("browserArguments", ""),
+              "--disable-features=CalculateNativeWinOcclusion");
     harness.send({{"op", "ready"}, {"version", "120.0.6099.0"}});
     ASSERT_TRUE(pump_until([&] { return first->result_ != E_PENDING; }));
     ASSERT_EQ(first->result_, S_OK);

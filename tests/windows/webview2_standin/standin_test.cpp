@@ -27,7 +27,8 @@ Messages read_all(const std::vector<std::string>& chunks, bool byte_by_byte) {
   FrameReader reader;
   Messages got;
   const auto take = [&](std::string_view bytes) {
-    for (Frame& frame : reader.feed(bytes)) got.emplace_back(frame.message.value("op", ""), frame.body);
+    for (Frame& frame : reader.feed(bytes))
+      got.emplace_back(frame.message.value("op", ""), frame.body);
   };
   for (const std::string& chunk : chunks) {
     if (!byte_by_byte) {
@@ -40,7 +41,8 @@ Messages read_all(const std::vector<std::string>& chunks, bool byte_by_byte) {
 }
 
 TEST(StandInFraming, CutsTheStreamIntoMessagesWhateverThePieces) {
-  const std::string with_body = encode_frame({{"op", "response"}}, std::string_view("a\nb{\"op\":\"x\"}\n", 15));
+  const std::string with_body =
+      encode_frame({{"op", "response"}}, std::string_view("a\nb{\"op\":\"x\"}\n", 15));
   struct Case {
     const char* what;
     std::vector<std::string> chunks;
@@ -50,13 +52,18 @@ TEST(StandInFraming, CutsTheStreamIntoMessagesWhateverThePieces) {
       {"two in one piece", {"{\"op\":\"a\"}\n{\"op\":\"b\"}\n"}, {{"a", ""}, {"b", ""}}},
       {"a line split between pieces", {"{\"op\":", "\"a\"}", "\n"}, {{"a", ""}}},
       {"no newline yet", {"{\"op\":\"a\"}"}, {}},
-      {"a body holding newlines and JSON", {with_body + "{\"op\":\"next\"}\n"},
+      {"a body holding newlines and JSON",
+       {with_body + "{\"op\":\"next\"}\n"},
        {{"response", std::string("a\nb{\"op\":\"x\"}\n", 15)}, {"next", ""}}},
-      {"an empty body", {"{\"op\":\"r\",\"bodyLength\":0}\n{\"op\":\"n\"}\n"}, {{"r", ""}, {"n", ""}}},
+      {"an empty body",
+       {"{\"op\":\"r\",\"bodyLength\":0}\n{\"op\":\"n\"}\n"},
+       {{"r", ""}, {"n", ""}}},
       {"a body not all there", {"{\"op\":\"r\",\"bodyLength\":4}\nab"}, {}},
       {"an unparsable line is dropped", {"{oops\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
       {"a line that is no object is dropped", {"[1,2]\n\"op\"\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
-      {"a bodyLength that is no count is dropped", {"{\"op\":\"r\",\"bodyLength\":-3}\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
+      {"a bodyLength that is no count is dropped",
+       {"{\"op\":\"r\",\"bodyLength\":-3}\n{\"op\":\"a\"}\n"},
+       {{"a", ""}}},
       {"an empty line is dropped", {"\n{\"op\":\"a\"}\n"}, {{"a", ""}}},
   };
   for (const Case& c : cases) {
@@ -77,7 +84,8 @@ TEST(StandInHeaders, ReadsTheHeaderBlockOfAResponse) {
       {L"Content-Type: text/html\r\n", {{L"Content-Type", L"text/html"}}},
       {L"A: 1\nB: 2\n", {{L"A", L"1"}, {L"B", L"2"}}},
       {L"Location: http://127.0.0.1:8787/x", {{L"Location", L"http://127.0.0.1:8787/x"}}},
-      {L"Tight:value\r\n  Spaced  :  value two  \r\n", {{L"Tight", L"value"}, {L"Spaced", L"value two"}}},
+      {L"Tight:value\r\n  Spaced  :  value two  \r\n",
+       {{L"Tight", L"value"}, {L"Spaced", L"value two"}}},
       {L"Empty:\r\n", {{L"Empty", L""}}},
       {L"no colon here\r\n: no name\r\nX: 1", {{L"X", L"1"}}},
       {L"Set-Cookie: a=1\r\nSet-Cookie: b=2", {{L"Set-Cookie", L"a=1"}, {L"Set-Cookie", L"b=2"}}},
@@ -105,7 +113,8 @@ TEST(StandInFilters, TakeTheAddressesTheirPatternCovers) {
       {L"https://h/?", L"https://h/", false},
       {L"https://h/", L"https://h/a", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(filter_matches(c.pattern, c.uri), c.taken) << c.pattern << L" " << c.uri;
+  for (const Case& c : cases)
+    EXPECT_EQ(filter_matches(c.pattern, c.uri), c.taken) << c.pattern << L" " << c.uri;
 }
 
 TEST(StandInRuntimeVersion, ReadsFourNumbersAndNothingElse) {
@@ -199,7 +208,8 @@ TEST(StandInAcceleratorKeys, OnlyAcceleratorKeysRaiseTheEvent) {
       {"Control itself", VK_CONTROL, true, false, false, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(raises_accelerator_key_pressed(c.key, c.control, c.alt, c.types_character), c.raises) << c.what;
+    EXPECT_EQ(raises_accelerator_key_pressed(c.key, c.control, c.alt, c.types_character), c.raises)
+        << c.what;
   }
 }
 
@@ -216,8 +226,11 @@ TEST(StandInNavigations, IdsAreRealAndACancelledNavigationCompletesAsCancelled) 
     const char* what;
     std::vector<Step> steps;
   };
-  const auto start = [](UINT64 id, NavigationStart how) { return Step{starting, id, how, std::nullopt}; };
-  const auto done = [](UINT64 id, bool success, std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> status) {
+  const auto start = [](UINT64 id, NavigationStart how) {
+    return Step{starting, id, how, std::nullopt};
+  };
+  const auto done = [](UINT64 id, bool success,
+                       std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> status) {
     return Step{success ? completed_ok : completed_failed, id, std::nullopt, status};
   };
   const std::vector<Case> cases = {
@@ -227,17 +240,19 @@ TEST(StandInNavigations, IdsAreRealAndACancelledNavigationCompletesAsCancelled) 
        {start(3, NavigationStart::fresh), Step{cancel, 3, {}, {}},
         done(3, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)}},
       {"one that failed",
-       {start(3, NavigationStart::fresh), done(3, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)}},
+       {start(3, NavigationStart::fresh),
+        done(3, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)}},
       {"a redirect keeps its id",
        {start(2, NavigationStart::fresh), start(2, NavigationStart::redirect),
         done(2, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN)}},
       {"no id 0", {start(0, NavigationStart::not_a_navigation_id), done(0, false, std::nullopt)}},
       {"a new id is above the last",
        {start(5, NavigationStart::fresh), done(5, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN),
-        start(5, NavigationStart::not_a_navigation_id), start(4, NavigationStart::not_a_navigation_id),
-        start(6, NavigationStart::fresh)}},
+        start(5, NavigationStart::not_a_navigation_id),
+        start(4, NavigationStart::not_a_navigation_id), start(6, NavigationStart::fresh)}},
       {"a navigation completes once",
-       {start(1, NavigationStart::fresh), done(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED),
+       {start(1, NavigationStart::fresh),
+        done(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED),
         done(1, false, std::nullopt)}},
       {"an id never started does not complete", {done(9, true, std::nullopt)}},
       {"one replaced by the next still completes with its own id",
@@ -258,7 +273,8 @@ TEST(StandInNavigations, IdsAreRealAndACancelledNavigationCompletesAsCancelled) 
           break;
         case completed_ok:
         case completed_failed:
-          EXPECT_EQ(book.completed(step.id, step.kind == completed_ok), step.status) << c.what << ", step " << at;
+          EXPECT_EQ(book.completed(step.id, step.kind == completed_ok), step.status)
+              << c.what << ", step " << at;
           break;
       }
     }
@@ -277,13 +293,22 @@ TEST(StandInTopLevelWindow, ReportsWhatChanged) {
   const std::vector<Case> cases = {
       {"the first look", std::nullopt, {true, false, 1.25}, {shown}},
       {"nothing changed", TopLevelState{true, false, 1.0}, {true, false, 1.0}, {}},
-      {"hidden", TopLevelState{true, false, 1.0}, {false, false, 1.0},
+      {"hidden",
+       TopLevelState{true, false, 1.0},
+       {false, false, 1.0},
        {{{"op", "window"}, {"shown", false}, {"cloaked", false}}}},
-      {"cloaked", TopLevelState{true, false, 1.0}, {true, true, 1.0},
+      {"cloaked",
+       TopLevelState{true, false, 1.0},
+       {true, true, 1.0},
        {{{"op", "window"}, {"shown", true}, {"cloaked", true}}}},
       {"uncloaked", TopLevelState{true, true, 1.0}, {true, false, 1.0}, {shown}},
-      {"another monitor's scale", TopLevelState{true, false, 1.0}, {true, false, 1.5}, {{{"op", "scale"}, {"scale", 1.5}}}},
-      {"shown on another monitor", TopLevelState{false, false, 1.0}, {true, false, 1.25},
+      {"another monitor's scale",
+       TopLevelState{true, false, 1.0},
+       {true, false, 1.5},
+       {{{"op", "scale"}, {"scale", 1.5}}}},
+      {"shown on another monitor",
+       TopLevelState{false, false, 1.0},
+       {true, false, 1.25},
        {shown, {{"op", "scale"}, {"scale", 1.25}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(window_reports(c.before, c.now), c.reports) << c.what;
@@ -312,7 +337,8 @@ TEST(StandInDefaultBackground, TakesTheVariableAsTheRuntimeReadsIt) {
   };
   for (const Case& each : cases) {
     const auto colour = parse_default_background(each.value);
-    ASSERT_EQ(colour.has_value(), each.argb.has_value()) << std::string(each.value, each.value + wcslen(each.value));
+    ASSERT_EQ(colour.has_value(), each.argb.has_value())
+        << std::string(each.value, each.value + wcslen(each.value));
     if (!colour) continue;
     EXPECT_EQ((std::array<int, 4>{colour->A, colour->R, colour->G, colour->B}), *each.argb);
   }

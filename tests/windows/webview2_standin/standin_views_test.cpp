@@ -50,7 +50,9 @@ Ref<Interface> query(IUnknown* object, REFIID id) {
   return Ref<Interface>::adopt(static_cast<Interface*>(found));
 }
 
-Ref<IUnknown> identity(IUnknown* object) { return query<IUnknown>(object, IID_IUnknown); }
+Ref<IUnknown> identity(IUnknown* object) {
+  return query<IUnknown>(object, IID_IUnknown);
+}
 
 std::wstring take_text(LPWSTR text) {
   std::wstring taken = text ? text : L"";
@@ -63,8 +65,8 @@ class StandInViews : public ::testing::Test {
   void SetUp() override {
     // The runtime's objects live in a single-threaded apartment.
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    parent_ = CreateWindowExW(0, L"STATIC", L"stand-in test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
-                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    parent_ = CreateWindowExW(0, L"STATIC", L"stand-in test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                              0, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(parent_);
   }
 
@@ -80,26 +82,29 @@ class StandInViews : public ::testing::Test {
     harness_ = std::make_unique<FakeHarness>();
     ASSERT_TRUE(harness_->listening());
     HRESULT environment_result = E_PENDING;
-    const auto environment_done = callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                           ICoreWebView2Environment*>(
-        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-        [&](HRESULT result, ICoreWebView2Environment* environment) {
-          environment_result = result;
-          environment_ = Ref<ICoreWebView2Environment>::share(environment);
-          return S_OK;
-        });
+    const auto environment_done =
+        callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                 ICoreWebView2Environment*>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+            [&](HRESULT result, ICoreWebView2Environment* environment) {
+              environment_result = result;
+              environment_ = Ref<ICoreWebView2Environment>::share(environment);
+              return S_OK;
+            });
     // A folder of its own each time: the one of an environment just ended is held a little longer.
     static int environments = 0;
     const std::wstring folder = L"C:\\stand-in-test\\" + std::to_wstring(++environments);
-    ASSERT_EQ(CreateCoreWebView2EnvironmentWithOptions(nullptr, folder.c_str(), nullptr, environment_done.get()), S_OK);
+    ASSERT_EQ(CreateCoreWebView2EnvironmentWithOptions(nullptr, folder.c_str(), nullptr,
+                                                       environment_done.get()),
+              S_OK);
     ASSERT_TRUE(harness_->take("hello"));
     harness_->send({{"op", "ready"}, {"version", "120.0.6099.0"}});
     ASSERT_TRUE(pump_until([&] { return environment_result != E_PENDING; }));
     ASSERT_EQ(environment_result, S_OK);
 
     HRESULT controller_result = E_PENDING;
-    const auto controller_done = callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                          ICoreWebView2Controller*>(
+    const auto controller_done = callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                          HRESULT, ICoreWebView2Controller*>(
         IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
         [&](HRESULT result, ICoreWebView2Controller* controller) {
           controller_result = result;
@@ -129,7 +134,9 @@ class StandInViews : public ::testing::Test {
     pump_for(100ms);
   }
 
-  HWND view_window() const { return FindWindowExW(parent_, nullptr, L"SkrivoWebView2StandInView", nullptr); }
+  HWND view_window() const {
+    return FindWindowExW(parent_, nullptr, L"SkrivoWebView2StandInView", nullptr);
+  }
 
   Ref<ICoreWebView2Settings> settings() const {
     ICoreWebView2Settings* settings = nullptr;
@@ -161,13 +168,15 @@ class StandInViews : public ::testing::Test {
 
 TEST_F(StandInViews, TheControllerAndTheWebViewAreTwoObjects) {
   ASSERT_NO_FATAL_FAILURE(start());
-  EXPECT_FALSE(query<ICoreWebView2>(controller_.get(), IID_ICoreWebView2)) << "the controller answers for the web view";
+  EXPECT_FALSE(query<ICoreWebView2>(controller_.get(), IID_ICoreWebView2))
+      << "the controller answers for the web view";
   EXPECT_FALSE(query<ICoreWebView2Controller>(webview_.get(), IID_ICoreWebView2Controller))
       << "the web view answers for the controller";
   EXPECT_NE(identity(controller_.get()).get(), identity(webview_.get()).get());
   ICoreWebView2* again = nullptr;
   ASSERT_EQ(controller_->get_CoreWebView2(&again), S_OK);
-  EXPECT_EQ(identity(again).get(), identity(webview_.get()).get()) << "the controller has one web view";
+  EXPECT_EQ(identity(again).get(), identity(webview_.get()).get())
+      << "the controller has one web view";
   again->Release();
 }
 
@@ -191,11 +200,21 @@ TEST_F(StandInViews, AnOlderRuntimeRefusesTheInterfacesItDidNotHaveYet) {
     ASSERT_NO_FATAL_FAILURE(start());
     const auto settings_object = settings();
     ASSERT_TRUE(settings_object);
-    EXPECT_EQ(bool(query<ICoreWebView2Controller2>(controller_.get(), IID_ICoreWebView2Controller2)), c.controller2);
-    EXPECT_EQ(bool(query<ICoreWebView2Settings2>(settings_object.get(), IID_ICoreWebView2Settings2)), c.settings2);
-    EXPECT_EQ(bool(query<ICoreWebView2Settings3>(settings_object.get(), IID_ICoreWebView2Settings3)), c.settings3);
-    EXPECT_EQ(bool(query<ICoreWebView2Settings4>(settings_object.get(), IID_ICoreWebView2Settings4)), c.settings4);
-    EXPECT_EQ(bool(query<ICoreWebView2Settings5>(settings_object.get(), IID_ICoreWebView2Settings5)), c.settings5);
+    EXPECT_EQ(
+        bool(query<ICoreWebView2Controller2>(controller_.get(), IID_ICoreWebView2Controller2)),
+        c.controller2);
+    EXPECT_EQ(
+        bool(query<ICoreWebView2Settings2>(settings_object.get(), IID_ICoreWebView2Settings2)),
+        c.settings2);
+    EXPECT_EQ(
+        bool(query<ICoreWebView2Settings3>(settings_object.get(), IID_ICoreWebView2Settings3)),
+        c.settings3);
+    EXPECT_EQ(
+        bool(query<ICoreWebView2Settings4>(settings_object.get(), IID_ICoreWebView2Settings4)),
+        c.settings4);
+    EXPECT_EQ(
+        bool(query<ICoreWebView2Settings5>(settings_object.get(), IID_ICoreWebView2Settings5)),
+        c.settings5);
     if (c.version) {
       LPWSTR reported = nullptr;
       ASSERT_EQ(environment_->get_BrowserVersionString(&reported), S_OK);
@@ -215,12 +234,13 @@ TEST_F(StandInViews, ACallFromAnotherThreadIsRefused) {
   std::atomic<bool> finished{false};
   std::thread other([&] {
     results.emplace_back("put_IsVisible", controller_->put_IsVisible(FALSE));
-    results.emplace_back("MoveFocus", controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+    results.emplace_back("MoveFocus",
+                         controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
     results.emplace_back("Navigate", webview_->Navigate(L"https://skrivo.localhost/popup.html"));
     results.emplace_back("put_IsScriptEnabled", settings_object->put_IsScriptEnabled(FALSE));
     ICoreWebView2WebResourceResponse* response = nullptr;
-    results.emplace_back("CreateWebResourceResponse",
-                         environment_->CreateWebResourceResponse(nullptr, 200, L"OK", L"", &response));
+    results.emplace_back("CreateWebResourceResponse", environment_->CreateWebResourceResponse(
+                                                          nullptr, 200, L"OK", L"", &response));
     if (response) response->Release();
     finished = true;
   });
@@ -257,15 +277,16 @@ TEST_F(StandInViews, OnlyAcceleratorKeysRaiseAcceleratorKeyPressed) {
   const HWND window = view_window();
   ASSERT_TRUE(window);
   std::vector<UINT> raised;
-  const auto pressed = callback<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
-                                ICoreWebView2AcceleratorKeyPressedEventArgs*>(
-      IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-      [&](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-        UINT key = 0;
-        args->get_VirtualKey(&key);
-        raised.push_back(key);
-        return S_OK;
-      });
+  const auto pressed =
+      callback<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+               ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+          IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+          [&](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            UINT key = 0;
+            args->get_VirtualKey(&key);
+            raised.push_back(key);
+            return S_OK;
+          });
   EventRegistrationToken token{};
   ASSERT_EQ(controller_->add_AcceleratorKeyPressed(pressed.get(), &token), S_OK);
 
@@ -307,33 +328,46 @@ TEST_F(StandInViews, OnlyAcceleratorKeysRaiseAcceleratorKeyPressed) {
 TEST_F(StandInViews, AnInjectedScriptAppliesOnlyOnceItsAdditionCompleted) {
   ASSERT_NO_FATAL_FAILURE(start());
   std::vector<std::pair<HRESULT, std::wstring>> completions;
-  const auto added = callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
-      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [&](HRESULT result, LPCWSTR id) {
-        completions.emplace_back(result, id ? id : L"");
-        return S_OK;
-      });
+  const auto added =
+      callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+          IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+          [&](HRESULT result, LPCWSTR id) {
+            completions.emplace_back(result, id ? id : L"");
+            return S_OK;
+          });
 
   ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.first = 1;", added.get()), S_OK);
   EXPECT_TRUE(completions.empty()) << "completed inside the call";
   // Without this thread's messages nothing completes: the harness has no script yet.
   Sleep(100);
   const std::vector<std::string> at_once = harness_->ops_so_far();
-  EXPECT_EQ(std::find(at_once.begin(), at_once.end(), "script"), at_once.end()) << "the script went out at the call";
+  EXPECT_EQ(std::find(at_once.begin(), at_once.end(), "script"), at_once.end())
+      << "the script went out at the call";
   EXPECT_EQ(take("script").value("source", ""), "window.first = 1;");
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_EQ(completions[0].first, S_OK);
   EXPECT_FALSE(completions[0].second.empty()) << "no id for RemoveScriptToExecuteOnDocumentCreated";
 
   // A navigation started before the completion does not have the script: it goes out after.
-  ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.second = 2;", added.get()), S_OK);
+  ASSERT_EQ(webview_->AddScriptToExecuteOnDocumentCreated(L"window.second = 2;", added.get()),
+            S_OK);
   ASSERT_EQ(webview_->Navigate(L"https://skrivo.localhost/popup.html"), S_OK);
   take("navigate");
-  EXPECT_FALSE(sent_meanwhile("script", 300ms)) << "the script went out while the earlier navigation ran";
+  EXPECT_FALSE(sent_meanwhile("script", 300ms))
+      << "the script went out while the earlier navigation ran";
   EXPECT_EQ(completions.size(), 1u);
-  harness_->send({{"op", "navigationStarting"}, {"id", 1}, {"view", view_}, {"uri", "https://skrivo.localhost/popup.html"},
-                  {"userInitiated", true}, {"navigationId", 1}});
+  harness_->send({{"op", "navigationStarting"},
+                  {"id", 1},
+                  {"view", view_},
+                  {"uri", "https://skrivo.localhost/popup.html"},
+                  {"userInitiated", true},
+                  {"navigationId", 1}});
   take("decision");
-  harness_->send({{"op", "navigationCompleted"}, {"view", view_}, {"success", true}, {"status", 200}, {"navigationId", 1}});
+  harness_->send({{"op", "navigationCompleted"},
+                  {"view", view_},
+                  {"success", true},
+                  {"status", 200},
+                  {"navigationId", 1}});
   EXPECT_EQ(take("script").value("source", ""), "window.second = 2;");
   EXPECT_TRUE(pump_until([&] { return completions.size() == 2; }));
 }
@@ -342,7 +376,8 @@ TEST_F(StandInViews, ACancelledNavigationCompletesAsCancelledWithItsId) {
   ASSERT_NO_FATAL_FAILURE(start());
   const auto starting = callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                                  ICoreWebView2NavigationStartingEventArgs*>(
-      IID_ICoreWebView2NavigationStartingEventHandler, [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+      IID_ICoreWebView2NavigationStartingEventHandler,
+      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
         LPWSTR uri = nullptr;
         args->get_Uri(&uri);
         if (take_text(uri).find(L"elsewhere") != std::wstring::npos) args->put_Cancel(TRUE);
@@ -373,16 +408,24 @@ TEST_F(StandInViews, ACancelledNavigationCompletesAsCancelledWithItsId) {
     const char* uri;
     bool cancelled;
   };
-  const std::vector<Case> cases = {{"https://elsewhere.example/", true}, {"https://skrivo.localhost/panel.html", false}};
+  const std::vector<Case> cases = {{"https://elsewhere.example/", true},
+                                   {"https://skrivo.localhost/panel.html", false}};
   UINT64 navigation = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     completed.clear();
-    harness_->send({{"op", "navigationStarting"}, {"id", 40 + navigation}, {"view", view_}, {"uri", c.uri},
-                    {"userInitiated", false}, {"navigationId", navigation}});
+    harness_->send({{"op", "navigationStarting"},
+                    {"id", 40 + navigation},
+                    {"view", view_},
+                    {"uri", c.uri},
+                    {"userInitiated", false},
+                    {"navigationId", navigation}});
     EXPECT_EQ(take("decision").value("cancel", !c.cancelled), c.cancelled);
     // What the harness reports for both: the document did not come (aborted, or failed).
-    harness_->send({{"op", "navigationCompleted"}, {"view", view_}, {"success", false}, {"status", 0},
+    harness_->send({{"op", "navigationCompleted"},
+                    {"view", view_},
+                    {"success", false},
+                    {"status", 0},
                     {"navigationId", navigation}});
     ASSERT_TRUE(pump_until([&] { return !completed.empty(); }));
     EXPECT_FALSE(completed[0].success);

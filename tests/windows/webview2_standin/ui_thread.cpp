@@ -12,8 +12,9 @@ constexpr wchar_t kClassName[] = L"SkrivoWebView2StandInHop";
 
 HINSTANCE this_module() {
   HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&this_module), &module);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&this_module), &module);
   return module;
 }
 
@@ -27,7 +28,8 @@ UiThread::UiThread() {
     return RegisterClassExW(&type);
   }();
   if (!registered) return;
-  window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, this_module(), nullptr);
+  window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, this_module(),
+                            nullptr);
   if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -41,14 +43,16 @@ void UiThread::post(std::function<void()> work) {
     queue_.push_back(std::move(work));
   }
   if (!PostMessageW(window_, kRunQueued, 0, 0)) {
-    std::fprintf(stderr, "webview2 stand-in: could not post to the UI thread (%lu)\n", GetLastError());
+    std::fprintf(stderr, "webview2 stand-in: could not post to the UI thread (%lu)\n",
+                 GetLastError());
   }
 }
 
 void UiThread::post_later(UINT milliseconds, std::function<void()> work) {
   const UINT_PTR timer = next_timer_++;
   if (!SetTimer(window_, timer, milliseconds, nullptr)) {
-    std::fprintf(stderr, "webview2 stand-in: no timer on the UI thread (%lu); the work runs now\n", GetLastError());
+    std::fprintf(stderr, "webview2 stand-in: no timer on the UI thread (%lu); the work runs now\n",
+                 GetLastError());
     post(std::move(work));
     return;
   }
@@ -80,8 +84,10 @@ LRESULT CALLBACK UiThread::procedure(HWND window, UINT message, WPARAM wparam, L
   if (message == kRunQueued || message == WM_TIMER) {
     auto* self = reinterpret_cast<UiThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self) return 0;
-    if (message == kRunQueued) self->run_queued();
-    else self->run_timer(static_cast<UINT_PTR>(wparam));
+    if (message == kRunQueued)
+      self->run_queued();
+    else
+      self->run_timer(static_cast<UINT_PTR>(wparam));
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -35,7 +35,8 @@ View::View(Environment* environment, int id, HWND parent,
   hooks.clicked = [this] { send({{"op", "focus"}}); };
   hooks.tick = [this] { watch_top_level(); };
   window_ = std::make_unique<ViewWindow>(parent, bounds_, visible_, std::move(hooks));
-  // Bounds in physical pixels, as put_Bounds gives them; the page's CSS pixels are these over the scale.
+  // Bounds in physical pixels, as put_Bounds gives them; the page's CSS pixels are these over the
+  // scale.
   send({{"op", "create"},
         {"width", bounds_.right - bounds_.left},
         {"height", bounds_.bottom - bounds_.top},
@@ -44,16 +45,21 @@ View::View(Environment* environment, int id, HWND parent,
   watch_top_level();
 }
 
-View::~View() { end(); }
+View::~View() {
+  end();
+}
 
 void* View::interface_for(REFIID id) {
-  const bool in_chain = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2Controller) ||
+  const bool in_chain = IsEqualIID(id, IID_IUnknown) ||
+                        IsEqualIID(id, IID_ICoreWebView2Controller) ||
                         IsEqualIID(id, IID_ICoreWebView2Controller2);
   if (!in_chain || !runtime_offers(runtime_, id)) return nullptr;
   return static_cast<ICoreWebView2Controller2*>(this);
 }
 
-bool View::gone() const { return closed_ || environment_->dead(); }
+bool View::gone() const {
+  return closed_ || environment_->dead();
+}
 
 void View::send(nlohmann::json message) {
   if (gone()) return;
@@ -102,11 +108,14 @@ void View::creation_failed(HRESULT result) {
   Release();
 }
 
-void View::abandoned() { creation_failed(kInvalidState); }
+void View::abandoned() {
+  creation_failed(kInvalidState);
+}
 
 bool View::accelerator(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM lparam) {
   if (gone()) return true;
-  const auto args = Ref<AcceleratorKeyPressedArgs>::adopt(new AcceleratorKeyPressedArgs(kind, virtual_key, lparam));
+  const auto args = Ref<AcceleratorKeyPressedArgs>::adopt(
+      new AcceleratorKeyPressedArgs(kind, virtual_key, lparam));
   accelerator_handlers_.raise(static_cast<ICoreWebView2Controller*>(this), args.get());
   return args->handled();
 }
@@ -139,7 +148,9 @@ HRESULT View::put_Bounds(RECT bounds) {
   STANDIN_USABLE();
   bounds_ = bounds;
   window_->move(bounds_);
-  send({{"op", "bounds"}, {"width", bounds_.right - bounds_.left}, {"height", bounds_.bottom - bounds_.top}});
+  send({{"op", "bounds"},
+        {"width", bounds_.right - bounds_.left},
+        {"height", bounds_.bottom - bounds_.top}});
   return S_OK;
 }
 

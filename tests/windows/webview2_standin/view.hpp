@@ -28,21 +28,26 @@ class Environment;
 class View final : public ComObject<ICoreWebView2Controller2> {
  public:
   // Holds one reference of its own until the harness answers `create`.
-  View(Environment* environment, int id, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done);
+  View(Environment* environment, int id, HWND parent,
+       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done);
 
   // What the harness says about this view, on the UI thread; the page's part goes to the web view.
   void created();
   void creation_failed(HRESULT result);
-  void navigation_starting(std::int64_t id, const std::wstring& uri, bool user_initiated, UINT64 navigation_id) {
+  void navigation_starting(std::int64_t id, const std::wstring& uri, bool user_initiated,
+                           UINT64 navigation_id) {
     web_view_->navigation_starting(id, uri, user_initiated, navigation_id);
   }
-  void request(std::int64_t id, const std::wstring& uri, const std::wstring& method, HeaderList headers) {
+  void request(std::int64_t id, const std::wstring& uri, const std::wstring& method,
+               HeaderList headers) {
     web_view_->request(id, uri, method, std::move(headers));
   }
   void navigation_completed(bool success, int status, UINT64 navigation_id) {
     web_view_->navigation_completed(success, status, navigation_id);
   }
-  void message(const std::wstring& source, const std::string& json) { web_view_->message(source, json); }
+  void message(const std::wstring& source, const std::string& json) {
+    web_view_->message(source, json);
+  }
   void new_window(std::int64_t id, const std::wstring& uri) { web_view_->new_window(id, uri); }
   void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) { web_view_->process_failed(kind); }
   // The connection ended before the view was made.
@@ -58,18 +63,21 @@ class View final : public ComObject<ICoreWebView2Controller2> {
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
   HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoom) override;
   HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoom) override;
-  STANDIN_NOT_USED(add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler*,
+                                         EventRegistrationToken*))
   STANDIN_NOT_USED(remove_ZoomFactorChanged(EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double zoom) override;
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
-  STANDIN_NOT_USED(add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
+                                          EventRegistrationToken*))
   STANDIN_NOT_USED(remove_MoveFocusRequested(EventRegistrationToken))
   STANDIN_NOT_USED(add_GotFocus(ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*))
   STANDIN_NOT_USED(remove_GotFocus(EventRegistrationToken))
   STANDIN_NOT_USED(add_LostFocus(ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*))
   STANDIN_NOT_USED(remove_LostFocus(EventRegistrationToken))
-  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                                                      EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override;
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override;

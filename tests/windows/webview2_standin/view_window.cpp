@@ -37,7 +37,9 @@ std::optional<std::string> key_name(UINT virtual_key) {
   return std::nullopt;
 }
 
-bool held(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
+bool held(int virtual_key) {
+  return (GetKeyState(virtual_key) & 0x8000) != 0;
+}
 
 // The modifiers held with a named key, in playwright's "Shift+Tab" form.
 std::string with_modifiers(std::string name) {
@@ -49,7 +51,8 @@ std::string with_modifiers(std::string name) {
 
 }  // namespace
 
-ViewWindow::ViewWindow(HWND parent, RECT bounds, bool visible, Hooks hooks) : hooks_(std::move(hooks)) {
+ViewWindow::ViewWindow(HWND parent, RECT bounds, bool visible, Hooks hooks)
+    : hooks_(std::move(hooks)) {
   static const ATOM registered = [] {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
@@ -61,8 +64,9 @@ ViewWindow::ViewWindow(HWND parent, RECT bounds, bool visible, Hooks hooks) : ho
   }();
   if (!registered) return;
   const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
-  window_ = CreateWindowExW(0, kClassName, L"", style, bounds.left, bounds.top, bounds.right - bounds.left,
-                            bounds.bottom - bounds.top, parent, nullptr, this_module(), this);
+  window_ = CreateWindowExW(0, kClassName, L"", style, bounds.left, bounds.top,
+                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
+                            this_module(), this);
   if (window_) SetTimer(window_, kWatchTimer, kWatchMilliseconds, nullptr);
 }
 
@@ -78,7 +82,8 @@ TopLevelState ViewWindow::top_level_state(HWND parent) {
   TopLevelState state;
   state.shown = IsWindowVisible(top) != FALSE;
   DWORD cloaked = 0;
-  state.cloaked = SUCCEEDED(DwmGetWindowAttribute(top, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
+  state.cloaked = SUCCEEDED(DwmGetWindowAttribute(top, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) &&
+                  cloaked != 0;
   state.scale = scale_for_dpi(GetDpiForWindow(top));
   return state;
 }
@@ -94,14 +99,21 @@ void ViewWindow::detach() {
 }
 
 void ViewWindow::move(RECT bounds) {
-  MoveWindow(window_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+  MoveWindow(window_, bounds.left, bounds.top, bounds.right - bounds.left,
+             bounds.bottom - bounds.top, TRUE);
 }
 
-void ViewWindow::show(bool visible) { ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE); }
+void ViewWindow::show(bool visible) {
+  ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+}
 
-void ViewWindow::focus() { SetFocus(window_); }
+void ViewWindow::focus() {
+  SetFocus(window_);
+}
 
-void ViewWindow::reparent(HWND parent) { SetParent(window_, parent); }
+void ViewWindow::reparent(HWND parent) {
+  SetParent(window_, parent);
+}
 
 void ViewWindow::paint_with(COREWEBVIEW2_COLOR color) {
   color_ = color;
@@ -131,7 +143,8 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_KEYUP:
     case WM_SYSKEYUP: {
-      const auto kind = message == WM_KEYUP ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP : COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
+      const auto kind = message == WM_KEYUP ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP
+                                            : COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
       if (accelerator(kind, static_cast<UINT>(wparam), lparam) || message == WM_KEYUP) return 0;
       break;
     }
@@ -171,14 +184,17 @@ LRESULT ViewWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 bool ViewWindow::accelerator(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM lparam) {
   const bool types_character = MapVirtualKeyW(virtual_key, MAPVK_VK_TO_CHAR) != 0;
-  if (!raises_accelerator_key_pressed(virtual_key, held(VK_CONTROL), held(VK_MENU), types_character)) return false;
+  if (!raises_accelerator_key_pressed(virtual_key, held(VK_CONTROL), held(VK_MENU),
+                                      types_character))
+    return false;
   return hooks_.accelerator(kind, virtual_key, lparam);
 }
 
 bool ViewWindow::key_down(UINT message, WPARAM wparam, LPARAM lparam) {
   swallow_character_ = false;
   const auto virtual_key = static_cast<UINT>(wparam);
-  const auto kind = message == WM_KEYDOWN ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+  const auto kind = message == WM_KEYDOWN ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN
+                                          : COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
   if (accelerator(kind, virtual_key, lparam)) {
     swallow_character_ = true;
     return true;
@@ -192,9 +208,11 @@ bool ViewWindow::key_down(UINT message, WPARAM wparam, LPARAM lparam) {
     return true;
   }
   // Control with a letter or digit makes no printable character: the page gets the chord.
-  const bool letter_or_digit = (virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9');
+  const bool letter_or_digit =
+      (virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9');
   if (letter_or_digit && held(VK_CONTROL) && !held(VK_MENU)) {
-    const char key = static_cast<char>(virtual_key >= 'A' && virtual_key <= 'Z' ? virtual_key - 'A' + 'a' : virtual_key);
+    const char key = static_cast<char>(
+        virtual_key >= 'A' && virtual_key <= 'Z' ? virtual_key - 'A' + 'a' : virtual_key);
     hooks_.key(with_modifiers(std::string(1, key)));
     return true;
   }

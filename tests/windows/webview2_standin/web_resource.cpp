@@ -70,7 +70,8 @@ bool filter_matches(std::wstring_view pattern, std::wstring_view uri) {
   std::size_t p = 0, u = 0, star = std::wstring_view::npos, resume = 0;
   const auto same = [](wchar_t a, wchar_t b) { return std::towupper(a) == std::towupper(b); };
   while (u < uri.size()) {
-    if (p < pattern.size() && (pattern[p] == L'?' || (pattern[p] != L'*' && same(pattern[p], uri[u])))) {
+    if (p < pattern.size() &&
+        (pattern[p] == L'?' || (pattern[p] != L'*' && same(pattern[p], uri[u])))) {
       ++p;
       ++u;
     } else if (p < pattern.size() && pattern[p] == L'*') {
@@ -110,7 +111,8 @@ HRESULT HeadersIterator::MoveNext(BOOL* has_next) {
 }
 
 void* HeadersIterator::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2HttpHeadersCollectionIterator)) {
+  if (IsEqualIID(id, IID_IUnknown) ||
+      IsEqualIID(id, IID_ICoreWebView2HttpHeadersCollectionIterator)) {
     return static_cast<ICoreWebView2HttpHeadersCollectionIterator*>(this);
   }
   return nullptr;
@@ -118,14 +120,19 @@ void* HeadersIterator::interface_for(REFIID id) {
 
 // --- request headers
 
-HRESULT RequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) { return first_named(headers_, name, value); }
+HRESULT RequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
+  return first_named(headers_, name, value);
+}
 
-HRESULT RequestHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value) {
+HRESULT RequestHeaders::GetHeaders(LPCWSTR name,
+                                   ICoreWebView2HttpHeadersCollectionIterator** value) {
   if (!name) return E_POINTER;
   return iterate(named(headers_, name), value);
 }
 
-HRESULT RequestHeaders::Contains(LPCWSTR name, BOOL* value) { return contains(headers_, name, value); }
+HRESULT RequestHeaders::Contains(LPCWSTR name, BOOL* value) {
+  return contains(headers_, name, value);
+}
 
 HRESULT RequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
   if (!name || !value) return E_POINTER;
@@ -159,11 +166,16 @@ HRESULT ResponseHeaders::AppendHeader(LPCWSTR name, LPCWSTR value) {
   return S_OK;
 }
 
-HRESULT ResponseHeaders::Contains(LPCWSTR name, BOOL* value) { return contains(headers_, name, value); }
+HRESULT ResponseHeaders::Contains(LPCWSTR name, BOOL* value) {
+  return contains(headers_, name, value);
+}
 
-HRESULT ResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) { return first_named(headers_, name, value); }
+HRESULT ResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
+  return first_named(headers_, name, value);
+}
 
-HRESULT ResponseHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value) {
+HRESULT ResponseHeaders::GetHeaders(LPCWSTR name,
+                                    ICoreWebView2HttpHeadersCollectionIterator** value) {
   if (!name) return E_POINTER;
   return iterate(named(headers_, name), value);
 }
@@ -182,9 +194,13 @@ void* ResponseHeaders::interface_for(REFIID id) {
 // --- request
 
 WebResourceRequest::WebResourceRequest(std::wstring uri, std::wstring method, HeaderList headers)
-    : uri_(std::move(uri)), method_(std::move(method)), headers_(Ref<RequestHeaders>::adopt(new RequestHeaders(std::move(headers)))) {}
+    : uri_(std::move(uri)),
+      method_(std::move(method)),
+      headers_(Ref<RequestHeaders>::adopt(new RequestHeaders(std::move(headers)))) {}
 
-HRESULT WebResourceRequest::get_Uri(LPWSTR* uri) { return hand_out(uri_, uri); }
+HRESULT WebResourceRequest::get_Uri(LPWSTR* uri) {
+  return hand_out(uri_, uri);
+}
 
 HRESULT WebResourceRequest::put_Uri(LPCWSTR uri) {
   if (!uri) return E_POINTER;
@@ -192,7 +208,9 @@ HRESULT WebResourceRequest::put_Uri(LPCWSTR uri) {
   return S_OK;
 }
 
-HRESULT WebResourceRequest::get_Method(LPWSTR* method) { return hand_out(method_, method); }
+HRESULT WebResourceRequest::get_Method(LPWSTR* method) {
+  return hand_out(method_, method);
+}
 
 HRESULT WebResourceRequest::put_Method(LPCWSTR method) {
   if (!method) return E_POINTER;
@@ -226,7 +244,8 @@ void* WebResourceRequest::interface_for(REFIID id) {
 
 // --- response
 
-WebResourceResponse::WebResourceResponse(IStream* content, int status, std::wstring reason, HeaderList headers)
+WebResourceResponse::WebResourceResponse(IStream* content, int status, std::wstring reason,
+                                         HeaderList headers)
     : content_(Ref<IStream>::share(content)),
       status_(status),
       reason_(std::move(reason)),
@@ -260,7 +279,9 @@ HRESULT WebResourceResponse::put_StatusCode(int status) {
   return S_OK;
 }
 
-HRESULT WebResourceResponse::get_ReasonPhrase(LPWSTR* reason) { return hand_out(reason_, reason); }
+HRESULT WebResourceResponse::get_ReasonPhrase(LPWSTR* reason) {
+  return hand_out(reason_, reason);
+}
 
 HRESULT WebResourceResponse::put_ReasonPhrase(LPCWSTR reason) {
   if (!reason) return E_POINTER;

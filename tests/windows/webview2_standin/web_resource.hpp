@@ -44,11 +44,13 @@ class RequestHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
  public:
   explicit RequestHeaders(HeaderList headers) : headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
-  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value) override;
+  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name,
+                                       ICoreWebView2HttpHeadersCollectionIterator** value) override;
   HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override;
   HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override;
   HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) override;
-  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** value) override;
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(ICoreWebView2HttpHeadersCollectionIterator** value) override;
 
  private:
   void* interface_for(REFIID id) override;
@@ -61,8 +63,10 @@ class ResponseHeaders final : public ComObject<ICoreWebView2HttpResponseHeaders>
   HRESULT STDMETHODCALLTYPE AppendHeader(LPCWSTR name, LPCWSTR value) override;
   HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override;
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
-  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value) override;
-  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** value) override;
+  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name,
+                                       ICoreWebView2HttpHeadersCollectionIterator** value) override;
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(ICoreWebView2HttpHeadersCollectionIterator** value) override;
 
  private:
   void* interface_for(REFIID id) override;

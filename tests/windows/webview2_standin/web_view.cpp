@@ -25,19 +25,28 @@ std::string color_text(COREWEBVIEW2_COLOR color) {
 }  // namespace
 
 WebView::WebView(Environment* environment, int id, RuntimeVersion runtime, View* controller)
-    : environment_(Ref<Environment>::share(environment)), id_(id), runtime_(runtime), controller_(controller) {
+    : environment_(Ref<Environment>::share(environment)),
+      id_(id),
+      runtime_(runtime),
+      controller_(controller) {
   // The settings report through the web view only while it is open (detached when it closes).
-  settings_ = Ref<Settings>::adopt(new Settings(runtime_, [this] { send_settings(); }, [this] { return !gone(); }));
+  settings_ = Ref<Settings>::adopt(new Settings(
+      runtime_, [this] { send_settings(); }, [this] { return !gone(); }));
 }
 
-WebView::~WebView() { close(); }
+WebView::~WebView() {
+  close();
+}
 
 void* WebView::interface_for(REFIID id) {
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2)) return static_cast<ICoreWebView2*>(this);
+  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2))
+    return static_cast<ICoreWebView2*>(this);
   return nullptr;
 }
 
-bool WebView::gone() const { return !controller_ || environment_->dead(); }
+bool WebView::gone() const {
+  return !controller_ || environment_->dead();
+}
 
 void WebView::send(nlohmann::json message) {
   if (gone()) return;
@@ -67,20 +76,24 @@ void WebView::close() {
 
 // --- what the harness says
 
-void WebView::navigation_starting(std::int64_t id, const std::wstring& uri, bool user_initiated, UINT64 navigation_id) {
+void WebView::navigation_starting(std::int64_t id, const std::wstring& uri, bool user_initiated,
+                                  UINT64 navigation_id) {
   const NavigationStart start = navigations_.starting(navigation_id);
   if (start == NavigationStart::not_a_navigation_id) {
-    std::fprintf(stderr, "webview2 stand-in: view %d: %llu is no new navigation's id; the navigation is cancelled\n", id_,
-                 static_cast<unsigned long long>(navigation_id));
+    std::fprintf(
+        stderr,
+        "webview2 stand-in: view %d: %llu is no new navigation's id; the navigation is cancelled\n",
+        id_, static_cast<unsigned long long>(navigation_id));
     environment_->send({{"op", "decision"}, {"id", id}, {"cancel", true}});
     return;
   }
   // The harness marks the navigations Navigate and Reload start as user initiated.
-  if (start == NavigationStart::fresh && user_initiated && host_navigating_ && host_navigation_ == 0) {
+  if (start == NavigationStart::fresh && user_initiated && host_navigating_ &&
+      host_navigation_ == 0) {
     host_navigation_ = navigation_id;
   }
-  const auto args = Ref<NavigationStartingArgs>::adopt(
-      new NavigationStartingArgs(uri, user_initiated, start == NavigationStart::redirect, navigation_id));
+  const auto args = Ref<NavigationStartingArgs>::adopt(new NavigationStartingArgs(
+      uri, user_initiated, start == NavigationStart::redirect, navigation_id));
   starting_handlers_.raise(static_cast<ICoreWebView2*>(this), args.get());
   if (args->cancelled()) {
     navigations_.cancelled(navigation_id);
@@ -90,12 +103,14 @@ void WebView::navigation_starting(std::int64_t id, const std::wstring& uri, bool
   environment_->send({{"op", "decision"}, {"id", id}, {"cancel", args->cancelled()}});
 }
 
-void WebView::request(std::int64_t id, const std::wstring& uri, const std::wstring& method, HeaderList headers) {
+void WebView::request(std::int64_t id, const std::wstring& uri, const std::wstring& method,
+                      HeaderList headers) {
   bool taken = false;
   for (const std::wstring& filter : filters_) taken = taken || filter_matches(filter, uri);
   Ref<ICoreWebView2WebResourceResponse> response;
   if (taken) {
-    const auto request = Ref<WebResourceRequest>::adopt(new WebResourceRequest(uri, method, std::move(headers)));
+    const auto request =
+        Ref<WebResourceRequest>::adopt(new WebResourceRequest(uri, method, std::move(headers)));
     const auto args = Ref<WebResourceRequestedArgs>::adopt(new WebResourceRequestedArgs(request));
     request_handlers_.raise(static_cast<ICoreWebView2*>(this), args.get());
     response = Ref<ICoreWebView2WebResourceResponse>::share(args->response());
@@ -118,11 +133,13 @@ void WebView::request(std::int64_t id, const std::wstring& uri, const std::wstri
   Ref<ICoreWebView2HttpHeadersCollectionIterator> iterator;
   {
     ICoreWebView2HttpResponseHeaders* held = nullptr;
-    if (SUCCEEDED(response->get_Headers(&held))) response_headers = Ref<ICoreWebView2HttpResponseHeaders>::adopt(held);
+    if (SUCCEEDED(response->get_Headers(&held)))
+      response_headers = Ref<ICoreWebView2HttpResponseHeaders>::adopt(held);
   }
   if (response_headers) {
     ICoreWebView2HttpHeadersCollectionIterator* held = nullptr;
-    if (SUCCEEDED(response_headers->GetIterator(&held))) iterator = Ref<ICoreWebView2HttpHeadersCollectionIterator>::adopt(held);
+    if (SUCCEEDED(response_headers->GetIterator(&held)))
+      iterator = Ref<ICoreWebView2HttpHeadersCollectionIterator>::adopt(held);
   }
   BOOL has_current = FALSE;
   while (iterator && SUCCEEDED(iterator->get_HasCurrentHeader(&has_current)) && has_current) {
@@ -144,19 +161,25 @@ void WebView::request(std::int64_t id, const std::wstring& uri, const std::wstri
       content->Release();
     }
   }
-  environment_->send({{"op", "response"}, {"id", id}, {"status", status}, {"reason", reason_text}, {"headers", header_array}},
+  environment_->send({{"op", "response"},
+                      {"id", id},
+                      {"status", status},
+                      {"reason", reason_text},
+                      {"headers", header_array}},
                      body);
 }
 
 void WebView::navigation_completed(bool success, int status, UINT64 navigation_id) {
-  const std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error = navigations_.completed(navigation_id, success);
+  const std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> error =
+      navigations_.completed(navigation_id, success);
   if (!error) {
-    std::fprintf(stderr, "webview2 stand-in: view %d: navigation %llu completed without running; dropped\n", id_,
-                 static_cast<unsigned long long>(navigation_id));
+    std::fprintf(stderr,
+                 "webview2 stand-in: view %d: navigation %llu completed without running; dropped\n",
+                 id_, static_cast<unsigned long long>(navigation_id));
     return;
   }
-  const auto args =
-      Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(runtime_, success, status, *error, navigation_id));
+  const auto args = Ref<NavigationCompletedArgs>::adopt(
+      new NavigationCompletedArgs(runtime_, success, status, *error, navigation_id));
   completed_handlers_.raise(static_cast<ICoreWebView2*>(this), args.get());
   if (host_navigating_ && navigation_id == host_navigation_) {
     host_navigating_ = false;
@@ -178,7 +201,8 @@ void WebView::new_window(std::int64_t id, const std::wstring& uri) {
 
 void WebView::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   // The browser is gone first, so that the program's handler already finds every call failing.
-  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) environment_->browser_exited(id_);
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+    environment_->browser_exited(id_);
   // A document that went with its renderer completes no navigation: nothing waits for it.
   host_navigating_ = false;
   host_navigation_ = 0;
@@ -195,14 +219,16 @@ void WebView::host_navigates() {
 }
 
 void WebView::script_due() {
-  const auto next = std::find_if(scripts_.begin(), scripts_.end(), [](const PendingScript& script) { return !script.due; });
+  const auto next = std::find_if(scripts_.begin(), scripts_.end(),
+                                 [](const PendingScript& script) { return !script.due; });
   if (next != scripts_.end()) next->due = true;
   complete_scripts();
 }
 
 void WebView::complete_scripts() {
   while (!scripts_.empty() && scripts_.front().due && !gone()) {
-    if (host_navigating_ && GetTickCount64() - scripts_.front().added_at < kScriptWaitLimitMilliseconds) {
+    if (host_navigating_ &&
+        GetTickCount64() - scripts_.front().added_at < kScriptWaitLimitMilliseconds) {
       // Looked at again when the navigation completes, and now and then should it never.
       if (!recheck_scheduled_) {
         recheck_scheduled_ = true;
@@ -214,7 +240,9 @@ void WebView::complete_scripts() {
       return;
     }
     if (host_navigating_) {
-      std::fprintf(stderr, "webview2 stand-in: view %d: the program's navigation never completed; a script completes\n",
+      std::fprintf(stderr,
+                   "webview2 stand-in: view %d: the program's navigation never completed; a script "
+                   "completes\n",
                    id_);
     }
     PendingScript script = std::move(scripts_.front());
@@ -274,7 +302,8 @@ HRESULT WebView::remove_NavigationCompleted(EventRegistrationToken token) {
   return completed_handlers_.remove(token);
 }
 
-HRESULT WebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) {
+HRESULT WebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                   EventRegistrationToken* token) {
   STANDIN_USABLE();
   return failed_handlers_.add(handler, token);
 }
@@ -291,9 +320,11 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
   // Applied asynchronously: only the documents made after the completion have it (the harness
   // hears of it then), so a program must wait for the handler before it navigates.
   scripts_.push_back(PendingScript{
-      to_utf8(script), Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler),
+      to_utf8(script),
+      Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler),
       GetTickCount64(), false});
-  environment_->ui().post_later(kScriptDelayMilliseconds, [self = Ref<WebView>::share(this)] { self->script_due(); });
+  environment_->ui().post_later(kScriptDelayMilliseconds,
+                                [self = Ref<WebView>::share(this)] { self->script_due(); });
   return S_OK;
 }
 
@@ -351,7 +382,8 @@ HRESULT WebView::remove_WebResourceRequested(EventRegistrationToken token) {
   return request_handlers_.remove(token);
 }
 
-HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
+HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri,
+                                               const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
   STANDIN_USABLE();
   if (!uri) return E_POINTER;
   // The harness does not say a request's kind, so a filter takes every kind.
@@ -359,7 +391,8 @@ HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBV
   return S_OK;
 }
 
-HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
+HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri,
+                                                  const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
   STANDIN_USABLE();
   if (!uri) return E_POINTER;
   const auto found = std::find(filters_.begin(), filters_.end(), std::wstring(uri));

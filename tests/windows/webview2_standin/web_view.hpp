@@ -35,8 +35,10 @@ class WebView final : public ComObject<ICoreWebView2> {
   void send_settings();
 
   // What the harness says about the page, on the UI thread.
-  void navigation_starting(std::int64_t id, const std::wstring& uri, bool user_initiated, UINT64 navigation_id);
-  void request(std::int64_t id, const std::wstring& uri, const std::wstring& method, HeaderList headers);
+  void navigation_starting(std::int64_t id, const std::wstring& uri, bool user_initiated,
+                           UINT64 navigation_id);
+  void request(std::int64_t id, const std::wstring& uri, const std::wstring& method,
+               HeaderList headers);
   void navigation_completed(bool success, int status, UINT64 navigation_id);
   void message(const std::wstring& source, const std::string& json);
   void new_window(std::int64_t id, const std::wstring& uri);
@@ -46,68 +48,84 @@ class WebView final : public ComObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
   STANDIN_NOT_USED(NavigateToString(LPCWSTR))
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                   EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+      ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override;
-  STANDIN_NOT_USED(add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+                                      EventRegistrationToken*))
   STANDIN_NOT_USED(remove_ContentLoading(EventRegistrationToken))
-  STANDIN_NOT_USED(add_SourceChanged(ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_SourceChanged(ICoreWebView2SourceChangedEventHandler*,
+                                     EventRegistrationToken*))
   STANDIN_NOT_USED(remove_SourceChanged(EventRegistrationToken))
-  STANDIN_NOT_USED(add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler*,
+                                      EventRegistrationToken*))
   STANDIN_NOT_USED(remove_HistoryChanged(EventRegistrationToken))
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                    EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
-  STANDIN_NOT_USED(add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
+                                               EventRegistrationToken*))
   STANDIN_NOT_USED(remove_FrameNavigationStarting(EventRegistrationToken))
-  STANDIN_NOT_USED(add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                                EventRegistrationToken*))
   STANDIN_NOT_USED(remove_FrameNavigationCompleted(EventRegistrationToken))
-  STANDIN_NOT_USED(add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*,
+                                           EventRegistrationToken*))
   STANDIN_NOT_USED(remove_ScriptDialogOpening(EventRegistrationToken))
-  STANDIN_NOT_USED(add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
+                                           EventRegistrationToken*))
   STANDIN_NOT_USED(remove_PermissionRequested(EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
   STANDIN_NOT_USED(RemoveScriptToExecuteOnDocumentCreated(LPCWSTR))
   STANDIN_NOT_USED(ExecuteScript(LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*))
-  STANDIN_NOT_USED(CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*, ICoreWebView2CapturePreviewCompletedHandler*))
+  STANDIN_NOT_USED(CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+                                  ICoreWebView2CapturePreviewCompletedHandler*))
   HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   STANDIN_NOT_USED(PostWebMessageAsString(LPCWSTR))
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                   EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+      ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override;
-  STANDIN_NOT_USED(CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*))
+  STANDIN_NOT_USED(CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*))
   STANDIN_NOT_USED(get_BrowserProcessId(UINT32*))
   STANDIN_NOT_USED(get_CanGoBack(BOOL*))
   STANDIN_NOT_USED(get_CanGoForward(BOOL*))
   STANDIN_NOT_USED(GoBack())
   STANDIN_NOT_USED(GoForward())
-  STANDIN_NOT_USED(GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**))
+  STANDIN_NOT_USED(GetDevToolsProtocolEventReceiver(LPCWSTR,
+                                                    ICoreWebView2DevToolsProtocolEventReceiver**))
   STANDIN_NOT_USED(Stop())
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                   EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(
+      ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override;
-  STANDIN_NOT_USED(add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler*,
+                                            EventRegistrationToken*))
   STANDIN_NOT_USED(remove_DocumentTitleChanged(EventRegistrationToken))
   STANDIN_NOT_USED(get_DocumentTitle(LPWSTR*))
   STANDIN_NOT_USED(AddHostObjectToScript(LPCWSTR, VARIANT*))
   STANDIN_NOT_USED(RemoveHostObjectFromScript(LPCWSTR))
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override;
-  STANDIN_NOT_USED(add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*))
+  STANDIN_NOT_USED(add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*))
   STANDIN_NOT_USED(remove_ContainsFullScreenElementChanged(EventRegistrationToken))
   STANDIN_NOT_USED(get_ContainsFullScreenElement(BOOL*))
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
-                                                          const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
-  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(const LPCWSTR uri,
-                                                             const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
-  STANDIN_NOT_USED(add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  STANDIN_NOT_USED(add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*,
+                                            EventRegistrationToken*))
   STANDIN_NOT_USED(remove_WindowCloseRequested(EventRegistrationToken))
 
  private:

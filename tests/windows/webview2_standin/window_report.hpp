@@ -23,6 +23,7 @@ double scale_for_dpi(UINT dpi);
 
 // The messages (without their view) that tell how now differs from before: `window` first of all
 // and when shown or cloaked changed, `scale` when the scale changed (the first is in `create`).
-std::vector<nlohmann::json> window_reports(const std::optional<TopLevelState>& before, const TopLevelState& now);
+std::vector<nlohmann::json> window_reports(const std::optional<TopLevelState>& before,
+                                           const TopLevelState& now);
 
 }  // namespace skrivo::webview2_standin

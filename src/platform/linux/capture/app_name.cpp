@@ -111,12 +111,18 @@ Entry read_entry(const fs::path& file) {
     std::size_t value_start = equals + 1;
     while (value_start < line.size() && line[value_start] == ' ') ++value_start;
     const std::string value = line.substr(value_start);
-    if (key == "Name") entry.name = value;
-    else if (key == "Exec") entry.exec = value;
-    else if (key == "TryExec") entry.try_exec = value;
-    else if (key == "StartupWMClass") entry.startup_wm_class = value;
-    else if (key == "Type") entry.application = value == "Application";
-    else if (key == "Hidden") entry.hidden = value == "true";
+    if (key == "Name")
+      entry.name = value;
+    else if (key == "Exec")
+      entry.exec = value;
+    else if (key == "TryExec")
+      entry.try_exec = value;
+    else if (key == "StartupWMClass")
+      entry.startup_wm_class = value;
+    else if (key == "Type")
+      entry.application = value == "Application";
+    else if (key == "Hidden")
+      entry.hidden = value == "true";
   }
   return entry;
 }
@@ -134,7 +140,9 @@ bool runs(const Entry& entry, const fs::path& executable) {
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -164,7 +172,8 @@ std::vector<Entry> application_entries(const std::vector<fs::path>& folders) {
 // so they are read again only when a folder changed: adding, removing or replacing an entry
 // (as installers and editors do) changes its folder's time. File times are coarse, so a folder
 // changed in the last moments may change again within the same time: it is read every time.
-std::shared_ptr<const std::vector<Entry>> known_application_entries(const std::vector<fs::path>& folders) {
+std::shared_ptr<const std::vector<Entry>> known_application_entries(
+    const std::vector<fs::path>& folders) {
   struct Known {
     std::vector<fs::path> folders;
     std::vector<fs::file_time_type> times;
@@ -183,7 +192,8 @@ std::shared_ptr<const std::vector<Entry>> known_application_entries(const std::v
     if (!error && time > now - kSettled) settled = false;
   }
   std::lock_guard lock(mutex);
-  if (settled && known.entries && known.folders == folders && known.times == times) return known.entries;
+  if (settled && known.entries && known.folders == folders && known.times == times)
+    return known.entries;
   auto entries = std::make_shared<const std::vector<Entry>>(application_entries(folders));
   if (settled) known = {folders, std::move(times), entries};
   return entries;
@@ -198,12 +208,13 @@ std::vector<fs::path> desktop_entry_folders() {
   if (!data_home.empty()) out.push_back(fs::path(data_home) / "applications");
   std::string data_dirs = env("XDG_DATA_DIRS");
   if (data_dirs.empty()) data_dirs = "/usr/local/share:/usr/share";
-  for (const std::string& folder : split(data_dirs, ':')) out.push_back(fs::path(folder) / "applications");
+  for (const std::string& folder : split(data_dirs, ':'))
+    out.push_back(fs::path(folder) / "applications");
   return out;
 }
 
 std::optional<std::string> application_name(const WindowClass& window, const fs::path& executable,
-                                             const std::vector<fs::path>& folders) {
+                                            const std::vector<fs::path>& folders) {
   if (executable.empty() || !executable.has_filename()) return std::nullopt;
   const std::shared_ptr<const std::vector<Entry>> known = known_application_entries(folders);
   const std::vector<Entry>& entries = *known;
@@ -215,7 +226,8 @@ std::optional<std::string> application_name(const WindowClass& window, const fs:
     return false;
   };
   for (const Entry& entry : entries) {
-    if (!entry.startup_wm_class.empty() && is_window(entry.startup_wm_class, false)) return utf8::make_valid(entry.name);
+    if (!entry.startup_wm_class.empty() && is_window(entry.startup_wm_class, false))
+      return utf8::make_valid(entry.name);
   }
   for (const Entry& entry : entries) {
     if (is_window(entry.id, true)) return utf8::make_valid(entry.name);

@@ -24,10 +24,11 @@ struct WindowClass {
 // started through a wrapper script match only by class. Else the executable's file name without
 // its extension; nothing for an empty path. Bytes that are not UTF-8, in a file name or an entry,
 // come out as U+FFFD.
-std::optional<std::string> application_name(const WindowClass& window, const std::filesystem::path& executable,
-                                             const std::vector<std::filesystem::path>& folders);
-inline std::optional<std::string> application_name(const std::filesystem::path& executable,
-                                                    const std::vector<std::filesystem::path>& folders) {
+std::optional<std::string> application_name(const WindowClass& window,
+                                            const std::filesystem::path& executable,
+                                            const std::vector<std::filesystem::path>& folders);
+inline std::optional<std::string> application_name(
+    const std::filesystem::path& executable, const std::vector<std::filesystem::path>& folders) {
   return application_name(WindowClass{}, executable, folders);
 }
 

@@ -94,12 +94,12 @@ AtspiAccessible* focused_by_collection(AtspiAccessible* window) {
   if (!collection) return nullptr;
   Ref<AtspiStateSet> wanted(atspi_state_set_new(nullptr));
   atspi_state_set_add(wanted.get(), ATSPI_STATE_FOCUSED);
-  Ref<AtspiMatchRule> rule(atspi_match_rule_new(wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr,
-                                                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
-                                                nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+  Ref<AtspiMatchRule> rule(atspi_match_rule_new(
+      wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+      ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
   GError* error = nullptr;
-  GArray* found = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                               1, TRUE, &error);
+  GArray* found = atspi_collection_get_matches(
+      collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
   if (error != nullptr) {
     g_error_free(error);  // not offered: the walk below still may find it
     return nullptr;
@@ -107,7 +107,8 @@ AtspiAccessible* focused_by_collection(AtspiAccessible* window) {
   AtspiAccessible* out = nullptr;
   if (found != nullptr) {
     if (found->len > 0) out = another_ref(g_array_index(found, AtspiAccessible*, 0));
-    for (guint i = 0; i < found->len; ++i) g_object_unref(g_array_index(found, AtspiAccessible*, i));
+    for (guint i = 0; i < found->len; ++i)
+      g_object_unref(g_array_index(found, AtspiAccessible*, i));
     g_array_free(found, TRUE);
   }
   return out;
@@ -148,7 +149,8 @@ AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int dep
 // depth, nodes and time.
 AtspiAccessible* selection_below(AtspiAccessible* node, Search& search, int depth = 0) {
   // A table or a long list lays out its children only as they are shown: not searched.
-  if (depth >= kMostLevelsBelowFocus || has_state(node, ATSPI_STATE_MANAGES_DESCENDANTS)) return nullptr;
+  if (depth >= kMostLevelsBelowFocus || has_state(node, ATSPI_STATE_MANAGES_DESCENDANTS))
+    return nullptr;
   GError* error = nullptr;
   const gint count = atspi_accessible_get_child_count(node, &error);
   search.check(error);
@@ -160,7 +162,8 @@ AtspiAccessible* selection_below(AtspiAccessible* node, Search& search, int dept
     Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
     search.check(error);
     if (!child) continue;
-    (has_state(child.get(), ATSPI_STATE_FOCUSED) ? focused_first : others).push_back(std::move(child));
+    (has_state(child.get(), ATSPI_STATE_FOCUSED) ? focused_first : others)
+        .push_back(std::move(child));
   }
   for (auto* group : {&focused_first, &others}) {
     for (const Ref<AtspiAccessible>& child : *group) {
@@ -353,7 +356,6 @@ AtspiAccessible* focused_of(AtspiAccessible* app, Search& search) {
   return nullptr;
 }
 
-
 // The first selection of an object's text, with the object and its role.
 struct Selected {
   Ref<AtspiAccessible> holder;
@@ -430,7 +432,8 @@ std::optional<Selected> selection_in(Ref<AtspiAccessible> holder, AtspiRole role
       g_error_free(error);
       return std::nullopt;
     }
-    if (inner_role == ATSPI_ROLE_PASSWORD_TEXT) return Selected{std::move(inner), nullptr, 0, 0, inner_role};
+    if (inner_role == ATSPI_ROLE_PASSWORD_TEXT)
+      return Selected{std::move(inner), nullptr, 0, 0, inner_role};
     found = first_selection(std::move(inner), inner_role);
   }
   return std::nullopt;
@@ -467,9 +470,11 @@ static std::optional<std::string> laid_out_context(AtspiText* text, gint start, 
     return std::nullopt;
   }
   if (count <= 0 || start < 0) return std::nullopt;
-  const CharacterSpan span = laid_out_context_span(static_cast<std::size_t>(start), static_cast<std::size_t>(end),
-                                                   static_cast<std::size_t>(count));
-  gchar* around = atspi_text_get_text(text, static_cast<gint>(span.begin), static_cast<gint>(span.end), &error);
+  const CharacterSpan span =
+      laid_out_context_span(static_cast<std::size_t>(start), static_cast<std::size_t>(end),
+                            static_cast<std::size_t>(count));
+  gchar* around =
+      atspi_text_get_text(text, static_cast<gint>(span.begin), static_cast<gint>(span.end), &error);
   if (error != nullptr || around == nullptr) {
     if (error != nullptr) g_error_free(error);
     g_free(around);
@@ -486,7 +491,8 @@ void follow_accessible_focus() {
   FocusFollower::get().start();
 }
 
-void list_accessible_applications(std::chrono::milliseconds call_limit, std::chrono::milliseconds total_limit) {
+void list_accessible_applications(std::chrono::milliseconds call_limit,
+                                  std::chrono::milliseconds total_limit) {
   std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
   if (!guard.owns_lock() || !atspi_ready()) return;
   atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
@@ -494,8 +500,8 @@ void list_accessible_applications(std::chrono::milliseconds call_limit, std::chr
   listed() = list_applications(search);
 }
 
-std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chrono::milliseconds call_limit,
-                                                             std::chrono::milliseconds total_limit) {
+std::optional<AccessibleSelection> read_accessible_selection(
+    int pid, std::chrono::milliseconds call_limit, std::chrono::milliseconds total_limit) {
   if (pid <= 0) return std::nullopt;
   // A call waiting for its answer lets the bus's other messages through, so a second capture can
   // come in on this thread meanwhile: it does without the bus rather than wait for itself.
@@ -552,7 +558,8 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   }
   search.nodes = 0;  // the search below the focus has a budget of its own
   if (!focus_holds) focus_holds = holds_selection(focus.get(), search);
-  Ref<AtspiAccessible> holder(*focus_holds ? another_ref(focus.get()) : selection_below(focus.get(), search));
+  Ref<AtspiAccessible> holder(*focus_holds ? another_ref(focus.get())
+                                           : selection_below(focus.get(), search));
   if (!holder) return std::nullopt;
   if (holder.get() != focus.get()) {
     role = atspi_accessible_get_role(holder.get(), &error);
@@ -576,8 +583,8 @@ std::optional<AccessibleSelection> read_accessible_selection(int pid, std::chron
   const gint start = selected_range->start;
   const gint end = selected_range->end;
   // Offsets count characters: a character is at most two UTF-16 units, so this many is enough.
-  gchar* selected = atspi_text_get_text(text, start, std::min<gint>(end, start + static_cast<gint>(kSelectionUnits)),
-                                        &error);
+  gchar* selected = atspi_text_get_text(
+      text, start, std::min<gint>(end, start + static_cast<gint>(kSelectionUnits)), &error);
   if (error != nullptr || selected == nullptr) {
     if (error != nullptr) g_error_free(error);
     g_free(selected);

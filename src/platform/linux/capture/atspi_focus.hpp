@@ -20,7 +20,8 @@ inline constexpr std::chrono::milliseconds kMostBusWait{100};
 // capture at a time, on the thread that runs GTK's own accessibility bridge in this process (the
 // main thread), since the library and its bus connection are shared with it.
 std::optional<AccessibleSelection> read_accessible_selection(
-    int pid, std::chrono::milliseconds call_limit = kMostBusWait, std::chrono::milliseconds total_limit = kMostBusWait);
+    int pid, std::chrono::milliseconds call_limit = kMostBusWait,
+    std::chrono::milliseconds total_limit = kMostBusWait);
 
 // Follows the focus on the bus from now on, so that a read finds what each application last
 // focused without asking for it. On the thread of the reads.

@@ -10,7 +10,8 @@ namespace {
 void append_within(Property& value, std::span<const std::uint8_t> bytes, std::size_t limit) {
   const std::size_t room = limit - std::min(limit, value.bytes.size());
   const std::size_t kept = std::min(room, bytes.size());
-  value.bytes.insert(value.bytes.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+  value.bytes.insert(value.bytes.end(), bytes.begin(),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(kept));
   if (kept < bytes.size()) value.cut = true;
 }
 
@@ -35,8 +36,8 @@ PropertyAssembly::Request PropertyAssembly::request() const {
   return Request{static_cast<std::uint32_t>(received_ / 4), static_cast<std::uint32_t>(units)};
 }
 
-bool PropertyAssembly::take(std::uint32_t type, std::uint8_t format, std::span<const std::uint8_t> bytes,
-                            std::size_t bytes_after) {
+bool PropertyAssembly::take(std::uint32_t type, std::uint8_t format,
+                            std::span<const std::uint8_t> bytes, std::size_t bytes_after) {
   if (!typed_) {
     value_.type = type;
     value_.format = format;
@@ -58,7 +59,9 @@ bool PropertyAssembly::take(std::uint32_t type, std::uint8_t format, std::span<c
   return true;
 }
 
-Property PropertyAssembly::finish() && { return in_whole_units(std::move(value_)); }
+Property PropertyAssembly::finish() && {
+  return in_whole_units(std::move(value_));
+}
 
 SelectionAssembly::SelectionAssembly(std::size_t limit, std::uint32_t incremental_type)
     : limit_(limit), incremental_type_(incremental_type) {}
@@ -88,6 +91,8 @@ void SelectionAssembly::take(const Property& read) {
   if (read.cut) value_.cut = true;
 }
 
-Property SelectionAssembly::finish() && { return in_whole_units(std::move(value_)); }
+Property SelectionAssembly::finish() && {
+  return in_whole_units(std::move(value_));
+}
 
 }  // namespace skrivo::platform::x11

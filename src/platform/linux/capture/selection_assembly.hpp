@@ -25,13 +25,15 @@ class PropertyAssembly {
     std::uint32_t length = 0;
   };
 
-  explicit PropertyAssembly(std::size_t limit, std::uint32_t most_units_per_answer = kMostUnitsPerAnswer);
+  explicit PropertyAssembly(std::size_t limit,
+                            std::uint32_t most_units_per_answer = kMostUnitsPerAnswer);
 
   // The request for the next part; the first is for the start of the value.
   Request request() const;
   // Takes one answer: its type and format, its bytes, and the bytes the value holds after them.
   // True when the rest should be asked for with request().
-  bool take(std::uint32_t type, std::uint8_t format, std::span<const std::uint8_t> bytes, std::size_t bytes_after);
+  bool take(std::uint32_t type, std::uint8_t format, std::span<const std::uint8_t> bytes,
+            std::size_t bytes_after);
   // The value read, cut to whole units of its format.
   Property finish() &&;
 

@@ -47,15 +47,18 @@ xcb_window_t create_helper_window(const Display& display) {
 }
 
 std::string atom_name(xcb_connection_t* c, xcb_atom_t atom) {
-  xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+  xcb_get_atom_name_reply_t* reply =
+      xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
   if (reply == nullptr) return {};
-  std::string out(xcb_get_atom_name_name(reply), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
+  std::string out(xcb_get_atom_name_name(reply),
+                  static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
   std::free(reply);
   return out;
 }
 
-std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t selection,
-                                          xcb_atom_t target, std::chrono::steady_clock::time_point deadline,
+std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t helper,
+                                          xcb_atom_t selection, xcb_atom_t target,
+                                          std::chrono::steady_clock::time_point deadline,
                                           std::size_t limit) {
   const xcb_atom_t property = intern(c, "SKRIVO_SELECTION");
   const xcb_atom_t incr = intern(c, "INCR");
@@ -96,12 +99,15 @@ std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t help
   return std::move(value).finish();
 }
 
-std::optional<std::string> read_selection_text(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t selection,
+std::optional<std::string> read_selection_text(xcb_connection_t* c, xcb_window_t helper,
+                                               xcb_atom_t selection,
                                                std::chrono::steady_clock::time_point deadline) {
-  if (std::optional<Property> utf8 = convert_selection(c, helper, selection, intern(c, "UTF8_STRING"), deadline)) {
+  if (std::optional<Property> utf8 =
+          convert_selection(c, helper, selection, intern(c, "UTF8_STRING"), deadline)) {
     if (utf8->format == 8) return std::string(utf8->bytes.begin(), utf8->bytes.end());
   }
-  std::optional<Property> latin1 = convert_selection(c, helper, selection, XCB_ATOM_STRING, deadline);
+  std::optional<Property> latin1 =
+      convert_selection(c, helper, selection, XCB_ATOM_STRING, deadline);
   if (!latin1 || latin1->format != 8) return std::nullopt;
   std::string out;
   for (std::uint8_t byte : latin1->bytes) {
@@ -133,8 +139,12 @@ struct Outgoing {
 
 class Owner {
  public:
-  Owner(Display display, xcb_window_t window, xcb_atom_t selection, std::vector<SavedTarget> targets)
-      : display_(std::move(display)), window_(window), selection_(selection), targets_(std::move(targets)) {
+  Owner(Display display, xcb_window_t window, xcb_atom_t selection,
+        std::vector<SavedTarget> targets)
+      : display_(std::move(display)),
+        window_(window),
+        selection_(selection),
+        targets_(std::move(targets)) {
     xcb_connection_t* c = display_.connection.get();
     targets_atom_ = intern(c, "TARGETS");
     timestamp_atom_ = intern(c, "TIMESTAMP");
@@ -146,7 +156,8 @@ class Owner {
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
       const std::uint8_t type = event->response_type & 0x7f;
       bool done = false;
-      if (type == XCB_SELECTION_CLEAR && as<xcb_selection_clear_event_t>(event).selection == selection_) {
+      if (type == XCB_SELECTION_CLEAR &&
+          as<xcb_selection_clear_event_t>(event).selection == selection_) {
         done = true;
       } else if (type == XCB_SELECTION_REQUEST) {
         answer(as<xcb_selection_request_event_t>(event));
@@ -167,12 +178,13 @@ class Owner {
       if (request.target == targets_atom_) {
         std::vector<xcb_atom_t> list{targets_atom_, timestamp_atom_};
         for (const SavedTarget& saved : targets_) list.push_back(saved.target);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
-                            static_cast<std::uint32_t>(list.size()), list.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM,
+                            32, static_cast<std::uint32_t>(list.size()), list.data());
         given = true;
       } else if (request.target == timestamp_atom_) {
         const std::uint32_t when = 0;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32, 1, &when);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER,
+                            32, 1, &when);
         given = true;
       } else {
         for (const SavedTarget& saved : targets_) {
@@ -184,7 +196,8 @@ class Owner {
             const std::uint32_t values[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
             xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, values);
             const auto size = static_cast<std::uint32_t>(saved.bytes.size());
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_atom_, 32, 1, &size);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_atom_,
+                                32, 1, &size);
             outgoing_[{request.requestor, property}] = Outgoing{&saved};
           }
           break;
@@ -198,14 +211,17 @@ class Owner {
     notify.selection = request.selection;
     notify.target = request.target;
     notify.property = given ? property : XCB_NONE;
-    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&notify));
     xcb_flush(c);
   }
 
-  void put(xcb_window_t requestor, xcb_atom_t property, const SavedTarget& saved, std::size_t from, std::size_t size) {
+  void put(xcb_window_t requestor, xcb_atom_t property, const SavedTarget& saved, std::size_t from,
+           std::size_t size) {
     const std::size_t unit = saved.format / 8u;
-    xcb_change_property(display_.connection.get(), XCB_PROP_MODE_REPLACE, requestor, property, saved.type,
-                        saved.format, static_cast<std::uint32_t>(size / (unit == 0 ? 1 : unit)),
+    xcb_change_property(display_.connection.get(), XCB_PROP_MODE_REPLACE, requestor, property,
+                        saved.type, saved.format,
+                        static_cast<std::uint32_t>(size / (unit == 0 ? 1 : unit)),
                         saved.bytes.data() + from);
   }
 
@@ -254,7 +270,8 @@ bool serve_selection(const std::string& display_name, const std::string& selecti
   const bool owned = owner != nullptr && owner->owner == window;
   std::free(owner);
   if (!owned) return false;
-  auto server = std::make_shared<Owner>(std::move(display), window, selection_atom, std::move(saved));
+  auto server =
+      std::make_shared<Owner>(std::move(display), window, selection_atom, std::move(saved));
   std::thread([server] { server->run(); }).detach();
   return true;
 }

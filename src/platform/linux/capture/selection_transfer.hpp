@@ -32,12 +32,14 @@ xcb_window_t create_helper_window(const Display& display);
 // following the incremental protocol for large data. Nothing when there is no owner, the owner
 // refuses, or time runs out. At most `limit` bytes are kept, in whole units of the format,
 // whether the data comes whole or in pieces; the value is marked cut when anything was left out.
-std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t selection,
-                                          xcb_atom_t target, std::chrono::steady_clock::time_point deadline,
+std::optional<Property> convert_selection(xcb_connection_t* c, xcb_window_t helper,
+                                          xcb_atom_t selection, xcb_atom_t target,
+                                          std::chrono::steady_clock::time_point deadline,
                                           std::size_t limit = 64u << 20);
 
 // UTF-8 text of the selection: UTF8_STRING, else STRING (Latin-1).
-std::optional<std::string> read_selection_text(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t selection,
+std::optional<std::string> read_selection_text(xcb_connection_t* c, xcb_window_t helper,
+                                               xcb_atom_t selection,
                                                std::chrono::steady_clock::time_point deadline);
 
 std::string atom_name(xcb_connection_t* c, xcb_atom_t atom);

@@ -58,7 +58,8 @@ struct X11Hotkeys::Impl {
   bool detectable_repeat = false;
 
   std::array<std::uint16_t, 4> lock_variants() const {
-    return {0, XCB_MOD_MASK_LOCK, num_lock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | num_lock)};
+    return {0, XCB_MOD_MASK_LOCK, num_lock,
+            static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | num_lock)};
   }
 
   // Runs the work on the thread and waits for its answer.
@@ -95,7 +96,8 @@ struct X11Hotkeys::Impl {
     xcb_connection_t* c = display.connection.get();
     const auto locks = lock_variants();
     for (std::size_t i = 0; i < variants; ++i) {
-      xcb_ungrab_key(c, combo.keycode, display.root, static_cast<std::uint16_t>(combo.modifiers | locks[i]));
+      xcb_ungrab_key(c, combo.keycode, display.root,
+                     static_cast<std::uint16_t>(combo.modifiers | locks[i]));
     }
     xcb_flush(c);
   }
@@ -144,7 +146,8 @@ struct X11Hotkeys::Impl {
   }
 
   bool matches(xcb_keycode_t keycode, std::uint16_t state) const {
-    const auto relevant = static_cast<std::uint16_t>(state & ~(XCB_MOD_MASK_LOCK | num_lock) & 0xff);
+    const auto relevant =
+        static_cast<std::uint16_t>(state & ~(XCB_MOD_MASK_LOCK | num_lock) & 0xff);
     return grabbed.count(Combination{keycode, relevant}) != 0;
   }
 
@@ -211,7 +214,8 @@ struct X11Hotkeys::Impl {
   }
 };
 
-X11Hotkeys::X11Hotkeys(PressHandler on_press, std::string display_name) : impl_(std::make_unique<Impl>()) {
+X11Hotkeys::X11Hotkeys(PressHandler on_press, std::string display_name)
+    : impl_(std::make_unique<Impl>()) {
   impl_->on_press = std::move(on_press);
   impl_->display = x11::open_display(display_name);
   if (!impl_->display) return;
@@ -228,7 +232,8 @@ X11Hotkeys::X11Hotkeys(PressHandler on_press, std::string display_name) : impl_(
     if (xkb->supported != 0) {
       xcb_xkb_per_client_flags_reply_t* flags = xcb_xkb_per_client_flags_reply(
           c,
-          xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+          xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD,
+                                   XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                    XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
           nullptr);
       impl_->detectable_repeat =
@@ -261,7 +266,9 @@ X11Hotkeys::~X11Hotkeys() {
   }
 }
 
-bool X11Hotkeys::connected() const { return impl_->thread.joinable(); }
+bool X11Hotkeys::connected() const {
+  return impl_->thread.joinable();
+}
 
 Status X11Hotkeys::register_shortcut(std::string_view accelerator) {
   if (!connected()) return fail("no X display");

@@ -35,8 +35,10 @@ std::optional<std::uint32_t> window_pid(xcb_connection_t* c, xcb_window_t window
                                         const std::optional<x11::Property>& pid_property,
                                         const std::optional<x11::Property>& leader_property) {
   if (std::optional<std::uint32_t> pid = x11::first_u32(pid_property); pid && *pid > 0) return pid;
-  if (std::optional<std::uint32_t> leader = x11::first_u32(leader_property); leader && *leader != window) {
-    if (std::optional<std::uint32_t> pid = x11::get_u32(c, *leader, x11::intern(c, "_NET_WM_PID")); pid && *pid > 0) {
+  if (std::optional<std::uint32_t> leader = x11::first_u32(leader_property);
+      leader && *leader != window) {
+    if (std::optional<std::uint32_t> pid = x11::get_u32(c, *leader, x11::intern(c, "_NET_WM_PID"));
+        pid && *pid > 0) {
       return pid;
     }
   }
@@ -46,11 +48,13 @@ std::optional<std::uint32_t> window_pid(xcb_connection_t* c, xcb_window_t window
 // The process of the X client that made a window, as the server knows it, from the answer to
 // xcb_res_query_client_ids. Toolkits own selections through hidden windows that carry no
 // _NET_WM_PID of their own.
-std::optional<std::uint32_t> client_pid(xcb_connection_t* c, xcb_res_query_client_ids_cookie_t asked) {
+std::optional<std::uint32_t> client_pid(xcb_connection_t* c,
+                                        xcb_res_query_client_ids_cookie_t asked) {
   xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(c, asked, nullptr);
   if (reply == nullptr) return std::nullopt;
   std::optional<std::uint32_t> pid;
-  for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
+       xcb_res_client_id_value_next(&it)) {
     if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
         xcb_res_client_id_value_value_length(it.data) >= 1) {
       pid = *xcb_res_client_id_value_value(it.data);
@@ -75,9 +79,9 @@ xcb_window_t selection_owner(xcb_connection_t* c, xcb_atom_t selection) {
 
 // Targets that describe or act on the selection rather than hold its data.
 bool is_meta_target(const std::string& name) {
-  static constexpr std::array<std::string_view, 8> kMeta{"TARGETS", "MULTIPLE", "TIMESTAMP", "DELETE",
-                                                          "SAVE_TARGETS", "INSERT_SELECTION", "INSERT_PROPERTY",
-                                                          "_GTK_TEXT_BUFFER_CONTENTS"};
+  static constexpr std::array<std::string_view, 8> kMeta{
+      "TARGETS",      "MULTIPLE",         "TIMESTAMP",       "DELETE",
+      "SAVE_TARGETS", "INSERT_SELECTION", "INSERT_PROPERTY", "_GTK_TEXT_BUFFER_CONTENTS"};
   return std::find(kMeta.begin(), kMeta.end(), name) != kMeta.end();
 }
 
@@ -89,8 +93,8 @@ struct Snapshot {
   std::vector<x11::SelectionTarget> targets;
 };
 
-Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard, Clock::duration limit,
-                        std::size_t bytes_limit) {
+Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard,
+                        Clock::duration limit, std::size_t bytes_limit) {
   Snapshot out;
   out.had_owner = selection_owner(c, clipboard) != XCB_NONE;
   if (!out.had_owner) {
@@ -98,7 +102,8 @@ Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t cli
     return out;
   }
   const Clock::time_point deadline = Clock::now() + limit;
-  std::optional<x11::Property> list = x11::convert_selection(c, helper, clipboard, x11::intern(c, "TARGETS"), deadline);
+  std::optional<x11::Property> list =
+      x11::convert_selection(c, helper, clipboard, x11::intern(c, "TARGETS"), deadline);
   if (!list || list->format != 32 || list->cut) return out;
   std::size_t total = 0;
   for (std::size_t i = 0; i + 4 <= list->bytes.size(); i += 4) {
@@ -115,7 +120,8 @@ Snapshot save_clipboard(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t cli
     // The reader's word, not the size kept: a value cut to whole units can fill the room exactly.
     if (data->cut) return out;
     total += data->bytes.size();
-    out.targets.push_back(x11::SelectionTarget{name, data->type, {}, data->format, std::move(data->bytes)});
+    out.targets.push_back(
+        x11::SelectionTarget{name, data->type, {}, data->format, std::move(data->bytes)});
   }
   out.whole = !out.targets.empty();
   return out;
@@ -127,7 +133,8 @@ void wait_for_keys_up(xcb_connection_t* c, Clock::duration limit) {
   while (true) {
     xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
     if (keys == nullptr) return;
-    const bool any = std::any_of(std::begin(keys->keys), std::end(keys->keys), [](std::uint8_t b) { return b != 0; });
+    const bool any = std::any_of(std::begin(keys->keys), std::end(keys->keys),
+                                 [](std::uint8_t b) { return b != 0; });
     std::free(keys);
     if (!any || Clock::now() + kKeysPoll > deadline) return;
     std::this_thread::sleep_for(kKeysPoll);
@@ -169,7 +176,8 @@ struct Holders {
 Holders front_and_primary_holder(xcb_connection_t* c, xcb_window_t root) {
   Holders out;
   const xcb_get_selection_owner_cookie_t owner_asked = xcb_get_selection_owner(c, XCB_ATOM_PRIMARY);
-  const std::optional<std::uint32_t> active = x11::get_u32(c, root, x11::intern(c, "_NET_ACTIVE_WINDOW"));
+  const std::optional<std::uint32_t> active =
+      x11::get_u32(c, root, x11::intern(c, "_NET_ACTIVE_WINDOW"));
   const xcb_window_t front = active ? *active : XCB_NONE;
   const xcb_window_t owner = selection_owner(c, owner_asked);
   out.primary.owner = owner;
@@ -183,9 +191,11 @@ Holders front_and_primary_holder(xcb_connection_t* c, xcb_window_t root) {
   const xcb_atom_t pid = x11::intern(c, "_NET_WM_PID");
   const xcb_atom_t leader = x11::intern(c, "WM_CLIENT_LEADER");
   const auto properties = x11::get_properties(
-      c, {{front, pid}, {front, leader}, {front, XCB_ATOM_WM_CLASS}, {owner, pid}, {owner, leader}});
+      c,
+      {{front, pid}, {front, leader}, {front, XCB_ATOM_WM_CLASS}, {owner, pid}, {owner, leader}});
   if (client) out.primary.client_process = client_pid(c, *client);
-  if (owner != XCB_NONE) out.primary.window_process = window_pid(c, owner, properties[3], properties[4]);
+  if (owner != XCB_NONE)
+    out.primary.window_process = window_pid(c, owner, properties[3], properties[4]);
   if (front == XCB_NONE) return out;
   const WindowClass front_class = window_class(properties[2]);
   out.front.terminal = is_terminal_window(WindowSystem::x11, front_class.instance) ||
@@ -198,8 +208,9 @@ Holders front_and_primary_holder(xcb_connection_t* c, xcb_window_t root) {
 }
 
 // PRIMARY, when the application in front held it as the read began.
-std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper, const PrimaryHolder& holder,
-                                        std::uint32_t pid, Clock::duration limit) {
+std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper,
+                                        const PrimaryHolder& holder, std::uint32_t pid,
+                                        Clock::duration limit) {
   if (holder.owner == XCB_NONE) return std::nullopt;
   if (holder.window_process != pid && holder.client_process != pid) return std::nullopt;
   return x11::read_selection_text(c, helper, XCB_ATOM_PRIMARY, Clock::now() + limit);
@@ -207,9 +218,11 @@ std::optional<std::string> read_primary(xcb_connection_t* c, xcb_window_t helper
 
 // Presses Ctrl+C for the application in front and waits for the clipboard to change hands. The
 // time the application took the clipboard, as the server recorded it; nothing if it did not.
-std::optional<xcb_timestamp_t> simulate_copy(xcb_connection_t* c, xcb_window_t helper, xcb_atom_t clipboard,
-                                             std::uint8_t owner_changed, Clock::duration limit) {
-  xcb_xfixes_select_selection_input(c, helper, clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+std::optional<xcb_timestamp_t> simulate_copy(xcb_connection_t* c, xcb_window_t helper,
+                                             xcb_atom_t clipboard, std::uint8_t owner_changed,
+                                             Clock::duration limit) {
+  xcb_xfixes_select_selection_input(c, helper, clipboard,
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
   // Drop what arrived before: only a change after the keys counts.
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   while (xcb_generic_event_t* stale = xcb_poll_for_event(c)) std::free(stale);
@@ -218,9 +231,11 @@ std::optional<xcb_timestamp_t> simulate_copy(xcb_connection_t* c, xcb_window_t h
   const xcb_keycode_t control = keymap.keycode(XK_Control_L);
   const xcb_keycode_t letter_c = keymap.keycode(XK_c);
   if (control == 0 || letter_c == 0) return std::nullopt;
-  for (const auto& [type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, letter_c},
-                                   std::pair{XCB_KEY_RELEASE, letter_c}, std::pair{XCB_KEY_RELEASE, control}}) {
-    xcb_test_fake_input(c, static_cast<std::uint8_t>(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  for (const auto& [type, code] :
+       {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, letter_c},
+        std::pair{XCB_KEY_RELEASE, letter_c}, std::pair{XCB_KEY_RELEASE, control}}) {
+    xcb_test_fake_input(c, static_cast<std::uint8_t>(type), code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
   }
   xcb_flush(c);
 
@@ -230,7 +245,8 @@ std::optional<xcb_timestamp_t> simulate_copy(xcb_connection_t* c, xcb_window_t h
       std::optional<xcb_timestamp_t> copied;
       if ((event->response_type & 0x7f) == owner_changed) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-        if (notify->selection == clipboard && notify->owner != XCB_NONE) copied = notify->selection_timestamp;
+        if (notify->selection == clipboard && notify->owner != XCB_NONE)
+          copied = notify->selection_timestamp;
       }
       std::free(event);
       if (copied) return copied;
@@ -242,8 +258,8 @@ std::optional<xcb_timestamp_t> simulate_copy(xcb_connection_t* c, xcb_window_t h
 // Puts the user's clipboard back as it was before the simulated copy. The server takes the
 // clipboard back only from the copy made at `copied_at`: ownership asked for with a time earlier
 // than the current owner's is ignored, so a copy the user made since is kept.
-void restore_clipboard(xcb_connection_t* c, xcb_atom_t clipboard, const std::string& display_name, Snapshot saved,
-                       xcb_timestamp_t copied_at) {
+void restore_clipboard(xcb_connection_t* c, xcb_atom_t clipboard, const std::string& display_name,
+                       Snapshot saved, xcb_timestamp_t copied_at) {
   if (saved.had_owner) {
     x11::serve_selection(display_name, "CLIPBOARD", std::move(saved.targets), copied_at);
   } else {
@@ -261,15 +277,18 @@ std::optional<std::string> read_through_copy(const x11::Display& display, xcb_wi
   const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
   if (fixes == nullptr || fixes->present == 0) return std::nullopt;
   std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-  const auto owner_changed = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+  const auto owner_changed =
+      static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
 
-  Snapshot saved = save_clipboard(c, helper, clipboard, options.snapshot_limit, options.snapshot_bytes);
+  Snapshot saved =
+      save_clipboard(c, helper, clipboard, options.snapshot_limit, options.snapshot_bytes);
   if (!saved.whole) return std::nullopt;
   wait_for_keys_up(c, options.keys_limit);
   const std::optional<xcb_timestamp_t> copied_at =
       simulate_copy(c, helper, clipboard, owner_changed, options.copy_limit);
   if (!copied_at) return std::nullopt;  // untouched
-  std::optional<std::string> raw = x11::read_selection_text(c, helper, clipboard, Clock::now() + options.primary_limit);
+  std::optional<std::string> raw =
+      x11::read_selection_text(c, helper, clipboard, Clock::now() + options.primary_limit);
   restore_clipboard(c, clipboard, options.display_name, std::move(saved), *copied_at);
   return raw;
 }
@@ -278,8 +297,9 @@ std::optional<std::string> read_through_copy(const x11::Display& display, xcb_wi
 x11::Display open_reader_display(const std::string& name) {
   x11::Display display = x11::open_display(name);
   if (display) {
-    x11::intern_all(display.connection.get(), {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "WM_CLIENT_LEADER", "CLIPBOARD",
-                                               "TARGETS", "UTF8_STRING", "SKRIVO_SELECTION", "INCR"});
+    x11::intern_all(display.connection.get(),
+                    {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "WM_CLIENT_LEADER", "CLIPBOARD",
+                     "TARGETS", "UTF8_STRING", "SKRIVO_SELECTION", "INCR"});
   }
   return display;
 }
@@ -308,7 +328,8 @@ class HelperWindow {
 
 }  // namespace
 
-X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options) : options_(std::move(options)) {}
+X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options)
+    : options_(std::move(options)) {}
 
 Capture X11SelectionReader::read_selection() {
   if (options_.use_accessibility && options_.prepare_accessible) options_.prepare_accessible();
@@ -321,7 +342,8 @@ Capture X11SelectionReader::read_selection() {
     kept_ = open_reader_display(options_.display_name);
   } else {
     // What came in since the last read is of no use to this one.
-    while (xcb_generic_event_t* stale = xcb_poll_for_event(kept_.connection.get())) std::free(stale);
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(kept_.connection.get()))
+      std::free(stale);
   }
   return read_selection_over(kept_);
 }
@@ -339,7 +361,8 @@ Capture X11SelectionReader::read_selection_over(const x11::Display& display) {
       [&]() -> std::optional<AccessibleSelection> {
         if (!options_.use_accessibility || !front.pid) return std::nullopt;
         const int pid = static_cast<int>(*front.pid);
-        return options_.read_accessible ? options_.read_accessible(pid) : read_accessible_selection(pid);
+        return options_.read_accessible ? options_.read_accessible(pid)
+                                        : read_accessible_selection(pid);
       },
       {{CaptureVia::primary_selection,
         [&]() -> std::optional<std::string> {

@@ -15,8 +15,8 @@
 namespace skrivo::platform {
 
 struct X11SelectionReaderOptions {
-  std::string display_name;         // empty: $DISPLAY
-  bool use_accessibility = true;    // ask the accessibility bus first
+  std::string display_name;       // empty: $DISPLAY
+  bool use_accessibility = true;  // ask the accessibility bus first
   // How the bus is asked; the program runs this on its main thread. By default, on the capture
   // thread, for a process with no accessibility bridge of its own.
   std::function<std::optional<AccessibleSelection>(int pid)> read_accessible;
@@ -24,10 +24,10 @@ struct X11SelectionReaderOptions {
   // readied meanwhile (the program lists its applications then). Nothing by default.
   std::function<void()> prepare_accessible;
   std::chrono::milliseconds primary_limit{250};
-  std::chrono::milliseconds keys_limit{500};     // wait for the keys to be let go
-  std::chrono::milliseconds copy_limit{400};     // wait for the copy to reach the clipboard
-  std::chrono::milliseconds snapshot_limit{800}; // saving the clipboard, all targets together
-  std::size_t snapshot_bytes = 32u << 20;        // the most of the clipboard that is saved
+  std::chrono::milliseconds keys_limit{500};      // wait for the keys to be let go
+  std::chrono::milliseconds copy_limit{400};      // wait for the copy to reach the clipboard
+  std::chrono::milliseconds snapshot_limit{800};  // saving the clipboard, all targets together
+  std::size_t snapshot_bytes = 32u << 20;         // the most of the clipboard that is saved
 };
 
 // Names the application in front, then reads the selection through the accessibility bus, the

@@ -100,9 +100,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A request for part of a property's value, as the assembly of the value asks for it.
-xcb_get_property_cookie_t ask_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                       PropertyAssembly::Request part) {
-  return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, part.offset, part.length);
+xcb_get_property_cookie_t ask_property(xcb_connection_t* c, xcb_window_t window,
+                                       xcb_atom_t property, PropertyAssembly::Request part) {
+  return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, part.offset,
+                          part.length);
 }
 
 // The server's answer to a property request, or nothing when it does not come by the deadline.
@@ -153,26 +154,29 @@ std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, x
   if (window == XCB_NONE || property == XCB_NONE) return std::nullopt;
   PropertyAssembly value(limit);
   const xcb_get_property_cookie_t cookie = ask_property(c, window, property, value.request());
-  std::optional<Property> out =
-      property_of(c, window, property, cookie, std::move(value), deadline.value_or(Clock::now() + kPropertyWait));
+  std::optional<Property> out = property_of(c, window, property, cookie, std::move(value),
+                                            deadline.value_or(Clock::now() + kPropertyWait));
   if (out && remove) xcb_delete_property(c, window, property);
   return out;
 }
 
-std::vector<std::optional<Property>> get_properties(xcb_connection_t* c, std::initializer_list<PropertyOf> wanted) {
+std::vector<std::optional<Property>> get_properties(xcb_connection_t* c,
+                                                    std::initializer_list<PropertyOf> wanted) {
   const Clock::time_point deadline = Clock::now() + kPropertyWait;
   const PropertyAssembly fresh(kPropertyLimit);
   std::vector<std::optional<xcb_get_property_cookie_t>> asked;
   for (const PropertyOf& one : wanted) {
-    asked.push_back(one.window == XCB_NONE || one.property == XCB_NONE
-                        ? std::nullopt
-                        : std::optional(ask_property(c, one.window, one.property, fresh.request())));
+    asked.push_back(
+        one.window == XCB_NONE || one.property == XCB_NONE
+            ? std::nullopt
+            : std::optional(ask_property(c, one.window, one.property, fresh.request())));
   }
   std::vector<std::optional<Property>> out;
   std::size_t i = 0;
   for (const PropertyOf& one : wanted) {
     const std::optional<xcb_get_property_cookie_t>& cookie = asked[i++];
-    out.push_back(cookie ? property_of(c, one.window, one.property, *cookie, fresh, deadline) : std::nullopt);
+    out.push_back(cookie ? property_of(c, one.window, one.property, *cookie, fresh, deadline)
+                         : std::nullopt);
   }
   return out;
 }
@@ -184,7 +188,8 @@ std::optional<std::uint32_t> first_u32(const std::optional<Property>& value) {
   return out;
 }
 
-std::optional<std::uint32_t> get_u32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+std::optional<std::uint32_t> get_u32(xcb_connection_t* c, xcb_window_t window,
+                                     xcb_atom_t property) {
   return first_u32(get_property(c, window, property));
 }
 
@@ -258,18 +263,30 @@ std::uint32_t keysym_for_key(std::string_view key) {
     if (c >= 'A' && c <= 'Z') return XK_a + static_cast<std::uint32_t>(c - 'A');
     if (c >= '0' && c <= '9') return XK_0 + static_cast<std::uint32_t>(c - '0');
     switch (c) {
-      case '-': return XK_minus;
-      case '=': return XK_equal;
-      case '[': return XK_bracketleft;
-      case ']': return XK_bracketright;
-      case '\\': return XK_backslash;
-      case ';': return XK_semicolon;
-      case '\'': return XK_apostrophe;
-      case ',': return XK_comma;
-      case '.': return XK_period;
-      case '/': return XK_slash;
-      case '`': return XK_grave;
-      default: return 0;
+      case '-':
+        return XK_minus;
+      case '=':
+        return XK_equal;
+      case '[':
+        return XK_bracketleft;
+      case ']':
+        return XK_bracketright;
+      case '\\':
+        return XK_backslash;
+      case ';':
+        return XK_semicolon;
+      case '\'':
+        return XK_apostrophe;
+      case ',':
+        return XK_comma;
+      case '.':
+        return XK_period;
+      case '/':
+        return XK_slash;
+      case '`':
+        return XK_grave;
+      default:
+        return 0;
     }
   }
   if (key.size() >= 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
@@ -282,11 +299,11 @@ std::uint32_t keysym_for_key(std::string_view key) {
     std::uint32_t keysym;
   };
   static constexpr Named kNamed[] = {
-      {"Space", XK_space},     {"Enter", XK_Return},     {"Tab", XK_Tab},
-      {"Escape", XK_Escape},   {"Backspace", XK_BackSpace}, {"Delete", XK_Delete},
-      {"Insert", XK_Insert},   {"Home", XK_Home},        {"End", XK_End},
-      {"PageUp", XK_Prior},    {"PageDown", XK_Next},    {"Up", XK_Up},
-      {"Down", XK_Down},       {"Left", XK_Left},        {"Right", XK_Right},
+      {"Space", XK_space},   {"Enter", XK_Return},        {"Tab", XK_Tab},
+      {"Escape", XK_Escape}, {"Backspace", XK_BackSpace}, {"Delete", XK_Delete},
+      {"Insert", XK_Insert}, {"Home", XK_Home},           {"End", XK_End},
+      {"PageUp", XK_Prior},  {"PageDown", XK_Next},       {"Up", XK_Up},
+      {"Down", XK_Down},     {"Left", XK_Left},           {"Right", XK_Right},
       {"Plus", XK_plus},
   };
   for (const Named& named : kNamed) {

@@ -47,16 +47,18 @@ inline constexpr std::chrono::milliseconds kPropertyWait{1000};
 // anything was left out), waiting for the server's answers until the deadline (by default
 // kPropertyWait from the call); nothing when the window or the property does not exist or the
 // answer does not come in time.
-std::optional<Property> get_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                     bool remove = false, std::size_t limit = kPropertyLimit,
-                                     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+std::optional<Property> get_property(
+    xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, bool remove = false,
+    std::size_t limit = kPropertyLimit,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 struct PropertyOf {
   xcb_window_t window = XCB_NONE;
   xcb_atom_t property = XCB_NONE;
 };
 // Several properties asked for together, in one round trip; each answer as get_property gives it
 // with its defaults.
-std::vector<std::optional<Property>> get_properties(xcb_connection_t* c, std::initializer_list<PropertyOf> wanted);
+std::vector<std::optional<Property>> get_properties(xcb_connection_t* c,
+                                                    std::initializer_list<PropertyOf> wanted);
 // The first 32-bit value of a property, as CARDINAL, WINDOW or any other 32-bit type.
 std::optional<std::uint32_t> first_u32(const std::optional<Property>& value);
 std::optional<std::uint32_t> get_u32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);

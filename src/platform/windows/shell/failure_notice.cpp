@@ -18,7 +18,8 @@ namespace {
 bool interactive_desktop() {
   HWINSTA station = GetProcessWindowStation();
   USEROBJECTFLAGS flags{};
-  if (!station || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return false;
+  if (!station || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr))
+    return false;
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
@@ -30,8 +31,9 @@ void append_to_log(const std::string& message) {
     SYSTEMTIME now{};
     GetSystemTime(&now);
     char stamp[32] = {};
-    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02uZ ", unsigned{now.wYear}, unsigned{now.wMonth},
-                  unsigned{now.wDay}, unsigned{now.wHour}, unsigned{now.wMinute}, unsigned{now.wSecond});
+    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02uZ ", unsigned{now.wYear},
+                  unsigned{now.wMonth}, unsigned{now.wDay}, unsigned{now.wHour},
+                  unsigned{now.wMinute}, unsigned{now.wSecond});
     std::ofstream(folder / L"skrivo-errors.log", std::ios::app) << stamp << message << "\n";
   }
 }
@@ -42,11 +44,15 @@ void show(const std::string& message, bool fatal) {
     append_to_log(message);
     return;
   }
-  const std::string heading = fatal ? "Skrivo could not go on and has to close." : "Skrivo ran into trouble.";
+  const std::string heading =
+      fatal ? "Skrivo could not go on and has to close." : "Skrivo ran into trouble.";
   const auto text = to_wide(heading + "\n\n" + message);
   const auto plain = to_wide(heading);
-  MessageBoxW(nullptr, text ? text->c_str() : plain ? plain->c_str() : L"Skrivo", L"Skrivo",
-              MB_OK | (fatal ? MB_ICONERROR : MB_ICONWARNING) | MB_SETFOREGROUND);
+  MessageBoxW(nullptr,
+              text    ? text->c_str()
+              : plain ? plain->c_str()
+                      : L"Skrivo",
+              L"Skrivo", MB_OK | (fatal ? MB_ICONERROR : MB_ICONWARNING) | MB_SETFOREGROUND);
 }
 
 struct Notice {
@@ -74,7 +80,8 @@ bool show_apart(const std::string& message, bool fatal, HANDLE closed) {
 
 void wait_answering_sent_messages(HANDLE done) {
   for (;;) {
-    if (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1) return;
+    if (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1)
+      return;
     MSG sent;
     PeekMessageW(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }

@@ -17,7 +17,8 @@ bool message_box_shown() {
         GetWindowThreadProcessId(window, &owner);
         wchar_t name[16] = {};
         GetClassNameW(window, name, 16);
-        if (owner != GetCurrentProcessId() || std::wstring_view(name) != L"#32770" || !IsWindowVisible(window)) {
+        if (owner != GetCurrentProcessId() || std::wstring_view(name) != L"#32770" ||
+            !IsWindowVisible(window)) {
           return TRUE;
         }
         *reinterpret_cast<bool*>(found) = true;
@@ -27,7 +28,9 @@ bool message_box_shown() {
   return shown;
 }
 
-void CALLBACK fail_from_the_loop(HWND, UINT, UINT_PTR, DWORD) { stop("a failure from the message loop"); }
+void CALLBACK fail_from_the_loop(HWND, UINT, UINT_PTR, DWORD) {
+  stop("a failure from the message loop");
+}
 
 void fail_three_times() {
   SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &fail_from_the_loop);
@@ -40,7 +43,8 @@ void fail_three_times() {
 
 class FakePageViews final : public PageViews {
  public:
-  FakePageViews(PageViewsHooks hooks, FakePageTrouble trouble) : hooks_(std::move(hooks)), trouble_(trouble) {}
+  FakePageViews(PageViewsHooks hooks, FakePageTrouble trouble)
+      : hooks_(std::move(hooks)), trouble_(trouble) {}
 
   Status attach(WindowLabel label, HWND) override {
     if (trouble_ == FakePageTrouble::fatal_failures) fail_three_times();
@@ -48,8 +52,8 @@ class FakePageViews final : public PageViews {
     return {};
   }
   void deliver_event(WindowLabel label, std::string_view event, std::string_view) override {
-    std::printf("event %s %.*s\n", std::string(window_name(label)).c_str(), static_cast<int>(event.size()),
-                event.data());
+    std::printf("event %s %.*s\n", std::string(window_name(label)).c_str(),
+                static_cast<int>(event.size()), event.data());
     std::fflush(stdout);
   }
 

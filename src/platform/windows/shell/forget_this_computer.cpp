@@ -19,8 +19,11 @@ namespace {
 
 bool session_removed(const BuildConfig& config) {
   const CredentialManagerStore store("session " + config.api_origin);
-  if (CredDeleteW(store.target().c_str(), CRED_TYPE_GENERIC, 0) || GetLastError() == ERROR_NOT_FOUND) return true;
-  std::fprintf(stderr, "the session in the Credential Manager could not be removed: %s\n", last_error_text().c_str());
+  if (CredDeleteW(store.target().c_str(), CRED_TYPE_GENERIC, 0) ||
+      GetLastError() == ERROR_NOT_FOUND)
+    return true;
+  std::fprintf(stderr, "the session in the Credential Manager could not be removed: %s\n",
+               last_error_text().c_str());
   return false;
 }
 
@@ -32,8 +35,8 @@ bool local_data_removed() {
   std::filesystem::remove_all(folder, error);
   if (!error) return true;
   const auto name = to_utf8(folder.native());
-  std::fprintf(stderr, "%s could not be removed: %s\n", name ? name->c_str() : "the local data folder",
-               error.message().c_str());
+  std::fprintf(stderr, "%s could not be removed: %s\n",
+               name ? name->c_str() : "the local data folder", error.message().c_str());
   return false;
 }
 

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const wchar_t* kNoRuntime =
-    L"Skrivo needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.\n\n"
+    L"Skrivo needs the Microsoft Edge WebView2 Runtime, which is not installed on this "
+    L"computer.\n\n"
     L"Install the WebView2 Runtime from Microsoft, then start Skrivo again.";
 
 }  // namespace
@@ -24,12 +25,15 @@ constexpr const wchar_t* kNoRuntime =
 int wmain(int argc, wchar_t** argv) {
   using namespace skrivo::windows_platform;
   // The uninstall's last step, which needs neither the engine nor a window.
-  if (argc == 2 && argv[1] == kForgetThisComputerSwitch) return forget_this_computer(skrivo::build_config());
+  if (argc == 2 && argv[1] == kForgetThisComputerSwitch)
+    return forget_this_computer(skrivo::build_config());
   // The engine's callbacks arrive on this thread, through its message loop.
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) stop(skrivo::start_failure_message("COM"));
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+    stop(skrivo::start_failure_message("COM"));
   if (!installed_webview2_runtime()) {
     std::fprintf(stderr,
-                 "Skrivo needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. "
+                 "Skrivo needs the Microsoft Edge WebView2 Runtime, which is not installed on this "
+                 "computer. "
                  "Install it, then start Skrivo again.\n");
     std::fflush(stderr);
     MessageBoxW(nullptr, kNoRuntime, L"Skrivo", MB_OK | MB_ICONERROR);

@@ -30,14 +30,15 @@ pages::PageResponse answer_page_address(std::string_view address, const pages::P
                                         std::string_view policy) {
   const std::optional<std::string> path = page_path_of(address);
   // Another origin is answered as the core answers a foreign host: a bare 404.
-  return pages::answer_page_request(path ? pages::kPageHost : std::string_view(), path ? *path : "", find, policy);
+  return pages::answer_page_request(path ? pages::kPageHost : std::string_view(), path ? *path : "",
+                                    find, policy);
 }
 
 pages::PageResponse answer_dev_page_address(std::string_view address, platform::HttpClient& server,
                                             std::string_view token, std::string_view policy) {
   const std::optional<std::string> path = page_path_and_query_of(address);
-  return pages::answer_dev_server_request(path ? pages::kPageHost : std::string_view(), path ? *path : "", server,
-                                          token, policy);
+  return pages::answer_dev_server_request(path ? pages::kPageHost : std::string_view(),
+                                          path ? *path : "", server, token, policy);
 }
 
 std::string header_block(const pages::PageResponse& response) {

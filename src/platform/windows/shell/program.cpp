@@ -47,11 +47,11 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
           .connect = [&](platform::WindowEvents events, platform::PageHooks hooks,
                          const DevPageServer* dev) -> Status {
             // The engine's developer tools only in a development build.
-            windows.connect(std::move(events),
-                            PageViewsHooks{std::move(hooks), find_page,
-                                           pages::page_policy(policy, dev != nullptr),
-                                           config.development_build, dev ? dev->client : nullptr,
-                                           dev ? dev->token : std::string()});
+            windows.connect(
+                std::move(events),
+                PageViewsHooks{std::move(hooks), find_page,
+                               pages::page_policy(policy, dev != nullptr), config.development_build,
+                               dev ? dev->client : nullptr, dev ? dev->token : std::string()});
             if (!windows.ready()) return fail("no message window");
             return {};
           },

@@ -36,7 +36,8 @@ UINT tray_dpi() {
   UINT x = 0;
   UINT y = 0;
   HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  if (primary && SUCCEEDED(GetDpiForMonitor(primary, MDT_EFFECTIVE_DPI, &x, &y)) && x != 0) return x;
+  if (primary && SUCCEEDED(GetDpiForMonitor(primary, MDT_EFFECTIVE_DPI, &x, &y)) && x != 0)
+    return x;
   return GetDpiForSystem();
 }
 
@@ -50,8 +51,9 @@ Result<HICON> load_tray_icon() {
   // The call takes a PNG or a bitmap payload alike, and wants a writable buffer.
   const std::span<const std::uint8_t> payload = icon_frame_bytes(file, frame);
   std::vector<BYTE> bytes(payload.begin(), payload.end());
-  HICON icon = CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE, 0x00030000,
-                                        static_cast<int>(frame.width), static_cast<int>(frame.height), LR_DEFAULTCOLOR);
+  HICON icon = CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE,
+                                        0x00030000, static_cast<int>(frame.width),
+                                        static_cast<int>(frame.height), LR_DEFAULTCOLOR);
   if (!icon) return fail("cannot make the tray icon: " + last_error_text());
   return icon;
 }
@@ -115,8 +117,8 @@ Result<std::unique_ptr<platform::Tray>> TrayIcon::create(TrayActions actions) {
   window_class.lpszClassName = kTrayWindowClass;
   RegisterClassExW(&window_class);
   tray->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
-  tray->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayWindowClass, L"Skrivo", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), tray.get());
+  tray->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayWindowClass, L"Skrivo", WS_POPUP, 0, 0, 0,
+                                  0, nullptr, nullptr, GetModuleHandleW(nullptr), tray.get());
   if (!tray->window_) return fail("cannot make the tray's window: " + last_error_text());
   // Explorer runs elevated at times; its broadcast must still reach us.
   ChangeWindowMessageFilterEx(tray->window_, tray->taskbar_created_, MSGFLT_ALLOW, nullptr);
@@ -169,8 +171,8 @@ void TrayIcon::announce_again() {
 std::optional<Rect> TrayIcon::rectangle() const {
   // Looked up by name: older shells, and Wine, lack it or answer E_NOTIMPL.
   using GetRect = HRESULT(WINAPI*)(const NOTIFYICONIDENTIFIER*, RECT*);
-  static const auto get_rect = reinterpret_cast<GetRect>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "Shell_NotifyIconGetRect")));
+  static const auto get_rect = reinterpret_cast<GetRect>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"shell32.dll"), "Shell_NotifyIconGetRect")));
   if (!get_rect || !added_) return std::nullopt;
   NOTIFYICONIDENTIFIER identifier{};
   identifier.cbSize = sizeof identifier;
@@ -178,7 +180,8 @@ std::optional<Rect> TrayIcon::rectangle() const {
   identifier.uID = kIconId;
   RECT rect{};
   if (FAILED(get_rect(&identifier, &rect)) || rect.right <= rect.left) return std::nullopt;
-  return Rect{static_cast<double>(rect.left), static_cast<double>(rect.top), static_cast<double>(rect.right - rect.left),
+  return Rect{static_cast<double>(rect.left), static_cast<double>(rect.top),
+              static_cast<double>(rect.right - rect.left),
               static_cast<double>(rect.bottom - rect.top)};
 }
 
@@ -198,14 +201,20 @@ void TrayIcon::choose(unsigned id) {
   if (entry && entry->command) run_tray_command(actions_, *entry->command);
 }
 
-LRESULT CALLBACK TrayIcon::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK TrayIcon::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
   auto* self = message_window_owner<TrayIcon>(window, message, lparam);
   if (!self || !self->window_) return DefWindowProcW(window, message, wparam, lparam);
   if (message == kTrayNotification) {
     switch (tray_event_of(LOWORD(lparam))) {
-      case TrayEvent::left_click: self->actions_.left_click(); break;
-      case TrayEvent::menu: self->show_menu(POINT{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)}); break;
-      case TrayEvent::none: break;
+      case TrayEvent::left_click:
+        self->actions_.left_click();
+        break;
+      case TrayEvent::menu:
+        self->show_menu(POINT{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
+        break;
+      case TrayEvent::none:
+        break;
     }
     return 0;
   }

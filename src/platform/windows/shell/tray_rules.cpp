@@ -13,18 +13,24 @@ constexpr unsigned kKeySelect = 0x0401;     // NIN_KEYSELECT: Enter or Space on 
 
 }  // namespace
 
-Result<std::size_t> tray_frame_for_small_icon(std::span<const IconFrame> frames, int small_icon_width) {
+Result<std::size_t> tray_frame_for_small_icon(std::span<const IconFrame> frames,
+                                              int small_icon_width) {
   return choose_icon_frame(frames, static_cast<std::uint32_t>(std::max(small_icon_width, 16)));
 }
 
 TrayEvent tray_event_of(unsigned mouse_message) {
   switch (mouse_message) {
     // Version 4 sends NIN_SELECT after WM_LBUTTONUP for one click: only the first counts.
-    case kLeftButtonUp: return TrayEvent::left_click;
-    case kKeySelect: return TrayEvent::left_click;
-    case kContextMenu: return TrayEvent::menu;
-    case kSelect: return TrayEvent::none;
-    default: return TrayEvent::none;
+    case kLeftButtonUp:
+      return TrayEvent::left_click;
+    case kKeySelect:
+      return TrayEvent::left_click;
+    case kContextMenu:
+      return TrayEvent::menu;
+    case kSelect:
+      return TrayEvent::none;
+    default:
+      return TrayEvent::none;
   }
 }
 

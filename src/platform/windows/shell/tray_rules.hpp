@@ -12,7 +12,8 @@
 namespace skrivo::windows_platform {
 
 // The frame for the small-icon width the system reports at its DPI (at least 16 is wanted).
-Result<std::size_t> tray_frame_for_small_icon(std::span<const IconFrame> frames, int small_icon_width);
+Result<std::size_t> tray_frame_for_small_icon(std::span<const IconFrame> frames,
+                                              int small_icon_width);
 
 // What one notification (version 4: the mouse message in the low word of lParam) asks for.
 enum class TrayEvent { none, left_click, menu };

@@ -39,12 +39,16 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
     return left;
   }
 
-  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return hand_out(arguments_, value); }
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+    return hand_out(arguments_, value);
+  }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
     arguments_ = value ? value : L"";
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return hand_out(language_, value); }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
+    return hand_out(language_, value);
+  }
   HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
     language_ = value ? value : L"";
     return S_OK;
@@ -79,6 +83,8 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
 
 }  // namespace
 
-ICoreWebView2EnvironmentOptions* make_environment_options() { return new EnvironmentOptions(); }
+ICoreWebView2EnvironmentOptions* make_environment_options() {
+  return new EnvironmentOptions();
+}
 
 }  // namespace skrivo::windows_platform

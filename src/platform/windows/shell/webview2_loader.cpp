@@ -11,14 +11,15 @@ Function entry(HMODULE module, const char* name) {
 
 WebView2Loader load() {
   // Only the program's folder and System32: never the current folder or PATH.
-  HMODULE module = LoadLibraryExW(L"WebView2Loader.dll", nullptr,
-                                  LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE module =
+      LoadLibraryExW(L"WebView2Loader.dll", nullptr,
+                     LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) return {};
   WebView2Loader loader;
-  loader.create_environment =
-      entry<decltype(loader.create_environment)>(module, "CreateCoreWebView2EnvironmentWithOptions");
-  loader.browser_version =
-      entry<decltype(loader.browser_version)>(module, "GetAvailableCoreWebView2BrowserVersionString");
+  loader.create_environment = entry<decltype(loader.create_environment)>(
+      module, "CreateCoreWebView2EnvironmentWithOptions");
+  loader.browser_version = entry<decltype(loader.browser_version)>(
+      module, "GetAvailableCoreWebView2BrowserVersionString");
   return loader;
 }
 

@@ -140,11 +140,13 @@ class WebView2PageViews final : public PageViews {
  public:
   explicit WebView2PageViews(PageViewsHooks hooks)
       : hooks_(std::move(hooks)),
-        host_(hooks_, pages::PageEngine{
-                          [this](WindowLabel label) { return reload(label); }, [this] { drop_engine(); },
-                          // From the message loop, once the engine's handler that said it ended has returned.
-                          [this] { make_engine_after(std::chrono::milliseconds(0)); },
-                          [this](const std::string& what) { tell_given_up(what); }}) {}
+        host_(
+            hooks_,
+            pages::PageEngine{
+                [this](WindowLabel label) { return reload(label); }, [this] { drop_engine(); },
+                // From the message loop, once the engine's handler that said it ended has returned.
+                [this] { make_engine_after(std::chrono::milliseconds(0)); },
+                [this](const std::string& what) { tell_given_up(what); }}) {}
 
   // On Quit: each view is closed, so the engine ends its browser now, not when it finds this
   // process gone.
@@ -165,7 +167,8 @@ class WebView2PageViews final : public PageViews {
     std::filesystem::create_directories(folder_, error);
     loader_ = webview2_loader();
     if (!loader_) return fail("the web engine could not start: WebView2Loader.dll is missing");
-    timer_window_ = create_message_window(L"Skrivo.web-engine", &WebView2PageViews::timer_procedure, L"", this);
+    timer_window_ =
+        create_message_window(L"Skrivo.web-engine", &WebView2PageViews::timer_procedure, L"", this);
     if (!timer_window_) return fail("the web engine could not start: " + last_error_text());
     const HRESULT asked = make_engine();
     if (FAILED(asked) && !engine_folder_busy(static_cast<std::uint32_t>(asked))) {
@@ -190,7 +193,8 @@ class WebView2PageViews final : public PageViews {
   }
 
   void visibility(WindowLabel label, bool visible) override {
-    if (View& view = views_[index(label)]; view.controller) view.controller->put_IsVisible(visible ? TRUE : FALSE);
+    if (View& view = views_[index(label)]; view.controller)
+      view.controller->put_IsVisible(visible ? TRUE : FALSE);
   }
 
   void focused(WindowLabel label) override {
@@ -200,10 +204,12 @@ class WebView2PageViews final : public PageViews {
   }
 
   void moved(WindowLabel label) override {
-    if (View& view = views_[index(label)]; view.controller) view.controller->NotifyParentWindowPositionChanged();
+    if (View& view = views_[index(label)]; view.controller)
+      view.controller->NotifyParentWindowPositionChanged();
   }
 
-  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override {
+  void deliver_event(WindowLabel label, std::string_view event,
+                     std::string_view early_answers) override {
     post_json(label, event_message(event, early_answers));
   }
 
@@ -230,26 +236,30 @@ class WebView2PageViews final : public PageViews {
   // Asks for a new engine; its completion makes the views. Answers the call's own result.
   HRESULT make_engine() {
     const unsigned generation = ++generation_;
-    using Done = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
-    auto* done = Done::make(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                            [this, generation](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-                              if (generation != generation_) return S_OK;
-                              if (FAILED(result) || !environment) {
-                                engine_not_made(FAILED(result) ? result : E_FAIL);
-                                return S_OK;
-                              }
-                              environment_.hold(environment);
-                              engine_retries_ = 0;
-                              engine_made_ = true;
-                              for (WindowLabel label : kAllWindows) {
-                                if (views_[index(label)].window) make_controller(label);
-                                // A view it could not make gave this engine up.
-                                if (generation != generation_) break;
-                              }
-                              return S_OK;
-                            });
-    // The views' colour before their first paint, which put_DefaultBackgroundColor comes too late for.
-    SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", engine_background_value(paper_colour()).c_str());
+    using Done = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                          ICoreWebView2Environment*>;
+    auto* done = Done::make(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [this, generation](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+          if (generation != generation_) return S_OK;
+          if (FAILED(result) || !environment) {
+            engine_not_made(FAILED(result) ? result : E_FAIL);
+            return S_OK;
+          }
+          environment_.hold(environment);
+          engine_retries_ = 0;
+          engine_made_ = true;
+          for (WindowLabel label : kAllWindows) {
+            if (views_[index(label)].window) make_controller(label);
+            // A view it could not make gave this engine up.
+            if (generation != generation_) break;
+          }
+          return S_OK;
+        });
+    // The views' colour before their first paint, which put_DefaultBackgroundColor comes too late
+    // for.
+    SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR",
+                            engine_background_value(paper_colour()).c_str());
     ICoreWebView2EnvironmentOptions* options = make_environment_options();
     const HRESULT started = loader_->create_environment(nullptr, folder_.c_str(), options, done);
     options->Release();
@@ -262,7 +272,8 @@ class WebView2PageViews final : public PageViews {
   void engine_not_made(HRESULT result) {
     if (engine_folder_busy(static_cast<std::uint32_t>(result))) {
       if (const auto delay = pages::engine_retry_delay(++engine_retries_)) {
-        SKRIVO_TRACE("the web engine's folder is held; trying again in %lld ms", static_cast<long long>(delay->count()));
+        SKRIVO_TRACE("the web engine's folder is held; trying again in %lld ms",
+                     static_cast<long long>(delay->count()));
         make_engine_after(*delay);
         return;
       }
@@ -270,8 +281,8 @@ class WebView2PageViews final : public PageViews {
     engine_retries_ = 0;
     // Before any engine ran the program has no pages at all: it cannot go on.
     if (!engine_made_) engine_failed("the web engine could not start", result);
-    host_.give_up_engine("their web engine could not be started again (" + system_text(static_cast<DWORD>(result)) +
-                         ")");
+    host_.give_up_engine("their web engine could not be started again (" +
+                         system_text(static_cast<DWORD>(result)) + ")");
   }
 
   // From the message loop, never inside one of the engine's handlers.
@@ -293,11 +304,13 @@ class WebView2PageViews final : public PageViews {
   }
 
   void make_controller(WindowLabel label) {
-    using Done = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
+    using Done = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                          ICoreWebView2Controller*>;
     auto* done = Done::make(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                            [this, label, generation = generation_](HRESULT result,
-                                                                    ICoreWebView2Controller* controller) -> HRESULT {
-                              if (generation != generation_) return S_OK;  // an engine given up meanwhile
+                            [this, label, generation = generation_](
+                                HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+                              if (generation != generation_)
+                                return S_OK;  // an engine given up meanwhile
                               if (FAILED(result) || !controller) {
                                 view_not_made(label, FAILED(result) ? result : E_FAIL);
                                 return S_OK;
@@ -305,7 +318,8 @@ class WebView2PageViews final : public PageViews {
                               set_up(label, controller);
                               return S_OK;
                             });
-    const HRESULT asked = environment_->CreateCoreWebView2Controller(views_[index(label)].window, done);
+    const HRESULT asked =
+        environment_->CreateCoreWebView2Controller(views_[index(label)].window, done);
     done->Release();
     if (FAILED(asked)) view_not_made(label, asked);
   }
@@ -327,7 +341,8 @@ class WebView2PageViews final : public PageViews {
     view.controller.hold(controller);
     controller->get_CoreWebView2(view.webview.put());
     ICoreWebView2* webview = view.webview.get();
-    if (!webview) engine_failed("the " + std::string(window_name(label)) + " page has no web view", E_FAIL);
+    if (!webview)
+      engine_failed("the " + std::string(window_name(label)) + " page has no web view", E_FAIL);
 
     Held<ICoreWebView2Settings> settings;
     if (SUCCEEDED(webview->get_Settings(settings.put())) && settings) {
@@ -337,20 +352,26 @@ class WebView2PageViews final : public PageViews {
       settings->put_IsZoomControlEnabled(FALSE);
       settings->put_IsBuiltInErrorPageEnabled(FALSE);
       Held<ICoreWebView2Settings3> keys;
-      if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(keys.put()))) && keys) {
+      if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3,
+                                             reinterpret_cast<void**>(keys.put()))) &&
+          keys) {
         keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
       }
       Held<ICoreWebView2Settings5> pinch;
-      if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, reinterpret_cast<void**>(pinch.put()))) && pinch) {
+      if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5,
+                                             reinterpret_cast<void**>(pinch.put()))) &&
+          pinch) {
         pinch->put_IsPinchZoomEnabled(FALSE);
       }
     }
     // The view shows the pages' own paper colour until its page draws: no white flash in the dark.
     Held<ICoreWebView2Controller2> colours;
-    if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(colours.put()))) &&
+    if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,
+                                             reinterpret_cast<void**>(colours.put()))) &&
         colours) {
       const PageColour paper = paper_colour();
-      colours->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, paper.red, paper.green, paper.blue});
+      colours->put_DefaultBackgroundColor(
+          COREWEBVIEW2_COLOR{255, paper.red, paper.green, paper.blue});
     }
 
     EventRegistrationToken token{};
@@ -358,78 +379,84 @@ class WebView2PageViews final : public PageViews {
     webview->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     using Requested = Callback<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
                                ICoreWebView2WebResourceRequestedEventArgs*>;
-    auto* requested = Requested::make(IID_ICoreWebView2WebResourceRequestedEventHandler,
-                                      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-                                        answer_request(args);
-                                        return S_OK;
-                                      });
+    auto* requested =
+        Requested::make(IID_ICoreWebView2WebResourceRequestedEventHandler,
+                        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                          answer_request(args);
+                          return S_OK;
+                        });
     webview->add_WebResourceRequested(requested, &token);
     requested->Release();
 
     using Starting = Callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                               ICoreWebView2NavigationStartingEventArgs*>;
-    auto* starting = Starting::make(IID_ICoreWebView2NavigationStartingEventHandler,
-                                    [this, label](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                      LPWSTR uri = nullptr;
-                                      args->get_Uri(&uri);
-                                      if (!page_path_of(take_text(uri))) {
-                                        args->put_Cancel(TRUE);
-                                        return S_OK;
-                                      }
-                                      UINT64 navigation = 0;
-                                      args->get_NavigationId(&navigation);
-                                      views_[index(label)].our_navigation = navigation;
-                                      hooks_.reset(label);
-                                      return S_OK;
-                                    });
+    auto* starting = Starting::make(
+        IID_ICoreWebView2NavigationStartingEventHandler,
+        [this, label](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+          LPWSTR uri = nullptr;
+          args->get_Uri(&uri);
+          if (!page_path_of(take_text(uri))) {
+            args->put_Cancel(TRUE);
+            return S_OK;
+          }
+          UINT64 navigation = 0;
+          args->get_NavigationId(&navigation);
+          views_[index(label)].our_navigation = navigation;
+          hooks_.reset(label);
+          return S_OK;
+        });
     webview->add_NavigationStarting(starting, &token);
     starting->Release();
 
     using Completed = Callback<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                                ICoreWebView2NavigationCompletedEventArgs*>;
-    auto* completed = Completed::make(IID_ICoreWebView2NavigationCompletedEventHandler,
-                                      [this, label](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                                        // Only the end of a navigation we let through says how our
-                                        // page is: one we cancelled left the page as it was.
-                                        UINT64 navigation = 0;
-                                        args->get_NavigationId(&navigation);
-                                        if (navigation != views_[index(label)].our_navigation) return S_OK;
-                                        BOOL success = FALSE;
-                                        args->get_IsSuccess(&success);
-                                        COREWEBVIEW2_WEB_ERROR_STATUS status{};
-                                        args->get_WebErrorStatus(&status);
-                                        load_finished(label, success != FALSE, static_cast<int>(status));
-                                        return S_OK;
-                                      });
+    auto* completed = Completed::make(
+        IID_ICoreWebView2NavigationCompletedEventHandler,
+        [this, label](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+          // Only the end of a navigation we let through says how our
+          // page is: one we cancelled left the page as it was.
+          UINT64 navigation = 0;
+          args->get_NavigationId(&navigation);
+          if (navigation != views_[index(label)].our_navigation) return S_OK;
+          BOOL success = FALSE;
+          args->get_IsSuccess(&success);
+          COREWEBVIEW2_WEB_ERROR_STATUS status{};
+          args->get_WebErrorStatus(&status);
+          load_finished(label, success != FALSE, static_cast<int>(status));
+          return S_OK;
+        });
     webview->add_NavigationCompleted(completed, &token);
     completed->Release();
 
     using NewWindow = Callback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                                ICoreWebView2NewWindowRequestedEventArgs*>;
-    auto* new_window = NewWindow::make(IID_ICoreWebView2NewWindowRequestedEventHandler,
-                                       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                                         // Handled without a new view: no window opens.
-                                         args->put_Handled(TRUE);
-                                         return S_OK;
-                                       });
+    auto* new_window =
+        NewWindow::make(IID_ICoreWebView2NewWindowRequestedEventHandler,
+                        [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                          // Handled without a new view: no window opens.
+                          args->put_Handled(TRUE);
+                          return S_OK;
+                        });
     webview->add_NewWindowRequested(new_window, &token);
     new_window->Release();
 
     using Received = Callback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                               ICoreWebView2WebMessageReceivedEventArgs*>;
     // The window is the one whose view the handler was given to; a page cannot say otherwise.
-    auto* received = Received::make(IID_ICoreWebView2WebMessageReceivedEventHandler,
-                                    [this, label](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                      receive(label, args);
-                                      return S_OK;
-                                    });
+    auto* received = Received::make(
+        IID_ICoreWebView2WebMessageReceivedEventHandler,
+        [this, label](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+          receive(label, args);
+          return S_OK;
+        });
     webview->add_WebMessageReceived(received, &token);
     received->Release();
 
-    using Failed = Callback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+    using Failed = Callback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                            ICoreWebView2ProcessFailedEventArgs*>;
     auto* failed = Failed::make(IID_ICoreWebView2ProcessFailedEventHandler,
-                                [this, label, generation = generation_](ICoreWebView2*,
-                                                                        ICoreWebView2ProcessFailedEventArgs* args) {
+                                [this, label, generation = generation_](
+                                    ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                                   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                                   args->get_ProcessFailedKind(&kind);
                                   host_.trouble(label, trouble_of(kind), generation == generation_);
@@ -440,50 +467,59 @@ class WebView2PageViews final : public PageViews {
 
     if (hooks_.dev_tools) {
       // A development build opens the engine's tools with F12; the other browser keys stay off.
-      using Pressed = Callback<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
-                               ICoreWebView2AcceleratorKeyPressedEventArgs*>;
-      auto* pressed = Pressed::make(
-          IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-          [this, label](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-            COREWEBVIEW2_KEY_EVENT_KIND kind{};
-            UINT key = 0;
-            args->get_KeyEventKind(&kind);
-            args->get_VirtualKey(&key);
-            if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && key == VK_F12) {
-              if (View& target = views_[index(label)]; target.webview) target.webview->OpenDevToolsWindow();
-              args->put_Handled(TRUE);
-            }
-            return S_OK;
-          });
+      using Pressed =
+          Callback<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                   ICoreWebView2AcceleratorKeyPressedEventArgs*>;
+      auto* pressed =
+          Pressed::make(IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+                        [this, label](ICoreWebView2Controller*,
+                                      ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                          COREWEBVIEW2_KEY_EVENT_KIND kind{};
+                          UINT key = 0;
+                          args->get_KeyEventKind(&kind);
+                          args->get_VirtualKey(&key);
+                          if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && key == VK_F12) {
+                            if (View& target = views_[index(label)]; target.webview)
+                              target.webview->OpenDevToolsWindow();
+                            args->put_Handled(TRUE);
+                          }
+                          return S_OK;
+                        });
       controller->add_AcceleratorKeyPressed(pressed, &token);
       pressed->Release();
     }
 
     // The bridge is in every document created once the script is added, which the engine says
     // in its completion: the page is loaded only then.
-    using Added = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
-    auto* added = Added::make(IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-                              [this, label, generation = generation_](HRESULT result, LPCWSTR) -> HRESULT {
-                                if (generation != generation_) return S_OK;
-                                if (FAILED(result)) {
-                                  engine_failed("the " + std::string(window_name(label)) + " page's bridge could not be set",
-                                                result);
-                                }
-                                View& added_to = views_[index(label)];
-                                if (!added_to.webview) return S_OK;
-                                resized(label, added_to.window);
-                                added_to.controller->put_IsVisible(IsWindowVisible(added_to.window) ? TRUE : FALSE);
-                                // A window that took the focus before its view was there hands
-                                // it on now, or keys typed at it would reach no page.
-                                if (GetFocus() == added_to.window) {
-                                  added_to.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-                                }
-                                added_to.webview->Navigate(wide(page_address(label)).c_str());
-                                return S_OK;
-                              });
-    const HRESULT adding = webview->AddScriptToExecuteOnDocumentCreated(wide(hooks_.bridge_script).c_str(), added);
+    using Added = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                           HRESULT, LPCWSTR>;
+    auto* added = Added::make(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [this, label, generation = generation_](HRESULT result, LPCWSTR) -> HRESULT {
+          if (generation != generation_) return S_OK;
+          if (FAILED(result)) {
+            engine_failed(
+                "the " + std::string(window_name(label)) + " page's bridge could not be set",
+                result);
+          }
+          View& added_to = views_[index(label)];
+          if (!added_to.webview) return S_OK;
+          resized(label, added_to.window);
+          added_to.controller->put_IsVisible(IsWindowVisible(added_to.window) ? TRUE : FALSE);
+          // A window that took the focus before its view was there hands
+          // it on now, or keys typed at it would reach no page.
+          if (GetFocus() == added_to.window) {
+            added_to.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+          }
+          added_to.webview->Navigate(wide(page_address(label)).c_str());
+          return S_OK;
+        });
+    const HRESULT adding =
+        webview->AddScriptToExecuteOnDocumentCreated(wide(hooks_.bridge_script).c_str(), added);
     added->Release();
-    if (FAILED(adding)) engine_failed("the " + std::string(window_name(label)) + " page's bridge could not be set", adding);
+    if (FAILED(adding))
+      engine_failed("the " + std::string(window_name(label)) + " page's bridge could not be set",
+                    adding);
   }
 
   // Every request gets an answer from here: one left without would go on to the network.
@@ -497,17 +533,18 @@ class WebView2PageViews final : public PageViews {
     const std::string address = take_text(uri);
     // From the development server the fetch holds this thread; on loopback, for a development
     // build only, that is a few milliseconds a file.
-    const pages::PageResponse answer = hooks_.page_server
-                                           ? answer_dev_page_address(address, *hooks_.page_server,
-                                                                     hooks_.page_server_token, hooks_.policy)
-                                           : answer_page_address(address, hooks_.find_page, hooks_.policy);
+    const pages::PageResponse answer =
+        hooks_.page_server ? answer_dev_page_address(address, *hooks_.page_server,
+                                                     hooks_.page_server_token, hooks_.policy)
+                           : answer_page_address(address, hooks_.find_page, hooks_.policy);
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                         static_cast<UINT>(answer.body.size()));
     Held<ICoreWebView2WebResourceResponse> response;
-    const bool answered =
-        stream && SUCCEEDED(environment_->CreateWebResourceResponse(stream, answer.status, wide(answer.reason).c_str(),
-                                                                    wide(header_block(answer)).c_str(), response.put())) &&
-        SUCCEEDED(args->put_Response(response.get()));
+    const bool answered = stream &&
+                          SUCCEEDED(environment_->CreateWebResourceResponse(
+                              stream, answer.status, wide(answer.reason).c_str(),
+                              wide(header_block(answer)).c_str(), response.put())) &&
+                          SUCCEEDED(args->put_Response(response.get()));
     if (stream) stream->Release();
     if (!answered) answer_failure(args);
   }
@@ -515,7 +552,8 @@ class WebView2PageViews final : public PageViews {
   // A request the page set cannot answer: a 500 with no body.
   void answer_failure(ICoreWebView2WebResourceRequestedEventArgs* args) {
     Held<ICoreWebView2WebResourceResponse> response;
-    if (SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 500, L"Internal Server Error", L"", response.put()))) {
+    if (SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 500, L"Internal Server Error",
+                                                          L"", response.put()))) {
       args->put_Response(response.get());
     }
   }

@@ -20,18 +20,25 @@ namespace {
 constexpr UINT kRunPosted = WM_APP + 1;
 constexpr double kBaseDpi = USER_DEFAULT_SCREEN_DPI;
 
-std::size_t index_of(WindowLabel label) { return static_cast<std::size_t>(label); }
+std::size_t index_of(WindowLabel label) {
+  return static_cast<std::size_t>(label);
+}
 
 const wchar_t* class_name(WindowLabel label) {
   switch (label) {
-    case WindowLabel::popup: return L"Skrivo.popup";
-    case WindowLabel::panel: return L"Skrivo.panel";
-    case WindowLabel::settings: return L"Skrivo.settings";
+    case WindowLabel::popup:
+      return L"Skrivo.popup";
+    case WindowLabel::panel:
+      return L"Skrivo.panel";
+    case WindowLabel::settings:
+      return L"Skrivo.settings";
   }
   return L"Skrivo.window";
 }
 
-int whole(double value) { return static_cast<int>(std::lround(value)); }
+int whole(double value) {
+  return static_cast<int>(std::lround(value));
+}
 
 UINT dpi_at(POINT point) {
   HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
@@ -64,11 +71,13 @@ Win32Windows::Win32Windows(PageViewsMaker make_views) : make_views_(std::move(ma
   // A card that was shown but never made active gets no WM_ACTIVATE when the user goes on in
   // another window; the system's foreground changes are watched so it never stays on screen.
   g_foreground_watcher = this;
-  foreground_hook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, &foreground_changed, 0,
-                                     0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+  foreground_hook_ =
+      SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                      &foreground_changed, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
 }
 
-void CALLBACK Win32Windows::foreground_changed(HWINEVENTHOOK, DWORD, HWND front, LONG, LONG, DWORD, DWORD) {
+void CALLBACK Win32Windows::foreground_changed(HWINEVENTHOOK, DWORD, HWND front, LONG, LONG, DWORD,
+                                               DWORD) {
   Win32Windows* self = g_foreground_watcher;
   if (!self) return;
   Slot& card = self->slots_[index_of(WindowLabel::popup)];
@@ -114,11 +123,12 @@ void Win32Windows::run_posted() {
   }
 }
 
-platform::TimerId Win32Windows::start_timer(std::chrono::milliseconds delay, std::function<void()> fire) {
+platform::TimerId Win32Windows::start_timer(std::chrono::milliseconds delay,
+                                            std::function<void()> fire) {
   const platform::TimerId id = next_timer_++;
   timers_.emplace(id, std::move(fire));
-  SetTimer(hop_, static_cast<UINT_PTR>(id), static_cast<UINT>(std::max<std::int64_t>(USER_TIMER_MINIMUM, delay.count())),
-           nullptr);
+  SetTimer(hop_, static_cast<UINT_PTR>(id),
+           static_cast<UINT>(std::max<std::int64_t>(USER_TIMER_MINIMUM, delay.count())), nullptr);
   return id;
 }
 
@@ -126,7 +136,8 @@ void Win32Windows::cancel_timer(platform::TimerId timer) {
   if (timers_.erase(timer)) KillTimer(hop_, static_cast<UINT_PTR>(timer));
 }
 
-LRESULT CALLBACK Win32Windows::hop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Win32Windows::hop_procedure(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
   auto* self = message_window_owner<Win32Windows>(window, message, lparam);
   if (self && message == kRunPosted) {
     self->run_posted();
@@ -175,13 +186,17 @@ Status Win32Windows::create_window(WindowLabel label, const platform::WindowLook
                   static_cast<double>(info.rcWork.right - info.rcWork.left),
                   static_cast<double>(info.rcWork.bottom - info.rcWork.top)};
   const Rect content = centred_in(work, look.width * scale, look.height * scale);
-  RECT outer{whole(content.x), whole(content.y), whole(content.x + content.width), whole(content.y + content.height)};
+  RECT outer{whole(content.x), whole(content.y), whole(content.x + content.width),
+             whole(content.y + content.height)};
   AdjustWindowRectExForDpi(&outer, styles.style, FALSE, styles.ex_style, dpi);
 
-  slot.window = CreateWindowExW(styles.ex_style, class_name(label), title->c_str(), styles.style, outer.left, outer.top,
-                                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), &slot);
-  if (!slot.window) return fail("cannot make the " + std::string(window_name(label)) + " window: " + last_error_text());
+  slot.window =
+      CreateWindowExW(styles.ex_style, class_name(label), title->c_str(), styles.style, outer.left,
+                      outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                      nullptr, GetModuleHandleW(nullptr), &slot);
+  if (!slot.window)
+    return fail("cannot make the " + std::string(window_name(label)) +
+                " window: " + last_error_text());
   if (views_) return views_->attach(label, slot.window);
   return {};
 }
@@ -217,7 +232,8 @@ void Win32Windows::make_unseen(Slot& slot, bool unseen) {
     SetWindowLongPtrW(slot.window, GWL_EXSTYLE, ex_style | WS_EX_LAYERED | WS_EX_TRANSPARENT);
     SetLayeredWindowAttributes(slot.window, 0, 0, LWA_ALPHA);
   } else {
-    SetWindowLongPtrW(slot.window, GWL_EXSTYLE, ex_style & ~static_cast<LONG_PTR>(WS_EX_LAYERED | WS_EX_TRANSPARENT));
+    SetWindowLongPtrW(slot.window, GWL_EXSTYLE,
+                      ex_style & ~static_cast<LONG_PTR>(WS_EX_LAYERED | WS_EX_TRANSPARENT));
   }
 }
 
@@ -226,7 +242,8 @@ void Win32Windows::show(WindowLabel label) {
   if (!slot.window) return;
   const bool was_unseen = slot.unseen;
   make_unseen(slot, false);
-  // Visible before the window shows: the focus it gets on showing goes on to a view that can take it.
+  // Visible before the window shows: the focus it gets on showing goes on to a view that can take
+  // it.
   if (views_) views_->visibility(label, true);
   ShowWindow(slot.window, slot.look.framed ? SW_SHOW : SW_SHOWNOACTIVATE);
   // Out of the cloak, the engine is told again where and how the view is.
@@ -268,13 +285,15 @@ void Win32Windows::focus(WindowLabel label, platform::ActivationToken) {
     HWND front = GetForegroundWindow();
     const DWORD front_thread = front ? GetWindowThreadProcessId(front, nullptr) : 0;
     const DWORD own_thread = GetCurrentThreadId();
-    if (front_thread && front_thread != own_thread && AttachThreadInput(own_thread, front_thread, TRUE)) {
+    if (front_thread && front_thread != own_thread &&
+        AttachThreadInput(own_thread, front_thread, TRUE)) {
       BringWindowToTop(window);
       SetForegroundWindow(window);
       AttachThreadInput(own_thread, front_thread, FALSE);
     }
     if (GetForegroundWindow() != window) {
-      SKRIVO_TRACE("the foreground was refused to the %s window again", std::string(window_name(label)).c_str());
+      SKRIVO_TRACE("the foreground was refused to the %s window again",
+                   std::string(window_name(label)).c_str());
     }
   }
   SetFocus(window);
@@ -292,8 +311,8 @@ std::optional<Rect> Win32Windows::content_rect(WindowLabel label) {
   if (!GetClientRect(slot.window, &client)) return std::nullopt;
   POINT origin{0, 0};
   ClientToScreen(slot.window, &origin);
-  return Rect{static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(client.right),
-              static_cast<double>(client.bottom)};
+  return Rect{static_cast<double>(origin.x), static_cast<double>(origin.y),
+              static_cast<double>(client.right), static_cast<double>(client.bottom)};
 }
 
 Status Win32Windows::set_content_rect(WindowLabel label, const Rect& rect) {
@@ -302,12 +321,16 @@ Status Win32Windows::set_content_rect(WindowLabel label, const Rect& rect) {
   const RECT content{whole(rect.x), whole(rect.y), whole(rect.x + std::max(1.0, rect.width)),
                      whole(rect.y + std::max(1.0, rect.height))};
   const RECT outer = outer_for(
-      content, slot.window, dpi_at(POINT{(content.left + content.right) / 2, (content.top + content.bottom) / 2}));
+      content, slot.window,
+      dpi_at(POINT{(content.left + content.right) / 2, (content.top + content.bottom) / 2}));
   slot.placing = true;
-  const BOOL placed = SetWindowPos(slot.window, nullptr, outer.left, outer.top, outer.right - outer.left,
-                                   outer.bottom - outer.top, SWP_NOACTIVATE | SWP_NOZORDER);
+  const BOOL placed =
+      SetWindowPos(slot.window, nullptr, outer.left, outer.top, outer.right - outer.left,
+                   outer.bottom - outer.top, SWP_NOACTIVATE | SWP_NOZORDER);
   slot.placing = false;
-  if (!placed) return fail("cannot place the " + std::string(window_name(label)) + " window: " + last_error_text());
+  if (!placed)
+    return fail("cannot place the " + std::string(window_name(label)) +
+                " window: " + last_error_text());
   slot.placed = true;
   return {};
 }
@@ -325,10 +348,13 @@ Status Win32Windows::set_content_size(WindowLabel label, const LogicalSize& size
                      origin.y + whole(std::max(1.0, size.height) * scale)};
   const RECT outer = outer_for(content, slot.window, dpi ? dpi : GetDpiForSystem());
   slot.placing = true;
-  const BOOL sized = SetWindowPos(slot.window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                                  SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
+  const BOOL sized =
+      SetWindowPos(slot.window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
   slot.placing = false;
-  if (!sized) return fail("cannot size the " + std::string(window_name(label)) + " window: " + last_error_text());
+  if (!sized)
+    return fail("cannot size the " + std::string(window_name(label)) +
+                " window: " + last_error_text());
   return {};
 }
 
@@ -361,21 +387,24 @@ std::vector<Monitor> Win32Windows::monitors() {
         if (!GetMonitorInfoW(monitor, &info)) return TRUE;
         UINT dpi_x = 0;
         UINT dpi_y = 0;
-        if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || !dpi_x) dpi_x = GetDpiForSystem();
+        if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || !dpi_x)
+          dpi_x = GetDpiForSystem();
         const RECT& area = info.rcMonitor;
         const RECT& work = info.rcWork;
         list.push_back(Monitor{static_cast<double>(area.left), static_cast<double>(area.top),
-                               static_cast<double>(area.right - area.left), static_cast<double>(area.bottom - area.top),
+                               static_cast<double>(area.right - area.left),
+                               static_cast<double>(area.bottom - area.top),
                                static_cast<double>(work.left), static_cast<double>(work.top),
-                               static_cast<double>(work.right - work.left), static_cast<double>(work.bottom - work.top),
-                               dpi_x / kBaseDpi});
+                               static_cast<double>(work.right - work.left),
+                               static_cast<double>(work.bottom - work.top), dpi_x / kBaseDpi});
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
-void Win32Windows::deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) {
+void Win32Windows::deliver_event(WindowLabel label, std::string_view event,
+                                 std::string_view early_answers) {
   if (views_) views_->deliver_event(label, event, early_answers);
 }
 
@@ -393,7 +422,8 @@ int Win32Windows::run() {
   return exit_code_;
 }
 
-LRESULT CALLBACK Win32Windows::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Win32Windows::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                LPARAM lparam) {
   auto* slot = message_window_owner<Slot>(window, message, lparam);
   if (!slot || !slot->window) return DefWindowProcW(window, message, wparam, lparam);
   return slot->owner->on_window_message(*slot, message, wparam, lparam);
@@ -423,8 +453,9 @@ LRESULT Win32Windows::on_window_message(Slot& slot, UINT message, WPARAM wparam,
       if (slot.look.framed) {
         const UINT dpi = GetDpiForWindow(slot.window);
         const double scale = (dpi ? dpi : GetDpiForSystem()) / kBaseDpi;
-        const RECT minimum = outer_for(RECT{0, 0, whole(slot.look.min_width * scale), whole(slot.look.min_height * scale)},
-                                       slot.window, dpi ? dpi : GetDpiForSystem());
+        const RECT minimum = outer_for(
+            RECT{0, 0, whole(slot.look.min_width * scale), whole(slot.look.min_height * scale)},
+            slot.window, dpi ? dpi : GetDpiForSystem());
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
         limits->ptMinTrackSize = POINT{minimum.right - minimum.left, minimum.bottom - minimum.top};
         return 0;
@@ -436,8 +467,9 @@ LRESULT Win32Windows::on_window_message(Slot& slot, UINT message, WPARAM wparam,
       // already.
       if (slot.look.framed || !slot.placing) {
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-        SetWindowPos(slot.window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOACTIVATE | SWP_NOZORDER);
+        SetWindowPos(slot.window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOACTIVATE | SWP_NOZORDER);
       }
       return 0;
     default:

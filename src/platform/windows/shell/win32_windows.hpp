@@ -34,7 +34,8 @@ class Win32Windows final : public platform::WindowSystem {
   bool ready() const { return hop_ != nullptr; }
 
   void post(std::function<void()> work) override;
-  platform::TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override;
+  platform::TimerId start_timer(std::chrono::milliseconds delay,
+                                std::function<void()> fire) override;
   void cancel_timer(platform::TimerId timer) override;
   Status create_window(WindowLabel label, const platform::WindowLook& look) override;
   Status start_pages() override;
@@ -50,7 +51,8 @@ class Win32Windows final : public platform::WindowSystem {
   void begin_move(WindowLabel label, double x, double y) override;
   std::optional<Point> pointer() override;
   std::vector<Monitor> monitors() override;
-  void deliver_event(WindowLabel label, std::string_view event, std::string_view early_answers) override;
+  void deliver_event(WindowLabel label, std::string_view event,
+                     std::string_view early_answers) override;
   void quit(int exit_code) override;
 
   // Runs the message loop until quit(); answers the exit code.
@@ -72,8 +74,8 @@ class Win32Windows final : public platform::WindowSystem {
 
   static LRESULT CALLBACK hop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  static void CALLBACK foreground_changed(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
-                                          DWORD thread, DWORD time);
+  static void CALLBACK foreground_changed(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object,
+                                          LONG child, DWORD thread, DWORD time);
   LRESULT on_window_message(Slot& slot, UINT message, WPARAM wparam, LPARAM lparam);
   void run_posted();
   void make_unseen(Slot& slot, bool unseen);
