@@ -84,6 +84,7 @@ struct Platform {
               steps.push_back("tray");
               return tray();
             },
+        .browsers = {},
     };
   }
 

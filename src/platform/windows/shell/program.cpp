@@ -89,6 +89,8 @@ int run_program(PageViewsMaker make_views, const pages::PageLookup& find_page, s
                     [pressed] { pressed(platform::ActivationToken{}); });
               },
           .tray = &TrayIcon::create,
+          // Browsers here turn their accessibility on when a UI Automation client asks them.
+          .browsers = {},
       },
       stop);
   if (!desktop) return 0;
