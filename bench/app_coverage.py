@@ -18,10 +18,8 @@ Usage: bench/app_coverage.py BUILD_DIR   (a development build with the program a
 """
 
 import importlib.util
-import json
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
@@ -113,28 +111,6 @@ def point_at_word_in_cells(desktop, window, word, columns, rows):
     double_click(desktop, int(x + border + (column + 0.5) * width), int(y + border + height / 2))
 
 
-def turn_on_reading_in_browsers(desktop, program):
-    """"Read sentences in web browsers", set as the settings window sets it, for the next start."""
-    assert program.quit_from_tray() == 0
-    path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "app.skrivo.desktop", "settings.json")
-    with open(path, encoding="utf-8") as file:
-        settings = json.load(file)
-    with open(path, "w", encoding="utf-8") as file:
-        json.dump(settings | {"readInBrowsers": True}, file)
-    program = suite.Program(desktop)
-    program.wait_ready()
-    return program
-
-
-def launcher(desktop, entry, *extra):
-    """The command of the browser's launcher the desktop's menus use: the program's copy."""
-    with open(os.path.join(desktop.env["XDG_DATA_HOME"], "applications", entry)) as file:
-        lines = file.read().splitlines()
-    assert "X-Skrivo-Reads-Pages=true" in lines, f"no reading launcher for {entry}"
-    command = shlex.split(next(line for line in lines if line.startswith("Exec="))[len("Exec="):])
-    return [word for word in command if word not in ("%u", "%U")] + list(extra)
-
-
 class Application:
     def __init__(self, name, packages, argv, title, words, select, env=None):
         self.name, self.packages, self.argv, self.title = name, packages, argv, title
@@ -173,11 +149,11 @@ def applications(root, document):
                     lambda desktop, app, window, word, press: point_at_word_in_cells(desktop, window, word, 140, 6)),
         # Through the launchers of "Read sentences in web browsers", as the desktop's menus start them.
         Application("Firefox ESR", ["firefox-esr"],
-                    lambda desktop: launcher(desktop, "firefox-esr.desktop", "-no-remote", "-profile",
+                    lambda desktop: suite.reading_launcher(desktop, "firefox-esr.desktop", "-no-remote", "-profile",
                                              os.path.join(root, "firefox-profile"), page),
                     "paragraph", ["serendipity", "cookbooks", "mice"], pointer),
         Application("Chromium", ["chromium"],
-                    lambda desktop: launcher(desktop, "chromium.desktop", "--no-sandbox", "--no-first-run",
+                    lambda desktop: suite.reading_launcher(desktop, "chromium.desktop", "--no-sandbox", "--no-first-run",
                                              "--disable-gpu", "--disable-sync", "--user-data-dir=" +
                                              os.path.join(root, "chromium-profile"), page),
                     "paragraph", ["atlas", "map", "alone"], pointer),
@@ -204,7 +180,7 @@ def main():
                        env=desktop.env, capture_output=True, timeout=180, check=True)
         program = suite.first_start_connect_and_restart(desktop)
         if any(callable(a.argv) for a in chosen):
-            program = turn_on_reading_in_browsers(desktop, program)
+            program = suite.start_reading_in_browsers(desktop, program)
         print(f"{'application':<20} {'word':<12} {'read via':<18} {'sentence':<8} {'press to read':>13} "
               f"{'press to card':>13}  memo")
         for entry in chosen:

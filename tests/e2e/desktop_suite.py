@@ -496,10 +496,9 @@ def a_word_in_a_browser(desktop):
         browser.wait(timeout=10)
 
 
-def a_word_in_a_web_page_with_its_sentence(desktop, program):
-    """With "Read sentences in web browsers" on, the program's own Chromium launcher starts the
-    browser with its pages' text on the accessibility bus, and a word there comes with its sentence.
-    Gives back the program that runs afterwards."""
+def start_reading_in_browsers(desktop, program):
+    """Quits the program, turns "Read sentences in web browsers" on in its settings file and
+    starts it again, which asks the browsers at its start. Gives back the program that runs."""
     assert program.quit_from_tray() == 0
     settings_path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "app.skrivo.desktop", "settings.json")
     with open(settings_path, encoding="utf-8") as file:
@@ -508,13 +507,23 @@ def a_word_in_a_web_page_with_its_sentence(desktop, program):
         json.dump(settings | {"readInBrowsers": True}, file)
     program = Program(desktop)
     program.wait_ready()
-    # Asked at the start, as each start asks while the setting is on.
-    entry_path = os.path.join(desktop.env["XDG_DATA_HOME"], "applications", "chromium.desktop")
-    with open(entry_path) as entry:
-        lines = entry.read().splitlines()
+    return program
+
+
+def reading_launcher(desktop, entry, *extra):
+    """The command of the program's copy of a browser's launcher, which the desktop's menus use."""
+    with open(os.path.join(desktop.env["XDG_DATA_HOME"], "applications", entry)) as file:
+        lines = file.read().splitlines()
     assert "X-Skrivo-Reads-Pages=true" in lines, lines
     command = shlex.split(next(line for line in lines if line.startswith("Exec="))[len("Exec="):])
-    assert "--force-renderer-accessibility=basic" in command, command
+    return [word for word in command if word not in ("%u", "%U")] + list(extra)
+
+
+def a_word_in_a_web_page_with_its_sentence(desktop, program):
+    """With "Read sentences in web browsers" on, the program's own Chromium launcher starts the
+    browser with its pages' text on the accessibility bus, and a word there comes with its sentence.
+    Gives back the program that runs afterwards."""
+    program = start_reading_in_browsers(desktop, program)
 
     sentence = "The mice had left it alone, and every map was still there."
     page = os.path.join(desktop.root, "reading.html")
@@ -527,10 +536,11 @@ def a_word_in_a_web_page_with_its_sentence(desktop, program):
                   'const range = document.createRange(); range.setStart(text, at); range.setEnd(text, at + 4);'
                   'getSelection().removeAllRanges(); getSelection().addRange(range); document.title = "selected";'
                   '}, 500));</script>')
-    flags = ["--no-sandbox", "--no-first-run", "--disable-gpu", "--disable-sync", "--disable-background-networking",
-             "--disable-component-update", "--user-data-dir=" + os.path.join(desktop.root, "chromium-reading"),
-             "--window-position=0,0", "--window-size=1000,500"]
-    argv = [word for word in command if word not in ("%U", "%u")] + flags + ["file://" + page]
+    argv = reading_launcher(desktop, "chromium.desktop", "--no-sandbox", "--no-first-run", "--disable-gpu",
+                            "--disable-sync", "--disable-background-networking", "--disable-component-update",
+                            "--user-data-dir=" + os.path.join(desktop.root, "chromium-reading"),
+                            "--window-position=0,0", "--window-size=1000,500", "file://" + page)
+    assert "--force-renderer-accessibility=basic" in argv, argv
     browser = desktop.spawn(argv)
     try:
         window = wait_for("the page with its word selected", lambda: desktop.visible_windows("^selected"), timeout=40)[0]
