@@ -313,8 +313,9 @@ int main(int argc, char** argv) {
   ToolShell shell;
   BrowsingOpener opener(shell);
   NoSelection selection;
-  platform::Services services{system, credentials, login_item, hotkeys,
-                              opener, **http,      shell,      selection};
+  platform::BrowsersAnswerAsTheyAre browsers;
+  platform::Services services{system, credentials, login_item, hotkeys, opener,
+                              **http, shell,       selection,  browsers};
 
   BuildConfig config = build_config();
   config.api_origin = options->api_origin;
