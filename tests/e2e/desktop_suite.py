@@ -532,8 +532,8 @@ def a_word_in_a_web_page_with_its_sentence(desktop, program):
         out.write('<!doctype html><title>reading</title><body style="font:28px sans-serif;margin:40px">'
                   '<p id="p">Finding the old atlas in a box of cookbooks was pure serendipity. ' + sentence +
                   '</p><script>addEventListener("load", () => setTimeout(() => {'
-                  'const text = document.getElementById("p").firstChild; const at = text.data.indexOf("mice");'
-                  'const range = document.createRange(); range.setStart(text, at); range.setEnd(text, at + 4);'
+                  'const text = document.getElementById("p").firstChild; const at = text.data.indexOf("still");'
+                  'const range = document.createRange(); range.setStart(text, at); range.setEnd(text, at + 5);'
                   'getSelection().removeAllRanges(); getSelection().addRange(range); document.title = "selected";'
                   '}, 500));</script>')
     argv = reading_launcher(desktop, "chromium.desktop", "--no-sandbox", "--no-first-run", "--disable-gpu",
@@ -550,7 +550,8 @@ def a_word_in_a_web_page_with_its_sentence(desktop, program):
         press_shortcut_and_wait_for_card(desktop)
         via = wait_for("the capture in the trace", desktop.capture_of_last_press)
         assert via == "accessibility", (via, desktop.since_last_press())
-        word = add_from_card(desktop, "mice")
+        # A word no other case adds: one already in the notebook keeps the card open.
+        word = add_from_card(desktop, "still")
         examples = [e.get("sentence") for m in word.get("meanings", []) for e in m.get("examples", [])]
         assert sentence in examples, word
         assert "Seen in Chromium Web Browser" in word.get("memo", ""), word

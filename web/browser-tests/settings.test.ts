@@ -68,7 +68,7 @@ describe("settings", () => {
     await box.check();
     await page.getByText("Restart your web browser for this to take effect.").waitFor();
     expect((await h.calls("set_read_in_browsers"))[0]!.args).toEqual({ on: true });
-    await box.uncheck();
+    await box.click(); // refused: the box goes back
     await page.getByText("Skrivo could not change how your web browsers start. Try again.").waitFor();
     expect(await box.isChecked()).toBe(true);
   });
