@@ -217,7 +217,10 @@ def main():
                     suite.wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
                 except AssertionError:
                     desktop.screenshot(f"card-left-open-{entry.name}-{word}")
-                    print(f"    the card stayed open after the word was added; closed with Escape", flush=True)
+                    # The words come again in several applications: one already in the notebook
+                    # keeps the card open with a note saying so.
+                    print("    the card stayed open (the word was in the notebook already?); closed with Escape",
+                          flush=True)
                     desktop.run("xdotool", "key", "--delay", "0", "Escape")
                 time.sleep(1.0)
             application.terminate()
