@@ -17,7 +17,6 @@ Usage: bench/app_coverage.py BUILD_DIR   (a development build with the program a
        APP_COVERAGE_ONLY=Evince,xterm bench/app_coverage.py BUILD_DIR   (the applications so named only)
 """
 
-import importlib.util
 import os
 import re
 import shutil
@@ -25,12 +24,10 @@ import subprocess
 import sys
 import time
 
+from desktop_suite_loader import load_suite
+
 BUILD = os.path.abspath(sys.argv[1])
-sys.argv = [sys.argv[0], BUILD]
-spec_path = os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "desktop_suite.py")
-loader = importlib.util.spec_from_file_location("desktop_suite", spec_path)
-suite = importlib.util.module_from_spec(loader)
-loader.loader.exec_module(suite)
+suite = load_suite(BUILD)
 
 PARAGRAPH = ("Finding the old atlas in a box of cookbooks was pure serendipity. The mice had left it "
              "alone, and every map was still there.")

@@ -27,7 +27,6 @@ Usage: bench/card_pixels.py BUILD_DIR [PRESSES] [--bare | --both]   (a build wit
 devservice, fixture-reader and the bench_pixel_watch and bench_bare_card targets built)
 """
 
-import importlib.util
 import os
 import statistics
 import subprocess
@@ -35,15 +34,13 @@ import sys
 import threading
 import time
 
+from desktop_suite_loader import load_suite
+
 BUILD = os.path.abspath(sys.argv[1])
 BOTH = "--both" in sys.argv[2:]
 BARE = "--bare" in sys.argv[2:] and not BOTH
 PRESSES = next((int(a) for a in sys.argv[2:] if a.isdigit()), 20)
-sys.argv = [sys.argv[0], BUILD]
-spec_path = os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "desktop_suite.py")
-loader = importlib.util.spec_from_file_location("desktop_suite", spec_path)
-suite = importlib.util.module_from_spec(loader)
-loader.loader.exec_module(suite)
+suite = load_suite(BUILD)
 
 WATCH = os.path.join(BUILD, "bench", "pixel_watch")
 BARE_CARD = os.path.join(BUILD, "bench", "bare_card")

@@ -9,7 +9,6 @@ path, the PRIMARY path and the simulated copy.
 Usage: bench/desktop_bench.py BUILD_DIR   (a development build with the program and devservice)
 """
 
-import importlib.util
 import os
 import re
 import statistics
@@ -17,12 +16,10 @@ import subprocess
 import sys
 import time
 
+from desktop_suite_loader import load_suite
+
 BUILD = os.path.abspath(sys.argv[1])
-sys.argv = [sys.argv[0], BUILD]
-spec_path = os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "desktop_suite.py")
-loader = importlib.util.spec_from_file_location("desktop_suite", spec_path)
-suite = importlib.util.module_from_spec(loader)
-loader.loader.exec_module(suite)
+suite = load_suite(BUILD)
 
 STAMP = re.compile(r"^\[(\d+)\] (.*)$")
 

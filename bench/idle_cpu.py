@@ -10,20 +10,17 @@ then with one word waiting while the service is stopped (the back-off's tries af
 Usage: bench/idle_cpu.py BUILD_DIR [SECONDS]   (a development build with the program and devservice)
 """
 
-import importlib.util
 import json
 import os
 import subprocess
 import sys
 import time
 
+from desktop_suite_loader import load_suite
+
 BUILD = os.path.abspath(sys.argv[1])
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
-sys.argv = [sys.argv[0], BUILD]
-spec_path = os.path.join(os.path.dirname(__file__), "..", "tests", "e2e", "desktop_suite.py")
-loader = importlib.util.spec_from_file_location("desktop_suite", spec_path)
-suite = importlib.util.module_from_spec(loader)
-loader.loader.exec_module(suite)
+suite = load_suite(BUILD)
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
