@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +15,20 @@ using namespace std::chrono_literals;
 
 TEST(ResultWithin, GivesAQuickResultAndNothingForAThrowingWork) {
   EXPECT_EQ(result_within<std::string>(5s, [] { return std::string("ready"); }), "ready");
-  EXPECT_EQ(result_within<std::string>(5s, []() -> std::string { throw std::runtime_error("no"); }),
-            std::nullopt);
+  // The work's thread lets go of the work as its last step, and is waited for: a process that
+  // ends while that thread is still ending does not always survive under Wine.
+  auto thrown_away = std::make_shared<std::promise<void>>();
+  std::future<void> work_gone = thrown_away->get_future();
+  {
+    std::shared_ptr<void> tell(nullptr, [thrown_away](void*) { thrown_away->set_value(); });
+    EXPECT_EQ(result_within<std::string>(5s,
+                                         [tell]() -> std::string {
+                                           (void)tell;
+                                           throw std::runtime_error("no");
+                                         }),
+              std::nullopt);
+  }
+  work_gone.wait();
 }
 
 TEST(ResultWithin, StopsWaitingAtTheLimitAndLeavesTheWorkToFinishAlone) {
