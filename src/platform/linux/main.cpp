@@ -85,9 +85,6 @@ std::unique_ptr<platform::SelectionReader> make_reader() {
                kAccessibleWait, [pid] { return platform::read_accessible_selection(pid); })
         .value_or(std::nullopt);
   };
-  reader_options.prepare_accessible = [] {
-    post_to_main([] { platform::list_accessible_applications(); });
-  };
   if (reader_options.use_accessibility) post_to_main([] { platform::follow_accessible_focus(); });
   return std::make_unique<platform::X11SelectionReader>(std::move(reader_options));
 }

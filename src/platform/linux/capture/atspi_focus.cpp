@@ -207,6 +207,26 @@ class ProcessOfBusName {
   std::unordered_map<std::string, guint> pids_;
 };
 
+// What was learnt of the bus names' processes, for the list and the focus follower alike.
+ProcessOfBusName& known_processes() {
+  static ProcessOfBusName known;  // under the lock
+  return known;
+}
+
+// The process behind the application of `node`, asked of the bus the first time only.
+std::optional<guint> process_of(AtspiAccessible* node, Search& search) {
+  if (std::optional<guint> known = known_processes().find(node)) return known;
+  if (search.over()) return std::nullopt;
+  GError* error = nullptr;
+  const guint pid = atspi_accessible_get_process_id(node, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  known_processes().keep(node, pid);
+  return pid;
+}
+
 // The object each application last said took the focus, by its bus name, from the bus's focus
 // events. While the shortcut's key grab is held a GTK application says it lost the focus, and it
 // says so again tens of milliseconds later: a press reads the object the application last
@@ -229,21 +249,27 @@ class FocusFollower {
     }
   }
 
-  // The last two objects the application said took the focus, the latest first; nothing when it
+  // The last two objects an application said took the focus, the latest first; nothing when it
   // has said nothing since the program started.
   struct Recent {
     Ref<AtspiAccessible> latest;
     Ref<AtspiAccessible> earlier;
   };
-  Recent recent(AtspiAccessible* app) const {
-    Recent out;
-    const char* name = bus_name(app);
-    if (name == nullptr) return out;
-    auto it = focused_.find(name);
-    if (it == focused_.end()) return out;
-    out.latest.reset(another_ref(it->second.latest.get()));
-    out.earlier.reset(another_ref(it->second.earlier.get()));
-    return out;
+  // Those of the application of this process. Found among the applications that said something,
+  // a press needs no list of the bus's applications.
+  Recent recent_of_process(int pid, Search& search) const {
+    // Copied first: a call to the bus lets its events in, and they change what is kept.
+    std::vector<Recent> all;
+    for (const auto& [name, focused] : focused_) {
+      if (!focused.latest) continue;
+      all.push_back(Recent{Ref<AtspiAccessible>(another_ref(focused.latest.get())),
+                           Ref<AtspiAccessible>(another_ref(focused.earlier.get()))});
+    }
+    for (Recent& candidate : all) {
+      const std::optional<guint> process = process_of(candidate.latest.get(), search);
+      if (process && static_cast<int>(*process) == pid) return std::move(candidate);
+    }
+    return {};
   }
 
  private:
@@ -283,8 +309,7 @@ struct ApplicationList {
   bool complete = false;  // every application was listed
 };
 
-// How long a list stays good for the read that follows it. It is made at the press, a few
-// milliseconds before the read, for the application that was in front then.
+// How long a list stays good: a read that waits for a focus the key grab took away asks again.
 constexpr std::chrono::milliseconds kListFresh{500};
 
 ApplicationList& listed() {
@@ -293,7 +318,7 @@ ApplicationList& listed() {
 }
 
 ApplicationList list_applications(Search& search) {
-  static ProcessOfBusName known;  // under the lock
+  ProcessOfBusName& known = known_processes();
   ApplicationList out;
   out.made = Clock::now();
   Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -325,7 +350,7 @@ ApplicationList list_applications(Search& search) {
   return out;
 }
 
-// The application of the process, from the list made at the press when there is one.
+// The application of the process, from a list made within the last half second when there is one.
 AtspiAccessible* application_of(int pid, Search& search, bool& whole_bus_asked) {
   ApplicationList& list = listed();
   if (list.made + kListFresh < Clock::now()) list = list_applications(search);
@@ -491,15 +516,6 @@ void follow_accessible_focus() {
   FocusFollower::get().start();
 }
 
-void list_accessible_applications(std::chrono::milliseconds call_limit,
-                                  std::chrono::milliseconds total_limit) {
-  std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
-  if (!guard.owns_lock() || !atspi_ready()) return;
-  atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
-  Search search{Clock::now() + total_limit};
-  listed() = list_applications(search);
-}
-
 std::optional<AccessibleSelection> read_accessible_selection(
     int pid, std::chrono::milliseconds call_limit, std::chrono::milliseconds total_limit) {
   if (pid <= 0) return std::nullopt;
@@ -513,16 +529,25 @@ std::optional<AccessibleSelection> read_accessible_selection(
   atspi_set_timeout(static_cast<gint>(call_limit.count()), static_cast<gint>(call_limit.count()));
 
   Search search{Clock::now() + total_limit};
-  bool whole_bus_asked = false;
-  Ref<AtspiAccessible> app(application_of(pid, search, whole_bus_asked));
-  if (!app) {
-    if (whole_bus_asked) absent.note_absent(pid, Clock::now());
+  // What the application last focused, while that object lives; otherwise the search from the
+  // application on the bus, which waits a little for a focus the key grab took away.
+  FocusFollower::Recent recent = FocusFollower::get().recent_of_process(pid, search);
+  Ref<AtspiAccessible> app;
+  const auto find_app = [&]() -> bool {
+    bool whole_bus_asked = false;
+    app.reset(application_of(pid, search, whole_bus_asked));
+    if (!app) {
+      if (whole_bus_asked) absent.note_absent(pid, Clock::now());
+      return false;
+    }
+    absent.note_present(pid);
+    return true;
+  };
+  if (recent.latest) {
+    absent.note_present(pid);
+  } else if (!find_app()) {
     return std::nullopt;
   }
-  absent.note_present(pid);
-  // What the application last focused, while that object lives; otherwise the search, which waits
-  // a little for a focus the key grab took away.
-  FocusFollower::Recent recent = FocusFollower::get().recent(app.get());
   Ref<AtspiAccessible> focus = std::move(recent.latest);
   if (focus && has_state(focus.get(), ATSPI_STATE_DEFUNCT)) focus.reset();
   std::optional<bool> focus_holds;  // whether the focus's own text holds a selection, once asked
@@ -537,6 +562,7 @@ std::optional<AccessibleSelection> read_accessible_selection(
     }
   }
   SKRIVO_TRACE("accessible focus %s", focus ? "followed" : "searched");
+  if (!focus && !app && !find_app()) return std::nullopt;
   if (!focus) focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
   const Clock::time_point focus_given_up = std::min(Clock::now() + kFocusReturn, search.deadline);
   while (!focus && !search.failed && Clock::now() + kFocusAskAgain < focus_given_up) {

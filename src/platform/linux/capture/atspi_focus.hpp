@@ -27,10 +27,4 @@ std::optional<AccessibleSelection> read_accessible_selection(
 // focused without asking for it. On the thread of the reads.
 void follow_accessible_focus();
 
-// Lists the applications on the bus with their processes, for a read that follows within half a
-// second: made at the press, while the application in front is still being found, it takes the
-// registry's round trips off the read's way. On the same thread as the reads, with the same limits.
-void list_accessible_applications(std::chrono::milliseconds call_limit = kMostBusWait,
-                                  std::chrono::milliseconds total_limit = kMostBusWait);
-
 }  // namespace skrivo::platform

@@ -332,7 +332,6 @@ X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options)
     : options_(std::move(options)) {}
 
 Capture X11SelectionReader::read_selection() {
-  if (options_.use_accessibility && options_.prepare_accessible) options_.prepare_accessible();
   std::unique_lock kept(kept_lock_, std::try_to_lock);
   if (!kept.owns_lock()) {
     // Another read is under way on the kept connection.

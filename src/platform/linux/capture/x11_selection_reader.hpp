@@ -20,9 +20,6 @@ struct X11SelectionReaderOptions {
   // How the bus is asked; the program runs this on its main thread. By default, on the capture
   // thread, for a process with no accessibility bridge of its own.
   std::function<std::optional<AccessibleSelection>(int pid)> read_accessible;
-  // Called as a read starts, before the application in front is known, so that the bus can be
-  // readied meanwhile (the program lists its applications then). Nothing by default.
-  std::function<void()> prepare_accessible;
   std::chrono::milliseconds primary_limit{250};
   std::chrono::milliseconds keys_limit{500};      // wait for the keys to be let go
   std::chrono::milliseconds copy_limit{400};      // wait for the copy to reach the clipboard
