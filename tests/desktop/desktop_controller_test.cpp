@@ -172,6 +172,25 @@ TEST_F(DesktopControllerTest, ACardHiddenBeforeItShowsStaysHidden) {
   EXPECT_FALSE(card().visible);
 }
 
+TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
+  windows.pointer_at = Point{600, 300};
+  pages_ready();
+  controller.present_card(std::nullopt, {5}, {});
+  ASSERT_TRUE(controller.fit_popup(250));
+  controller.hide_card();
+  // Unmapped first, so that the window manager hands the focus back; mapped unseen later.
+  EXPECT_FALSE(card().visible);
+  windows.fire_timers_up_to(kCardStandby);
+  EXPECT_TRUE(card().visible && card().unseen);
+
+  // The next press draws in the waiting window and shows it once its page has drawn.
+  controller.present_card(std::nullopt, {6}, {});
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));
+  ASSERT_TRUE(controller.fit_popup(250));
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
+  EXPECT_EQ(card().focus_tokens, (std::vector<std::uint32_t>{5, 6}));
+}
+
 TEST_F(DesktopControllerTest, AVisibleCardRedrawsInPlaceAndTakesTheNewFocus) {
   windows.pointer_at = Point{600, 300};
   pages_ready();

@@ -125,9 +125,15 @@ class Desktop(HeadlessSession):
         windows = []
         for window in found:
             geometry = self.geometry(window)
-            if geometry:  # a window can go between the search and the question
+            if geometry and not self.shaped_out_of_sight(window):  # a window can go meanwhile
                 windows.append(geometry | {"id": window})
         return windows
+
+    def shaped_out_of_sight(self, window):
+        """A mapped window with an empty shape: the card waiting for the next press."""
+        answer = subprocess.run(["xwininfo", "-shape", "-id", window], env=self.env,
+                                capture_output=True, text=True, timeout=10)
+        return "Window shape extents:  0x0" in answer.stdout
 
     def geometry(self, window):
         fields = {}

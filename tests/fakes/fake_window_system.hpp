@@ -82,6 +82,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
     window(label).unseen = false;
   }
   void show_unseen(WindowLabel label) override {
+    if (window(label).visible) return;
     window(label).visible = true;
     window(label).unseen = true;
   }
@@ -95,7 +96,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
   void focus(WindowLabel label, platform::ActivationToken token) override {
     window(label).focus_tokens.push_back(token.value);
   }
-  bool is_visible(WindowLabel label) override { return window(label).visible; }
+  bool is_visible(WindowLabel label) override { return seen(label); }
   std::optional<Rect> content_rect(WindowLabel label) override { return window(label).rect; }
   Status set_content_rect(WindowLabel label, const Rect& rect) override {
     window(label).rect = rect;

@@ -155,6 +155,20 @@ describe("card", () => {
     expect(await page.locator(".meta").textContent()).toBe("fresh");
   });
 
+  it("keeps nothing of the last word once its window is hidden, and draws nothing after", async () => {
+    const page = await openCard({ replies: { state: { ok: snapshot({ capture: { text: "hello" } }) }, lookup: "hold" } });
+    await h.waitHeld("lookup");
+    await page.evaluate(() => {
+      Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    const drawn = () => page.locator("#root").evaluate((root) => root.childElementCount);
+    expect(await drawn()).toBe(0);
+    await h.release("lookup", { ok: card });
+    await page.waitForTimeout(50);
+    expect(await drawn()).toBe(0);
+  });
+
   it("ignores an add that finishes after Escape closed the card", async () => {
     const page = await openCard({ replies: { state: { ok: snapshot({ capture: { text: "hello" } }) }, lookup: { ok: card }, add_word: "hold" } });
     await page.locator(".meaning").first().waitFor();

@@ -46,6 +46,7 @@ void DesktopController::page_loaded(WindowLabel label) {
   loaded.loaded = true;
   for (const auto& [event, answers] : std::exchange(loaded.held, {}))
     windows_.deliver_event(label, event, answers);
+  if (label == WindowLabel::popup && card_state_ == CardState::hidden) stand_card_by();
 }
 
 void DesktopController::page_reset(WindowLabel label) {
@@ -124,6 +125,7 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
   }
   card_state_ = CardState::drawing;
   cancel_card_grace();
+  cancel_card_standby();
   when_pages_started([this, showing = card_showing_] {
     if (showing == card_showing_ && card_state_ == CardState::drawing)
       windows_.show_unseen(WindowLabel::popup);
@@ -155,6 +157,24 @@ void DesktopController::hide_card() {
   ++card_showing_;
   cancel_card_grace();
   windows_.hide(WindowLabel::popup);
+  stand_card_by();
+}
+
+void DesktopController::stand_card_by() {
+  cancel_card_standby();
+  card_standby_ = windows_.start_timer(kCardStandby, [this, showing = card_showing_] {
+    card_standby_.reset();
+    if (showing != card_showing_ || card_state_ != CardState::hidden) return;
+    when_pages_started([this, showing] {
+      if (showing == card_showing_ && card_state_ == CardState::hidden)
+        windows_.show_unseen(WindowLabel::popup);
+    });
+  });
+}
+
+void DesktopController::cancel_card_standby() {
+  if (card_standby_) windows_.cancel_timer(*card_standby_);
+  card_standby_.reset();
 }
 
 void DesktopController::hide_panel() {

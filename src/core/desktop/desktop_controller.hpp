@@ -106,10 +106,18 @@ class DesktopController final : public platform::Shell {
   std::uint64_t card_showing_ = 0;  // counts presentations; a later one or a hide cancels a show
   platform::ActivationToken card_token_;
   std::optional<platform::TimerId> card_grace_;
+  std::optional<platform::TimerId> card_standby_;
+
+  void cancel_card_standby();
+  void stand_card_by();
 };
 
 // How long a hidden card waits for its page's height before it shows anyway.
 inline constexpr std::chrono::milliseconds kCardGrace{120};
+// How long after it hides the card's window waits, out of sight, for the next press: mapped, its
+// page is drawn at once when a press comes, instead of after the window is mapped again. The wait
+// lets the window manager hand the focus back first.
+inline constexpr std::chrono::milliseconds kCardStandby{300};
 // The pages start this long after the tray icon is up, or at the latest this long after start.
 inline constexpr std::chrono::milliseconds kPagesAfterTray{20};
 inline constexpr std::chrono::milliseconds kPagesAtLatest{1000};

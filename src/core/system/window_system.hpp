@@ -56,7 +56,8 @@ class WindowSystem {
 
   virtual void show(WindowLabel label) = 0;
   // Maps the window so that its page draws as for a shown window, while nothing of it can be
-  // seen or clicked; show() then brings it into view at once, already drawn.
+  // seen or clicked, and without taking the focus; show() then brings it into view at once,
+  // already drawn. While unseen the window counts as not visible.
   virtual void show_unseen(WindowLabel label) = 0;
   virtual void hide(WindowLabel label) = 0;
   // Brings a minimised window back.

@@ -105,7 +105,11 @@ Status GtkWindowSystem::start_pages() {
 void GtkWindowSystem::show(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
   if (!window) return;
-  if (std::exchange(unseen_[index_of(label)], false)) set_unseen_shape(GTK_WIDGET(window), false);
+  if (std::exchange(unseen_[index_of(label)], false)) {
+    gtk_window_set_accept_focus(window, TRUE);
+    gtk_window_set_focus_on_map(window, TRUE);
+    set_unseen_shape(GTK_WIDGET(window), false);
+  }
   gtk_widget_show(GTK_WIDGET(window));
 }
 
@@ -113,6 +117,9 @@ void GtkWindowSystem::show_unseen(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
   if (!window || gtk_widget_get_visible(GTK_WIDGET(window))) return;
   unseen_[index_of(label)] = true;
+  // Neither the window manager nor a click may give it the focus while it is out of sight.
+  gtk_window_set_accept_focus(window, FALSE);
+  gtk_window_set_focus_on_map(window, FALSE);
   if (!std::exchange(ready_for_unseen_[index_of(label)], true)) {
     if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window)))
       ready_to_show_unseen_content(gdk);
@@ -125,7 +132,11 @@ void GtkWindowSystem::hide(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
   if (!window) return;
   gtk_widget_hide(GTK_WIDGET(window));
-  if (std::exchange(unseen_[index_of(label)], false)) set_unseen_shape(GTK_WIDGET(window), false);
+  if (std::exchange(unseen_[index_of(label)], false)) {
+    gtk_window_set_accept_focus(window, TRUE);
+    gtk_window_set_focus_on_map(window, TRUE);
+    set_unseen_shape(GTK_WIDGET(window), false);
+  }
 }
 
 void GtkWindowSystem::restore(WindowLabel label) {
@@ -145,7 +156,7 @@ void GtkWindowSystem::focus(WindowLabel label, platform::ActivationToken token) 
 
 bool GtkWindowSystem::is_visible(WindowLabel label) {
   GtkWindow* window = windows_.window(label);
-  return window && gtk_widget_get_visible(GTK_WIDGET(window));
+  return window && gtk_widget_get_visible(GTK_WIDGET(window)) && !unseen_[index_of(label)];
 }
 
 std::optional<Rect> GtkWindowSystem::content_rect(WindowLabel label) {

@@ -460,4 +460,13 @@ backend.listen("popup:open", () => {
   });
 });
 backend.listen("session:changed", () => void open());
+// Between presses the card's window may wait mapped out of sight: it keeps nothing of the last
+// word, and nothing on it (a skeleton's shimmer) keeps drawing.
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState !== "hidden") return;
+  cancelClose();
+  view.generation += 1;
+  view.enter = null;
+  view.root.replaceChildren();
+});
 void open();
