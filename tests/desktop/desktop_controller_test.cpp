@@ -183,12 +183,39 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
   windows.fire_timers_up_to(kCardStandby);
   EXPECT_TRUE(card().visible && card().unseen);
 
-  // The next press draws in the waiting window and shows it once its page has drawn.
+  // Until its page has drawn the card that waits, the old word may be on it: a press shows it
+  // once the page has drawn the new one.
   controller.present_card(std::nullopt, {6}, {});
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
   ASSERT_TRUE(controller.fit_popup(250));
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
-  EXPECT_EQ(card().focus_tokens, (std::vector<std::uint32_t>{5, 6}));
+
+  // Once the page says the waiting card is drawn, a press shows it at once.
+  controller.hide_card();
+  windows.fire_timers_up_to(kCardStandby);
+  ASSERT_TRUE(controller.fit_popup(200));
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));
+  controller.present_card(std::nullopt, {7}, {});
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
+  EXPECT_EQ(card().focus_tokens, (std::vector<std::uint32_t>{5, 6, 7}));
+
+  // A report from a page whose window is not waiting mapped says nothing of what it shows.
+  controller.hide_card();
+  ASSERT_TRUE(controller.fit_popup(200));
+  windows.fire_timers_up_to(kCardStandby);
+  controller.present_card(std::nullopt, {8}, {});
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));
+}
+
+TEST_F(DesktopControllerTest, WhereAWindowCannotWaitUnseenTheHiddenCardStaysHidden) {
+  windows.waits_unseen_between_uses = false;
+  windows.pointer_at = Point{600, 300};
+  pages_ready();
+  controller.present_card(std::nullopt, {5}, {});
+  ASSERT_TRUE(controller.fit_popup(250));
+  controller.hide_card();
+  windows.fire_timers_up_to(kCardStandby);
+  EXPECT_FALSE(card().visible);
 }
 
 TEST_F(DesktopControllerTest, AVisibleCardRedrawsInPlaceAndTakesTheNewFocus) {

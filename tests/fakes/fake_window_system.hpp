@@ -97,6 +97,8 @@ class FakeWindowSystem final : public platform::WindowSystem {
     window(label).focus_tokens.push_back(token.value);
   }
   bool is_visible(WindowLabel label) override { return seen(label); }
+  bool waits_unseen() const override { return waits_unseen_between_uses; }
+  bool waits_unseen_between_uses = true;
   std::optional<Rect> content_rect(WindowLabel label) override { return window(label).rect; }
   Status set_content_rect(WindowLabel label, const Rect& rect) override {
     window(label).rect = rect;

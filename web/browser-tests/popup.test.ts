@@ -155,18 +155,31 @@ describe("card", () => {
     expect(await page.locator(".meta").textContent()).toBe("fresh");
   });
 
-  it("keeps nothing of the last word once its window is hidden, and draws nothing after", async () => {
-    const page = await openCard({ replies: { state: { ok: snapshot({ capture: { text: "hello" } }) }, lookup: "hold" } });
+  it("waits hidden with a word card that has no word, and the next press writes its word in", async () => {
+    const next = { text: "atlas", context: "An atlas of the sky lay open.", app: "Mousepad" };
+    const page = await openCard({ replies: { state: [{ ok: snapshot({ capture: wordCapture }) }, { ok: snapshot({ capture: next }) }], lookup: "hold" } });
     await h.waitHeld("lookup");
     await page.evaluate(() => {
       Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
       document.dispatchEvent(new Event("visibilitychange"));
     });
-    const drawn = () => page.locator("#root").evaluate((root) => root.childElementCount);
-    expect(await drawn()).toBe(0);
+    expect(await page.locator(".title").textContent()).toBe("");
+    expect(await page.locator(".from").count()).toBe(0);
+    expect(await page.locator("#root").getAttribute("class")).toContain("waiting");
+    // The last word's lookup, answered now, draws nothing on the waiting card.
     await h.release("lookup", { ok: card });
     await page.waitForTimeout(50);
-    expect(await drawn()).toBe(0);
+    expect(await page.locator(".meaning").count()).toBe(0);
+
+    const waitingTitle = await page.locator(".title").elementHandle();
+    await h.emit("popup:open");
+    await expect.poll(() => page.locator(".title").textContent()).toBe("atlas");
+    expect(await page.locator(".from-label").textContent()).toBe("Seen in Mousepad");
+    expect(await page.locator(".from-sentence").textContent()).toBe("An atlas of the sky lay open.");
+    expect(await page.locator("#root").getAttribute("class")).not.toContain("waiting");
+    expect(await waitingTitle!.evaluate((node) => node.isConnected)).toBe(true); // written in, not drawn again
+    await h.waitCall("lookup", 2);
+    expect((await h.calls("lookup"))[1]!.args.headword).toBe("atlas");
   });
 
   it("ignores an add that finishes after Escape closed the card", async () => {

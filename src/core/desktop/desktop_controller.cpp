@@ -101,6 +101,8 @@ Status DesktopController::place(WindowLabel label, const Placement& placement) {
 void DesktopController::present_card(std::optional<Rect> anchor, platform::ActivationToken token,
                                      const std::string& card_answers) {
   if (!page(WindowLabel::popup).created) return;
+  const bool waiting_drawn = card_state_ == CardState::hidden && card_waiting_drawn_;
+  card_waiting_drawn_ = false;
   // The page starts drawing the capture while the window is placed.
   card_token_ = token;
   ++card_showing_;
@@ -126,6 +128,11 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
   card_state_ = CardState::drawing;
   cancel_card_grace();
   cancel_card_standby();
+  if (waiting_drawn) {
+    // Nothing of the last word is on it: it shows now, and the word follows in view.
+    reveal_card();
+    return;
+  }
   when_pages_started([this, showing = card_showing_] {
     if (showing == card_showing_ && card_state_ == CardState::drawing)
       windows_.show_unseen(WindowLabel::popup);
@@ -157,17 +164,21 @@ void DesktopController::hide_card() {
   ++card_showing_;
   cancel_card_grace();
   windows_.hide(WindowLabel::popup);
+  card_standing_by_ = false;
+  card_waiting_drawn_ = false;
   stand_card_by();
 }
 
 void DesktopController::stand_card_by() {
   cancel_card_standby();
+  if (!windows_.waits_unseen()) return;
   card_standby_ = windows_.start_timer(kCardStandby, [this, showing = card_showing_] {
     card_standby_.reset();
     if (showing != card_showing_ || card_state_ != CardState::hidden) return;
     when_pages_started([this, showing] {
-      if (showing == card_showing_ && card_state_ == CardState::hidden)
-        windows_.show_unseen(WindowLabel::popup);
+      if (showing != card_showing_ || card_state_ != CardState::hidden) return;
+      windows_.show_unseen(WindowLabel::popup);
+      card_standing_by_ = true;
     });
   });
 }
@@ -219,6 +230,7 @@ Status DesktopController::fit_popup(double height) {
   } else if (plan.size) {
     fitted = windows_.set_content_size(WindowLabel::popup, *plan.size);
   }
+  if (card_state_ == CardState::hidden && card_standing_by_) card_waiting_drawn_ = true;
   // The page has drawn the capture it was opened for.
   reveal_card();
   return fitted;

@@ -107,6 +107,10 @@ class DesktopController final : public platform::Shell {
   platform::ActivationToken card_token_;
   std::optional<platform::TimerId> card_grace_;
   std::optional<platform::TimerId> card_standby_;
+  // The hidden card's window waits mapped out of sight, and its page has drawn a card with no
+  // word in it: a press shows it at once, and the word is drawn in view.
+  bool card_standing_by_ = false;
+  bool card_waiting_drawn_ = false;
 
   void cancel_card_standby();
   void stand_card_by();

@@ -59,6 +59,10 @@ class WindowSystem {
   // seen or clicked, and without taking the focus; show() then brings it into view at once,
   // already drawn. While unseen the window counts as not visible.
   virtual void show_unseen(WindowLabel label) = 0;
+  // Whether a window left mapped unseen keeps out of the way for as long as it waits: no focus,
+  // no click, no taskbar entry, and it comes out where it was placed. The card then waits so
+  // between presses.
+  virtual bool waits_unseen() const = 0;
   virtual void hide(WindowLabel label) = 0;
   // Brings a minimised window back.
   virtual void restore(WindowLabel label) = 0;

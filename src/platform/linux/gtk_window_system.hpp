@@ -32,6 +32,7 @@ class GtkWindowSystem final : public platform::WindowSystem {
   void restore(WindowLabel label) override;
   void focus(WindowLabel label, platform::ActivationToken token) override;
   bool is_visible(WindowLabel label) override;
+  bool waits_unseen() const override { return true; }
   std::optional<Rect> content_rect(WindowLabel label) override;
   Status set_content_rect(WindowLabel label, const Rect& rect) override;
   Status set_content_size(WindowLabel label, const LogicalSize& size) override;

@@ -58,16 +58,32 @@ interface Head {
   meta: HTMLElement;
 }
 
-/** Starts every view: a new generation, no Enter action, an empty root with the head on top. */
-function drawHead(title: string, meta: string): Head {
+/** Starts every view: a new generation and no Enter action. */
+function startView(): void {
   view.generation += 1;
   view.enter = null;
-  view.root.replaceChildren();
-  view.root.removeAttribute("aria-label");
+  prepared = null;
+  view.root.classList.remove("waiting");
+}
+
+function restartEntrance(): void {
   view.root.classList.remove("drawn");
   void view.root.offsetWidth; // restarts the entrance animation
   view.root.classList.add("drawn");
+}
 
+/** Starts a view drawn from nothing: an empty root with the head on top. */
+function drawHead(title: string, meta: string): Head {
+  startView();
+  view.root.replaceChildren();
+  view.root.removeAttribute("aria-label");
+  restartEntrance();
+  const head = buildHead(title, meta);
+  view.root.append(head.element);
+  return head;
+}
+
+function buildHead(title: string, meta: string): Head & { element: HTMLElement } {
   const head = el("header", "head");
   head.dataset.dragRegion = "";
   const mark = el("div", "mark");
@@ -80,8 +96,7 @@ function drawHead(title: string, meta: string): Head {
   const closeButton = button("close", "\u00d7", close);
   closeButton.setAttribute("aria-label", "Close");
   head.append(mark, titles, closeButton);
-  view.root.append(head);
-  return { title: titleEl, meta: metaEl };
+  return { element: head, title: titleEl, meta: metaEl };
 }
 
 async function open(): Promise<void> {
@@ -231,51 +246,113 @@ function drawPick(text: string): void {
   };
 }
 
-function drawCard(headword: string, sentence: string, app: string | null): void {
-  const head = drawHead(headword, "Looking up the meaning\u2026");
-  const generation = view.generation;
-  view.root.setAttribute("aria-label", `Add ${headword} to Skrivo`);
-  const all = notebooks();
-  const chosen = chosenNotebook();
+/**
+ * A word card's parts, made before its word is known: between presses the card waits drawn with
+ * them, and a press only writes its word in.
+ */
+interface WordCardParts {
+  notebooks: string; // the notebooks it was made for
+  head: Head & { element: HTMLElement };
+  body: HTMLElement;
+  from: HTMLElement;
+  fromLabel: HTMLElement;
+  quote: HTMLElement;
+  picker: HTMLElement | null;
+  select: HTMLSelectElement | null;
+  status: HTMLElement;
+  row: HTMLElement;
+  addButton: HTMLButtonElement;
+  onAdd: () => void;
+}
 
+let prepared: WordCardParts | null = null;
+
+function notebooksKey(all: Notebook[]): string {
+  return JSON.stringify(all.map((notebook) => [notebook.id, notebook.title]));
+}
+
+function buildWordCard(all: Notebook[]): WordCardParts {
+  const head = buildHead("", "");
   let select: HTMLSelectElement | null = null;
   let picker: HTMLElement | null = null;
   if (all.length >= 2) {
     picker = el("label", "picker");
     picker.append(el("span", "picker-label", "Notebook"));
-    select = el("select");
-    select.setAttribute("aria-label", "Notebook");
+    const list = el("select");
+    select = list;
+    list.setAttribute("aria-label", "Notebook");
     for (const notebook of all) {
       const option = el("option", "", notebook.title);
       option.value = notebook.id;
-      select.append(option);
+      list.append(option);
     }
-    if (chosen) select.value = chosen.id;
-    select.addEventListener("change", () => {
-      fireAndForget(backend.setNotebook(select!.value));
-      if (view.state) view.state.notebookId = select!.value;
+    list.addEventListener("change", () => {
+      fireAndForget(backend.setNotebook(list.value));
+      if (view.state) view.state.notebookId = list.value;
     });
-    picker.append(select);
+    picker.append(list);
   }
-
   const body = el("div", "body");
   body.append(el("div", "skeleton w60"), el("div", "skeleton w90"), el("div", "skeleton w40"));
   body.setAttribute("aria-busy", "true");
-
-  let from: HTMLElement | null = null;
-  if (sentence !== "") {
-    from = el("div", "from");
-    from.append(el("p", "from-label", app ? `Seen in ${app}` : "Seen in"));
-    const quote = el("p", "from-sentence");
-    setText(quote, sentence);
-    from.append(quote);
-  }
-
+  const from = el("div", "from");
+  const fromLabel = el("p", "from-label");
+  const quote = el("p", "from-sentence");
+  from.append(fromLabel, quote);
   const status = el("p", "note status");
   const row = el("div", "row");
-  const addButton = button("primary", "Add to Skrivo", () => add());
-  row.append(addButton, button("", "Cancel", close));
-  view.root.append(...[body, from, picker, status, row].filter((node): node is HTMLElement => node !== null));
+  const parts: WordCardParts = {
+    notebooks: notebooksKey(all),
+    head,
+    body,
+    from,
+    fromLabel,
+    quote,
+    picker,
+    select,
+    status,
+    row,
+    addButton: button("primary", "Add to Skrivo", () => parts.onAdd()),
+    onAdd: () => {},
+  };
+  row.append(parts.addButton, button("", "Cancel", close));
+  return parts;
+}
+
+/** The word card a hidden card waits with, for the notebooks it last knew. */
+function prepareWordCard(): void {
+  view.root.replaceChildren();
+  view.root.removeAttribute("aria-label");
+  prepared = null;
+  if (!view.state?.connected) return;
+  prepared = buildWordCard(notebooks());
+  const { head, body, picker, status, row } = prepared;
+  view.root.append(...[head.element, body, picker, status, row].filter((node): node is HTMLElement => node !== null));
+  view.root.classList.add("waiting");
+}
+
+function drawCard(headword: string, sentence: string, app: string | null): void {
+  const all = notebooks();
+  const chosen = chosenNotebook();
+  const ready = prepared !== null && prepared.notebooks === notebooksKey(all) && prepared.head.element.parentNode === view.root ? prepared : null;
+  const parts = ready ?? buildWordCard(all);
+  startView();
+  const { head, body, from, select, picker, status, row, addButton } = parts;
+  setText(head.title, headword);
+  head.meta.textContent = "Looking up the meaning\u2026";
+  if (sentence !== "") {
+    parts.fromLabel.textContent = app ? `Seen in ${app}` : "Seen in";
+    setText(parts.quote, sentence);
+  }
+  if (select && chosen) select.value = chosen.id;
+  if (ready) {
+    if (sentence !== "") body.after(from);
+  } else {
+    view.root.replaceChildren(...[head.element, body, sentence !== "" ? from : null, picker, status, row].filter((node): node is HTMLElement => node !== null));
+  }
+  view.root.setAttribute("aria-label", `Add ${headword} to Skrivo`);
+  restartEntrance();
+  const generation = view.generation;
 
   const route = () => {
     const selected = select ? (all.find((notebook) => notebook.id === select!.value) ?? chosen) : chosen;
@@ -386,6 +463,7 @@ function drawCard(headword: string, sentence: string, app: string | null): void 
     );
   };
 
+  parts.onAdd = add;
   view.enter = () => {
     if (!addButton.disabled) add();
   };
@@ -446,6 +524,7 @@ const reportNow = reportHeight(view.root, (height) => {
   if (!reportsHeld) fireAndForget(backend.fit(height));
 });
 backend.listen("popup:open", () => {
+  waiting = false;
   const opening = ++openings;
   reportsHeld = true;
   if (document.visibilityState === "hidden") view.root.style.visibility = "hidden";
@@ -459,14 +538,37 @@ backend.listen("popup:open", () => {
     });
   });
 });
-backend.listen("session:changed", () => void open());
-// Between presses the card's window may wait mapped out of sight: it keeps nothing of the last
-// word, and nothing on it (a skeleton's shimmer) keeps drawing.
-document.addEventListener("visibilitychange", () => {
-  if (document.visibilityState !== "hidden") return;
+
+// Between presses the card's window may wait mapped out of sight, with a word card that has no
+// word yet: nothing of the last word is on it, nothing on it (a skeleton's shimmer) keeps drawing,
+// and a press only writes its word in.
+let waiting = false;
+
+function waitForWord(): void {
+  waiting = true;
   cancelClose();
-  view.generation += 1;
-  view.enter = null;
-  view.root.replaceChildren();
+  startView();
+  prepareWordCard();
+}
+
+async function waitWithNewState(): Promise<void> {
+  try {
+    view.state = await backend.state();
+  } catch {
+    // The card waits with what it knew.
+  }
+  if (waiting) waitForWord();
+}
+
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "hidden") waitForWord();
+  // Mapped out of sight: the waiting card is drawn, and its window is sized to it.
+  else if (waiting && prepared) afterNextFrame(() => reportNow());
 });
-void open();
+backend.listen("session:changed", () => void (waiting ? waitWithNewState() : open()));
+if (document.visibilityState === "hidden") {
+  waiting = true;
+  void waitWithNewState();
+} else {
+  void open();
+}

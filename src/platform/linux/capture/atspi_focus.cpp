@@ -388,7 +388,25 @@ struct Selected {
   gint start = 0;
   gint end = 0;
   AtspiRole role = ATSPI_ROLE_INVALID;
+  std::string words;  // the selected characters, as many as a capture keeps
 };
+
+// Reads the selected characters into `found`; false when the bus did not give them.
+bool read_selected_words(Selected& found) {
+  GError* error = nullptr;
+  // Offsets count characters: a character is at most two UTF-16 units, so this many is enough.
+  gchar* selected = atspi_text_get_text(
+      found.text.get(), found.start,
+      std::min<gint>(found.end, found.start + static_cast<gint>(kSelectionUnits)), &error);
+  if (error != nullptr || selected == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    g_free(selected);
+    return false;
+  }
+  found.words = selected;
+  g_free(selected);
+  return true;
+}
 
 // Where a web page's text holds another object, its text has one character in its place (the
 // embedded-object mark), and the object behind it is reached through the text's links.
@@ -397,7 +415,7 @@ constexpr guint kEmbeddedObjectMark = 0xFFFC;
 constexpr int kMostEmbeddedHops = 4;
 
 std::optional<Selected> first_selection(Ref<AtspiAccessible> holder, AtspiRole role) {
-  Selected out{std::move(holder), nullptr, 0, 0, role};
+  Selected out{std::move(holder), nullptr, 0, 0, role, {}};
   out.text.reset(atspi_accessible_get_text_iface(out.holder.get()));
   if (!out.text) return std::nullopt;
   GError* error = nullptr;
@@ -438,17 +456,14 @@ AtspiAccessible* embedded_object_at(AtspiAccessible* holder, gint offset) {
 
 // The selection of the holder's text, followed down where it starts on an embedded object: a web
 // browser's document reports its selection over the mark of the paragraph that holds the words.
-// Nothing when the words were not reached.
+// Nothing when the words were not reached. The words are read with it: their first character
+// tells whether to go on.
 std::optional<Selected> selection_in(Ref<AtspiAccessible> holder, AtspiRole role) {
   std::optional<Selected> found = first_selection(std::move(holder), role);
   for (int hop = 0; found; ++hop) {
+    if (!read_selected_words(*found)) return std::nullopt;
+    if (g_utf8_get_char(found->words.c_str()) != kEmbeddedObjectMark) return found;
     GError* error = nullptr;
-    const guint first = atspi_text_get_character_at_offset(found->text.get(), found->start, &error);
-    if (error != nullptr) {
-      g_error_free(error);
-      return std::nullopt;
-    }
-    if (first != kEmbeddedObjectMark) return found;
     if (hop == kMostEmbeddedHops) return std::nullopt;
     Ref<AtspiAccessible> inner(embedded_object_at(found->holder.get(), found->start));
     if (!inner) return std::nullopt;
@@ -458,7 +473,7 @@ std::optional<Selected> selection_in(Ref<AtspiAccessible> holder, AtspiRole role
       return std::nullopt;
     }
     if (inner_role == ATSPI_ROLE_PASSWORD_TEXT)
-      return Selected{std::move(inner), nullptr, 0, 0, inner_role};
+      return Selected{std::move(inner), nullptr, 0, 0, inner_role, {}};
     found = first_selection(std::move(inner), inner_role);
   }
   return std::nullopt;
@@ -608,16 +623,7 @@ std::optional<AccessibleSelection> read_accessible_selection(
   AtspiText* const text = selected_range->text.get();
   const gint start = selected_range->start;
   const gint end = selected_range->end;
-  // Offsets count characters: a character is at most two UTF-16 units, so this many is enough.
-  gchar* selected = atspi_text_get_text(
-      text, start, std::min<gint>(end, start + static_cast<gint>(kSelectionUnits)), &error);
-  if (error != nullptr || selected == nullptr) {
-    if (error != nullptr) g_error_free(error);
-    g_free(selected);
-    return std::nullopt;
-  }
-  out.text = cut_to_utf16_units(selected, kSelectionUnits);
-  g_free(selected);
+  out.text = cut_to_utf16_units(std::move(selected_range->words), kSelectionUnits);
 
   if (role == ATSPI_ROLE_PAGE) {
     out.context = laid_out_context(text, start, end);

@@ -45,6 +45,9 @@ class Win32Windows final : public platform::WindowSystem {
   void restore(WindowLabel label) override;
   void focus(WindowLabel label, platform::ActivationToken token) override;
   bool is_visible(WindowLabel label) override;
+  // A card left cloaked between presses came out elsewhere than placed and without the focus:
+  // here it is hidden between presses.
+  bool waits_unseen() const override { return false; }
   std::optional<Rect> content_rect(WindowLabel label) override;
   Status set_content_rect(WindowLabel label, const Rect& rect) override;
   Status set_content_size(WindowLabel label, const LogicalSize& size) override;
