@@ -66,7 +66,11 @@ function startView(): void {
   view.root.classList.remove("waiting");
 }
 
+const reducedMotion = window.matchMedia("(prefers-reduced-motion: reduce)");
+
 function restartEntrance(): void {
+  // Without motion there is nothing to restart, and restarting costs a layout of the whole card.
+  if (reducedMotion.matches) return;
   view.root.classList.remove("drawn");
   void view.root.offsetWidth; // restarts the entrance animation
   view.root.classList.add("drawn");
