@@ -207,6 +207,26 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
 }
 
+TEST_F(DesktopControllerTest, ACardWaitingWhileItsPageStartsAgainWaitsForTheNewPagesCard) {
+  windows.pointer_at = Point{600, 300};
+  pages_ready();
+  controller.present_card(std::nullopt, {5}, {});
+  ASSERT_TRUE(controller.fit_popup(250));
+  controller.hide_card();
+  windows.fire_timers_up_to(kCardStandby);
+  ASSERT_TRUE(controller.fit_popup(200));
+
+  controller.page_reset(WindowLabel::popup);
+  EXPECT_FALSE(card().visible);
+  controller.page_loaded(WindowLabel::popup);
+  windows.fire_timers_up_to(kCardStandby);
+  EXPECT_TRUE(card().visible && card().unseen);
+  controller.present_card(std::nullopt, {6}, {});
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));  // until the new page has drawn the capture
+  ASSERT_TRUE(controller.fit_popup(250));
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
+}
+
 TEST_F(DesktopControllerTest, WhereAWindowCannotWaitUnseenTheHiddenCardStaysHidden) {
   windows.waits_unseen_between_uses = false;
   windows.pointer_at = Point{600, 300};

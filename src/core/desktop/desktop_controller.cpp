@@ -51,6 +51,15 @@ void DesktopController::page_loaded(WindowLabel label) {
 
 void DesktopController::page_reset(WindowLabel label) {
   page(label).loaded = false;
+  if (label != WindowLabel::popup) return;
+  // The page starts again from whatever it draws first: the card waits hidden until the new page
+  // has drawn a card with no word in it.
+  card_waiting_drawn_ = false;
+  if (card_state_ == CardState::hidden && card_standing_by_) {
+    cancel_card_standby();
+    windows_.hide(WindowLabel::popup);
+    card_standing_by_ = false;
+  }
 }
 
 void DesktopController::tray_made(const platform::Tray& tray) {
