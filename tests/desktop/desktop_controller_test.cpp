@@ -35,6 +35,15 @@ class DesktopControllerTest : public ::testing::Test {
     for (WindowLabel label : kAllWindows) controller.page_loaded(label);
   }
 
+  // A card opened by a press (focus token 5), drawn, then hidden.
+  void card_shown_then_hidden() {
+    windows.pointer_at = Point{600, 300};
+    pages_ready();
+    controller.present_card(std::nullopt, {5}, {});
+    ASSERT_TRUE(controller.fit_popup(250));
+    controller.hide_card();
+  }
+
   FakeWindowSystem::Window& card() { return windows.window(WindowLabel::popup); }
   FakeWindowSystem::Window& panel() { return windows.window(WindowLabel::panel); }
 
@@ -173,11 +182,7 @@ TEST_F(DesktopControllerTest, ACardHiddenBeforeItShowsStaysHidden) {
 }
 
 TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
-  windows.pointer_at = Point{600, 300};
-  pages_ready();
-  controller.present_card(std::nullopt, {5}, {});
-  ASSERT_TRUE(controller.fit_popup(250));
-  controller.hide_card();
+  card_shown_then_hidden();
   // Unmapped first, so that the window manager hands the focus back; mapped unseen later.
   EXPECT_FALSE(card().visible);
   windows.fire_timers_up_to(kCardStandby);
@@ -208,11 +213,7 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
 }
 
 TEST_F(DesktopControllerTest, ACardWaitingWhileItsPageStartsAgainWaitsForTheNewPagesCard) {
-  windows.pointer_at = Point{600, 300};
-  pages_ready();
-  controller.present_card(std::nullopt, {5}, {});
-  ASSERT_TRUE(controller.fit_popup(250));
-  controller.hide_card();
+  card_shown_then_hidden();
   windows.fire_timers_up_to(kCardStandby);
   ASSERT_TRUE(controller.fit_popup(200));
 
@@ -229,11 +230,7 @@ TEST_F(DesktopControllerTest, ACardWaitingWhileItsPageStartsAgainWaitsForTheNewP
 
 TEST_F(DesktopControllerTest, WhereAWindowCannotWaitUnseenTheHiddenCardStaysHidden) {
   windows.waits_unseen_between_uses = false;
-  windows.pointer_at = Point{600, 300};
-  pages_ready();
-  controller.present_card(std::nullopt, {5}, {});
-  ASSERT_TRUE(controller.fit_popup(250));
-  controller.hide_card();
+  card_shown_then_hidden();
   windows.fire_timers_up_to(kCardStandby);
   EXPECT_FALSE(card().visible);
 }
