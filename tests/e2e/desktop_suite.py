@@ -587,8 +587,9 @@ def shortcut_through_accessibility_alone(desktop):
     press_shortcut_and_wait_for_card(desktop)
     via = wait_for("the capture in the trace", desktop.capture_of_last_press)
     assert via == "accessibility", via
-    # The reader had followed the focus the application gave its text as it started.
-    assert "accessible focus followed\n" in desktop.since_last_press(), desktop.since_last_press()
+    # The reader had followed the focus the application gave its text as it started, and had read
+    # its selection then.
+    assert "accessible selection read ahead\n" in desktop.since_last_press(), desktop.since_last_press()
     word = add_from_card(desktop, "alone")
     assert word["headword"] == "alone", word
     wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
@@ -606,6 +607,27 @@ def selection_below_a_focused_frame(desktop):
     sentences = [e.get("sentence", "") for m in word.get("meanings", []) for e in m.get("examples", [])]
     assert any("The mice had left it alone" in s for s in sentences), word
     wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
+
+
+def a_selection_changed_in_the_application(desktop):
+    # A person selects another word in the same window. The reader reads a selection ahead once it
+    # has stopped changing: a press at once reads it then and there, a press after a pause finds
+    # it read. Either way the new word comes, with its sentence, never the one read before.
+    fixture(desktop, "--select", "serendipity")
+    for keys, headword, pause in ((["ctrl+Home", "shift+ctrl+Right"], "Finding", 0),
+                                  (["ctrl+Right", "shift+ctrl+Right"], "old", 1.0)):
+        desktop.run("xdotool", "key", "--delay", "0", *keys)
+        time.sleep(pause)
+        press_shortcut_and_wait_for_card(desktop)
+        via = wait_for("the capture in the trace", desktop.capture_of_last_press)
+        assert via == "accessibility", via
+        if pause:
+            assert "accessible selection read ahead\n" in desktop.since_last_press(), desktop.since_last_press()
+        word = add_from_card(desktop, headword)
+        assert word["headword"] == headword, word
+        sentences = [e.get("sentence", "") for m in word.get("meanings", []) for e in m.get("examples", [])]
+        assert any("Finding the old atlas" in s for s in sentences), word
+        wait_for("the card to close", lambda: desktop.card() is None, timeout=10)
 
 
 def password_field_reads_nothing(desktop):
@@ -966,6 +988,7 @@ def main():
             case("shortcut through a simulated copy", shortcut_through_simulated_copy)
             case("shortcut through accessibility alone", shortcut_through_accessibility_alone)
             case("selection below a focused frame", selection_below_a_focused_frame)
+            case("a selection changed in the application", a_selection_changed_in_the_application)
             case("password field reads nothing", password_field_reads_nothing)
             case("tray clicks toggle the panel", tray_clicks_toggle_the_panel)
             case("Open Skrivo from the tray menu", open_skrivo_from_the_tray_menu)
@@ -985,7 +1008,7 @@ def main():
             case("the panel beside the icon at scale 2", panel_beside_the_icon_at_scale_2)
             case("sign out clears the keyring", sign_out_clears_the_keyring)  # the last: it ends the session
         else:
-            cases.failed += 21
+            cases.failed += 22
     finally:
         code = cases.close()
     return code

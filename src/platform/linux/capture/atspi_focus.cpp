@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -180,6 +181,11 @@ AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int dep
   return selection_below(node, search, depth);
 }
 
+// The bus name of the application an object belongs to.
+const char* bus_name(AtspiAccessible* node) {
+  return node->parent.app != nullptr ? node->parent.app->bus_name : nullptr;
+}
+
 // The process behind each application on the bus, by its bus name. A bus name is never given
 // twice while the bus runs, so what was learnt once stays true; asking the bus costs a round trip
 // per application at every press.
@@ -201,9 +207,6 @@ class ProcessOfBusName {
 
  private:
   static constexpr std::size_t kMostKept = 512;
-  static const char* bus_name(AtspiAccessible* app) {
-    return app->parent.app != nullptr ? app->parent.app->bus_name : nullptr;
-  }
   std::unordered_map<std::string, guint> pids_;
 };
 
@@ -239,8 +242,10 @@ class FocusFollower {
     return follower;
   }
 
-  void start() {
+  // `moved` hears the bus name of each application whose focus moved to another object.
+  void start(void (*moved)(const std::string& app)) {
     if (listener_) return;
+    moved_ = moved;
     listener_.reset(atspi_event_listener_new(&FocusFollower::on_event, this, nullptr));
     GError* error = nullptr;
     if (!atspi_event_listener_register(listener_.get(), "object:state-changed:focused", &error)) {
@@ -255,6 +260,14 @@ class FocusFollower {
     Ref<AtspiAccessible> latest;
     Ref<AtspiAccessible> earlier;
   };
+  // Those of the application with this bus name.
+  Recent recent_of_app(const std::string& app) const {
+    auto it = focused_.find(app);
+    if (it == focused_.end() || !it->second.latest) return {};
+    return Recent{Ref<AtspiAccessible>(another_ref(it->second.latest.get())),
+                  Ref<AtspiAccessible>(another_ref(it->second.earlier.get()))};
+  }
+
   // Those of the application of this process. Found among the applications that said something,
   // a press needs no list of the bus's applications.
   Recent recent_of_process(int pid, Search& search) const {
@@ -275,10 +288,6 @@ class FocusFollower {
  private:
   static constexpr std::size_t kMostKept = 512;
 
-  static const char* bus_name(AtspiAccessible* node) {
-    return node->parent.app != nullptr ? node->parent.app->bus_name : nullptr;
-  }
-
   static void on_event(AtspiEvent* event, void* data) {
     auto& self = *static_cast<FocusFollower*>(data);
     if (event->detail1 == 1 && event->source != nullptr) {
@@ -288,6 +297,7 @@ class FocusFollower {
         if (focused.latest.get() != event->source) {
           focused.earlier = std::move(focused.latest);
           focused.latest.reset(another_ref(event->source));
+          if (self.moved_ != nullptr) self.moved_(name);
         }
       }
     }
@@ -295,6 +305,7 @@ class FocusFollower {
   }
 
   Ref<AtspiEventListener> listener_;
+  void (*moved_)(const std::string& app) = nullptr;
   std::unordered_map<std::string, Recent> focused_;
 };
 
@@ -525,10 +536,231 @@ static std::optional<std::string> laid_out_context(AtspiText* text, gint start, 
   return context;
 }
 
+namespace {
+
+// A selection as it was read, with where it stands, so that a later read can check it still does.
+struct Found {
+  AccessibleSelection selection;
+  Ref<AtspiAccessible> holder;  // the text that holds it; none for a password field
+  gint start = 0;
+  gint end = 0;
+};
+
+std::optional<Found> password_field() {
+  Found out;
+  out.selection.password = true;
+  return out;
+}
+
+// The object to read from, of those an application last focused, and whether its own text was
+// found to hold a selection on the way.
+struct FocusChoice {
+  Ref<AtspiAccessible> focus;
+  std::optional<bool> holds;
+};
+
+FocusChoice choose_focus(FocusFollower::Recent recent, Search& search) {
+  FocusChoice out{std::move(recent.latest), std::nullopt};
+  if (out.focus && has_state(out.focus.get(), ATSPI_STATE_DEFUNCT)) out.focus.reset();
+  if (!out.focus) return out;
+  out.holds = holds_selection(out.focus.get(), search);
+  // A window's root pane takes the focus as its window is activated again, while the text with
+  // the caret, focused before it, still says it has the focus: that text is read.
+  if (!*out.holds && recent.earlier && has_state(recent.earlier.get(), ATSPI_STATE_FOCUSED) &&
+      holds_selection(recent.earlier.get(), search)) {
+    out.focus = std::move(recent.earlier);
+    out.holds = true;
+  }
+  return out;
+}
+
+// The selection in or below the focused object, with its paragraph.
+std::optional<Found> read_from_focus(FocusChoice choice, Search& search) {
+  GError* error = nullptr;
+  AtspiRole role = atspi_accessible_get_role(choice.focus.get(), &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  if (role == ATSPI_ROLE_PASSWORD_TEXT) return password_field();
+  search.nodes = 0;  // the search below the focus has a budget of its own
+  if (!choice.holds) choice.holds = holds_selection(choice.focus.get(), search);
+  Ref<AtspiAccessible> holder(*choice.holds ? another_ref(choice.focus.get())
+                                            : selection_below(choice.focus.get(), search));
+  if (!holder) return std::nullopt;
+  if (holder.get() != choice.focus.get()) {
+    role = atspi_accessible_get_role(holder.get(), &error);
+    if (error != nullptr) {
+      g_error_free(error);
+      return std::nullopt;
+    }
+    if (role == ATSPI_ROLE_PASSWORD_TEXT) return password_field();
+  }
+  std::optional<Selected> selected_range = selection_in(std::move(holder), role);
+  if (!selected_range) return std::nullopt;
+  if (selected_range->role == ATSPI_ROLE_PASSWORD_TEXT) return password_field();
+  Found out;
+  role = selected_range->role;
+  AtspiText* const text = selected_range->text.get();
+  out.start = selected_range->start;
+  out.end = selected_range->end;
+  out.selection.text = cut_to_utf16_units(std::move(selected_range->words), kSelectionUnits);
+
+  if (role == ATSPI_ROLE_PAGE) {
+    out.selection.context = laid_out_context(text, out.start, out.end);
+  } else {
+    AtspiTextRange* paragraph =
+        atspi_text_get_string_at_offset(text, out.start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
+    if (error != nullptr) {
+      g_error_free(error);
+    } else if (paragraph != nullptr) {
+      if (paragraph->content != nullptr) {
+        out.selection.context = paragraph_context(paragraph->content);
+      }
+      g_free(paragraph->content);
+      g_free(paragraph);
+    }
+    if (!out.selection.context) out.selection.context = paragraph_from_whole_text(text, out.start);
+  }
+  out.holder = std::move(selected_range->holder);
+  return out;
+}
+
+// Reads an application's selection soon after it changes or its focus moves, so that a press
+// finds it read already and only checks, in one call, that the selection still stands where it
+// was read. A person takes far longer than the pause below between selecting a word and pressing
+// the shortcut; a press that comes sooner, or finds anything changed, reads as it always did.
+class ReadAhead {
+ public:
+  static ReadAhead& get() {
+    static ReadAhead ahead;  // on the main thread
+    return ahead;
+  }
+
+  void start() {
+    if (listener_) return;
+    listener_.reset(atspi_event_listener_new(&ReadAhead::on_selection_changed, this, nullptr));
+    GError* error = nullptr;
+    if (!atspi_event_listener_register(listener_.get(), "object:text-selection-changed",
+                                       &error)) {
+      if (error != nullptr) g_error_free(error);
+      listener_.reset();
+    }
+  }
+
+  // Something of the application's selection may have changed: what was read of it is old.
+  static void changed(const std::string& app) {
+    ReadAhead& self = get();
+    if (app == self.own_bus_name()) return;  // this program's own pages are never read
+    ++self.changes_[app];
+    if (std::find(self.waiting_.begin(), self.waiting_.end(), app) == self.waiting_.end())
+      self.waiting_.push_back(app);
+    // Each change puts the read off again, so that a selection being dragged is read once.
+    if (self.timer_ != 0) g_source_remove(self.timer_);
+    self.timer_ = g_timeout_add(static_cast<guint>(kPause.count()), &ReadAhead::read_waiting,
+                                &self);
+  }
+
+  // The selection read ahead for the application of this focus, if it still stands; under the
+  // lock.
+  std::optional<AccessibleSelection> still_standing(AtspiAccessible* latest_focus) {
+    const char* app = bus_name(latest_focus);
+    if (app == nullptr) return std::nullopt;
+    auto it = kept_.find(app);
+    if (it == kept_.end()) return std::nullopt;
+    const Kept& kept = it->second;
+    if (kept.changes != changes_[app] || kept.focus.get() != latest_focus) return std::nullopt;
+    if (kept.found.selection.password) return kept.found.selection;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(kept.found.holder.get()));
+    if (!text) return std::nullopt;
+    GError* error = nullptr;
+    AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
+    if (error != nullptr || range == nullptr) {
+      if (error != nullptr) g_error_free(error);
+      return std::nullopt;
+    }
+    const bool same = range->start_offset == kept.found.start && range->end_offset == kept.found.end;
+    g_free(range);
+    // Found again: `kept` may have gone while the call let the bus's events in.
+    it = kept_.find(app);
+    if (!same || it == kept_.end() || it->second.changes != changes_[app]) return std::nullopt;
+    return it->second.found.selection;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kPause{60};
+  static constexpr std::size_t kMostKept = 64;
+
+  struct Kept {
+    std::uint64_t changes = 0;     // of the application's changes, how many came before the read
+    Ref<AtspiAccessible> focus;    // the application's latest focus when it was read
+    Found found;
+  };
+
+  static void on_selection_changed(AtspiEvent* event, void* data) {
+    (void)data;
+    if (event->source != nullptr) {
+      if (const char* app = bus_name(event->source)) changed(app);
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+  }
+
+  static gboolean read_waiting(gpointer data) {
+    auto& self = *static_cast<ReadAhead*>(data);
+    self.timer_ = 0;
+    std::vector<std::string> apps;
+    apps.swap(self.waiting_);
+    for (const std::string& app : apps) self.read(app);
+    return G_SOURCE_REMOVE;
+  }
+
+  void read(const std::string& app) {
+    std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
+    if (!guard.owns_lock()) return;  // a press reads now: it reads for itself
+    const std::uint64_t changes = changes_[app];
+    const auto limit = static_cast<gint>(kMostBusWait.count());
+    atspi_set_timeout(limit, limit);
+    Search search{Clock::now() + kMostBusWait};
+    FocusFollower::Recent recent = FocusFollower::get().recent_of_app(app);
+    if (!recent.latest) return;
+    Ref<AtspiAccessible> latest(another_ref(recent.latest.get()));
+    FocusChoice choice = choose_focus(std::move(recent), search);
+    if (!choice.focus) return;
+    std::optional<Found> found = read_from_focus(std::move(choice), search);
+    // Events the calls let in may have changed the selection while it was read.
+    if (changes_[app] != changes) return;
+    if (!found) {
+      kept_.erase(app);
+      return;
+    }
+    if (kept_.size() >= kMostKept) kept_.clear();  // applications come and go
+    kept_[app] = Kept{changes, std::move(latest), std::move(*found)};
+    SKRIVO_TRACE("selection read ahead");
+  }
+
+  const std::string& own_bus_name() {
+    if (own_name_.empty()) {
+      const char* name = dbus_bus_get_unique_name(atspi_get_a11y_bus());
+      own_name_ = name != nullptr ? name : "";
+    }
+    return own_name_;
+  }
+
+  Ref<AtspiEventListener> listener_;
+  guint timer_ = 0;
+  std::string own_name_;
+  std::vector<std::string> waiting_;
+  std::unordered_map<std::string, std::uint64_t> changes_;
+  std::unordered_map<std::string, Kept> kept_;
+};
+
+}  // namespace
+
 void follow_accessible_focus() {
   std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
   if (!guard.owns_lock() || !atspi_ready()) return;
-  FocusFollower::get().start();
+  FocusFollower::get().start(&ReadAhead::changed);
+  ReadAhead::get().start();
 }
 
 std::optional<AccessibleSelection> read_accessible_selection(
@@ -560,88 +792,27 @@ std::optional<AccessibleSelection> read_accessible_selection(
   };
   if (recent.latest) {
     absent.note_present(pid);
+    if (std::optional<AccessibleSelection> ready =
+            ReadAhead::get().still_standing(recent.latest.get())) {
+      SKRIVO_TRACE("accessible selection read ahead");
+      return ready;
+    }
   } else if (!find_app()) {
     return std::nullopt;
   }
-  Ref<AtspiAccessible> focus = std::move(recent.latest);
-  if (focus && has_state(focus.get(), ATSPI_STATE_DEFUNCT)) focus.reset();
-  std::optional<bool> focus_holds;  // whether the focus's own text holds a selection, once asked
-  if (focus) {
-    focus_holds = holds_selection(focus.get(), search);
-    // A window's root pane takes the focus as its window is activated again, while the text with
-    // the caret, focused before it, still says it has the focus: that text is read.
-    if (!*focus_holds && recent.earlier && has_state(recent.earlier.get(), ATSPI_STATE_FOCUSED) &&
-        holds_selection(recent.earlier.get(), search)) {
-      focus = std::move(recent.earlier);
-      focus_holds = true;
-    }
-  }
-  SKRIVO_TRACE("accessible focus %s", focus ? "followed" : "searched");
-  if (!focus && !app && !find_app()) return std::nullopt;
-  if (!focus) focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
+  FocusChoice choice = choose_focus(std::move(recent), search);
+  SKRIVO_TRACE("accessible focus %s", choice.focus ? "followed" : "searched");
+  if (!choice.focus && !app && !find_app()) return std::nullopt;
+  if (!choice.focus) choice.focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
   const Clock::time_point focus_given_up = std::min(Clock::now() + kFocusReturn, search.deadline);
-  while (!focus && !search.failed && Clock::now() + kFocusAskAgain < focus_given_up) {
+  while (!choice.focus && !search.failed && Clock::now() + kFocusAskAgain < focus_given_up) {
     std::this_thread::sleep_for(kFocusAskAgain);
-    focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
+    choice.focus = Ref<AtspiAccessible>(focused_of(app.get(), search));
   }
-  if (!focus) return std::nullopt;
-
-  GError* error = nullptr;
-  AtspiRole role = atspi_accessible_get_role(focus.get(), &error);
-  if (error != nullptr) {
-    g_error_free(error);
-    return std::nullopt;
-  }
-  AccessibleSelection out;
-  if (role == ATSPI_ROLE_PASSWORD_TEXT) {
-    out.password = true;
-    return out;
-  }
-  search.nodes = 0;  // the search below the focus has a budget of its own
-  if (!focus_holds) focus_holds = holds_selection(focus.get(), search);
-  Ref<AtspiAccessible> holder(*focus_holds ? another_ref(focus.get())
-                                           : selection_below(focus.get(), search));
-  if (!holder) return std::nullopt;
-  if (holder.get() != focus.get()) {
-    role = atspi_accessible_get_role(holder.get(), &error);
-    if (error != nullptr) {
-      g_error_free(error);
-      return std::nullopt;
-    }
-    if (role == ATSPI_ROLE_PASSWORD_TEXT) {
-      out.password = true;
-      return out;
-    }
-  }
-  std::optional<Selected> selected_range = selection_in(std::move(holder), role);
-  if (!selected_range) return std::nullopt;
-  if (selected_range->role == ATSPI_ROLE_PASSWORD_TEXT) {
-    out.password = true;
-    return out;
-  }
-  role = selected_range->role;
-  AtspiText* const text = selected_range->text.get();
-  const gint start = selected_range->start;
-  const gint end = selected_range->end;
-  out.text = cut_to_utf16_units(std::move(selected_range->words), kSelectionUnits);
-
-  if (role == ATSPI_ROLE_PAGE) {
-    out.context = laid_out_context(text, start, end);
-    return out;
-  }
-  AtspiTextRange* paragraph =
-      atspi_text_get_string_at_offset(text, start, ATSPI_TEXT_GRANULARITY_PARAGRAPH, &error);
-  if (error != nullptr) {
-    g_error_free(error);
-  } else if (paragraph != nullptr) {
-    if (paragraph->content != nullptr) {
-      out.context = paragraph_context(paragraph->content);
-    }
-    g_free(paragraph->content);
-    g_free(paragraph);
-  }
-  if (!out.context) out.context = paragraph_from_whole_text(text, start);
-  return out;
+  if (!choice.focus) return std::nullopt;
+  std::optional<Found> found = read_from_focus(std::move(choice), search);
+  if (!found) return std::nullopt;
+  return std::move(found->selection);
 }
 
 }  // namespace skrivo::platform
