@@ -1,5 +1,6 @@
 #include "app_name.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +88,8 @@ struct Entry {
   std::string startup_wm_class;
   std::string exec;
   std::string try_exec;
+  // The programs Exec and TryExec start, found once as the entry is read: a press compares them.
+  std::vector<fs::path> programs;
   bool application = false;
   bool hidden = false;
 };
@@ -127,14 +130,20 @@ Entry read_entry(const fs::path& file) {
   return entry;
 }
 
-bool runs(const Entry& entry, const fs::path& executable) {
+std::vector<fs::path> programs_of(const Entry& entry) {
+  std::vector<fs::path> out;
   for (const std::string* program : {&entry.exec, &entry.try_exec}) {
     if (program->empty()) continue;
-    const std::optional<fs::path> path =
-        resolve_program(program == &entry.exec ? exec_program(*program) : *program);
-    if (path && *path == executable) return true;
+    if (std::optional<fs::path> path =
+            resolve_program(program == &entry.exec ? exec_program(*program) : *program))
+      out.push_back(std::move(*path));
   }
-  return false;
+  return out;
+}
+
+bool runs(const Entry& entry, const fs::path& executable) {
+  return std::find(entry.programs.begin(), entry.programs.end(), executable) !=
+         entry.programs.end();
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -162,6 +171,7 @@ std::vector<Entry> application_entries(const std::vector<fs::path>& folders) {
       Entry entry = read_entry(it->path());
       if (!entry.application || entry.hidden || entry.name.empty()) continue;
       entry.id = it->path().stem().string();
+      entry.programs = programs_of(entry);
       entries.push_back(std::move(entry));
     }
   }
