@@ -143,9 +143,12 @@ class ToolShell final : public platform::Shell {
   }
 
   void emit(std::string_view event) override { print_line("event " + std::string(event)); }
-  void present_card(std::optional<Rect>, platform::ActivationToken, const std::string&) override {
+  void present_card(std::optional<Rect>, platform::ActivationToken, const std::string&,
+                    const std::string&) override {
     emit("popup:open");
   }
+  void prepare_card(const std::string&, const std::string&) override {}
+  void card_drawn_ahead(const std::string&) override {}
   void hide_card() override {}
   void hide_panel() override {}
   std::optional<Rect> panel_anchor() override { return std::nullopt; }

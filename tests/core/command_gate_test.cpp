@@ -20,6 +20,7 @@ const std::map<std::string, std::array<bool, 3>> kExpectedGrants = {
     {"add_word", {true, false, false}},
     {"hide_popup", {true, false, false}},
     {"fit_popup", {true, false, false}},
+    {"card_drawn_ahead", {true, false, false}},
     {"panel_add", {false, true, false}},
     {"recent", {false, true, false}},
     {"hide_panel", {false, true, false}},
@@ -40,6 +41,7 @@ const std::map<std::string, std::string> kValidArguments = {
     {"add_word", R"({"notebookId":"N","word":{}})"},
     {"set_notebook", R"({"notebookId":"N"})"},
     {"fit_popup", R"({"height":200})"},
+    {"card_drawn_ahead", R"({"id":"1"})"},
     {"fit_panel", R"({"height":200.5})"},
     {"accessibility", R"({"request":true})"},
     {"set_shortcut", R"({"shortcut":"Alt+K"})"},
@@ -49,13 +51,13 @@ const std::map<std::string, std::string> kValidArguments = {
     {"open_web", R"({"wordId":null})"},
 };
 
-TEST(CommandGate, TheTableHoldsExactlyTheTwentyThreeCommands) {
+TEST(CommandGate, TheTableHoldsExactlyTheTwentyFourCommands) {
   std::set<std::string> names;
   for (const CommandRule& command : command_table()) names.insert(std::string(command.name));
   std::set<std::string> expected;
   for (const auto& [name, grants] : kExpectedGrants) expected.insert(name);
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(command_table().size(), 23u);
+  EXPECT_EQ(command_table().size(), 24u);
 }
 
 TEST(CommandGate, GrantsEveryWindowExactlyItsCommands) {

@@ -12,6 +12,7 @@
 #include "placement/card_placement.hpp"
 #include "placement/panel_placement.hpp"
 #include "placement/tray_click.hpp"
+#include "util/json.hpp"
 
 namespace skrivo {
 namespace {
@@ -39,7 +40,7 @@ class DesktopControllerTest : public ::testing::Test {
   void card_shown_then_hidden() {
     windows.pointer_at = Point{600, 300};
     pages_ready();
-    controller.present_card(std::nullopt, {5}, {});
+    controller.present_card(std::nullopt, {5}, {}, {});
     ASSERT_TRUE(controller.fit_popup(250));
     controller.hide_card();
   }
@@ -76,7 +77,7 @@ TEST_P(CardPlacementTest, TheCardOpensBesideThePointerAndStaysInsideTheWorkArea)
   windows.screens = c.monitors;
   windows.pointer_at = c.pointer;
   pages_ready();
-  controller.present_card(std::nullopt, platform::ActivationToken{77}, {});
+  controller.present_card(std::nullopt, platform::ActivationToken{77}, {}, {});
   ASSERT_TRUE(controller.fit_popup(c.first_height));
 
   ASSERT_TRUE(windows.seen(WindowLabel::popup));
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DesktopControllerTest, AHiddenCardWaitsForItsPageToDrawTheNewCapture) {
   windows.pointer_at = Point{600, 300};
   pages_ready();
-  controller.present_card(std::nullopt, {}, {});
+  controller.present_card(std::nullopt, {}, {}, {});
   // Drawn, but out of sight: its page still shows the previous word.
   EXPECT_TRUE(card().visible && card().unseen);
   EXPECT_EQ(card().events, std::vector<std::string>{"popup:open"});
@@ -136,7 +137,7 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsForItsPageToDrawTheNewCapture) {
 TEST_F(DesktopControllerTest, AHiddenCardShowsAfterTheGraceWhenItsPageIsSilent) {
   windows.pointer_at = Point{600, 300};
   pages_ready();
-  controller.present_card(std::nullopt, {}, {});
+  controller.present_card(std::nullopt, {}, {}, {});
   windows.fire_timers_up_to(kCardGrace - 1ms);
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
   windows.fire_timers_up_to(kCardGrace);
@@ -146,7 +147,7 @@ TEST_F(DesktopControllerTest, AHiddenCardShowsAfterTheGraceWhenItsPageIsSilent) 
 TEST_F(DesktopControllerTest, TheCardsAnswersGoWithItsEventToTheCardPageOnly) {
   windows.pointer_at = Point{600, 300};
   controller.page_loaded(WindowLabel::popup);  // the panel's page is still loading
-  controller.present_card(std::nullopt, {}, R"({"state":{}})");
+  controller.present_card(std::nullopt, {}, R"({"state":{}})", {});
   EXPECT_EQ(card().early_answers, std::vector<std::string>{R"({"state":{}})"});
   EXPECT_TRUE(panel().events.empty());
   controller.page_loaded(WindowLabel::panel);
@@ -157,7 +158,7 @@ TEST_F(DesktopControllerTest, TheCardsAnswersGoWithItsEventToTheCardPageOnly) {
 TEST_F(DesktopControllerTest, ACardFitsFromWherePlacedUntilTheUserDragsIt) {
   windows.pointer_at = Point{500, 900};
   pages_ready();
-  controller.present_card(std::nullopt, {}, {});
+  controller.present_card(std::nullopt, {}, {}, {});
   ASSERT_TRUE(card().rect);
   const Rect placed = *card().rect;
   // The window manager has not taken the move yet, so a read finds the card lower down.
@@ -174,7 +175,7 @@ TEST_F(DesktopControllerTest, ACardFitsFromWherePlacedUntilTheUserDragsIt) {
 
 TEST_F(DesktopControllerTest, ACardHiddenBeforeItShowsStaysHidden) {
   windows.pointer_at = Point{600, 300};
-  controller.present_card(std::nullopt, {}, {});  // before the pages have started
+  controller.present_card(std::nullopt, {}, {}, {});  // before the pages have started
   windows.fire_timers_up_to(kCardGrace);
   controller.hide_card();
   pages_ready();
@@ -190,7 +191,7 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
 
   // Until its page has drawn the card that waits, the old word may be on it: a press shows it
   // once the page has drawn the new one.
-  controller.present_card(std::nullopt, {6}, {});
+  controller.present_card(std::nullopt, {6}, {}, {});
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
   ASSERT_TRUE(controller.fit_popup(250));
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
@@ -200,7 +201,7 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
   windows.fire_timers_up_to(kCardStandby);
   ASSERT_TRUE(controller.fit_popup(200));
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
-  controller.present_card(std::nullopt, {7}, {});
+  controller.present_card(std::nullopt, {7}, {}, {});
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
   EXPECT_EQ(card().focus_tokens, (std::vector<std::uint32_t>{5, 6, 7}));
 
@@ -208,7 +209,7 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
   controller.hide_card();
   ASSERT_TRUE(controller.fit_popup(200));
   windows.fire_timers_up_to(kCardStandby);
-  controller.present_card(std::nullopt, {8}, {});
+  controller.present_card(std::nullopt, {8}, {}, {});
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
 }
 
@@ -222,8 +223,64 @@ TEST_F(DesktopControllerTest, ACardWaitingWhileItsPageStartsAgainWaitsForTheNewP
   controller.page_loaded(WindowLabel::popup);
   windows.fire_timers_up_to(kCardStandby);
   EXPECT_TRUE(card().visible && card().unseen);
-  controller.present_card(std::nullopt, {6}, {});
+  controller.present_card(std::nullopt, {6}, {}, {});
   EXPECT_FALSE(windows.seen(WindowLabel::popup));  // until the new page has drawn the capture
+  ASSERT_TRUE(controller.fit_popup(250));
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
+}
+
+TEST_F(DesktopControllerTest, ACardDrawnAheadShowsAtOnceOnlyForTheCaptureItsPagePainted) {
+  // The id the page is to name the capture by, from the last "popup:prepare".
+  const auto ahead_id = [&] {
+    EXPECT_EQ(card().events.back(), "popup:prepare");
+    const Json answers = Json::parse(card().early_answers.back());
+    EXPECT_EQ(answers["state"]["capture"]["text"], "atlas");
+    return answers["state"]["drawAhead"].get<std::string>();
+  };
+  const std::string atlas = R"({"text":"atlas"})";
+  card_shown_then_hidden();
+
+  // Read while the card hides: given to it once it waits mapped.
+  controller.prepare_card("atlas", atlas);
+  EXPECT_NE(card().events.back(), "popup:prepare");
+  windows.fire_timers_up_to(kCardStandby);
+  const std::string first = ahead_id();
+
+  // Only the page's word that it painted this capture counts, not a height it reports.
+  ASSERT_TRUE(controller.fit_popup(250));
+  controller.card_drawn_ahead("not " + first);
+  controller.present_card(std::nullopt, {6}, {}, "atlas");
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));
+  ASSERT_TRUE(controller.fit_popup(250));
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
+
+  controller.hide_card();
+  windows.fire_timers_up_to(kCardStandby);
+  ASSERT_TRUE(controller.fit_popup(200));
+  controller.prepare_card("atlas", atlas);
+  controller.card_drawn_ahead(ahead_id());
+  controller.present_card(std::nullopt, {7}, {}, "atlas");
+  EXPECT_TRUE(windows.seen(WindowLabel::popup));
+
+  // A capture read after another was drawn ahead replaces it; the earlier one's word that it was
+  // painted says nothing of the later, and a press for another capture waits for its own frame.
+  controller.hide_card();
+  windows.fire_timers_up_to(kCardStandby);
+  controller.prepare_card("atlas", atlas);
+  const std::string earlier = ahead_id();
+  controller.card_drawn_ahead(earlier);
+  controller.prepare_card("atlas", atlas);  // the same again: nothing to draw
+  EXPECT_EQ(ahead_id(), earlier);
+  controller.prepare_card("map", R"({"text":"map"})");
+  controller.card_drawn_ahead(earlier);
+  controller.present_card(std::nullopt, {8}, {}, "map");
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));
+  controller.hide_card();
+  windows.fire_timers_up_to(kCardStandby);
+  controller.prepare_card("atlas", atlas);
+  controller.card_drawn_ahead(ahead_id());
+  controller.present_card(std::nullopt, {9}, {}, "map");
+  EXPECT_FALSE(windows.seen(WindowLabel::popup));
   ASSERT_TRUE(controller.fit_popup(250));
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
 }
@@ -238,9 +295,9 @@ TEST_F(DesktopControllerTest, WhereAWindowCannotWaitUnseenTheHiddenCardStaysHidd
 TEST_F(DesktopControllerTest, AVisibleCardRedrawsInPlaceAndTakesTheNewFocus) {
   windows.pointer_at = Point{600, 300};
   pages_ready();
-  controller.present_card(std::nullopt, {5}, {});
+  controller.present_card(std::nullopt, {5}, {}, {});
   ASSERT_TRUE(controller.fit_popup(250));
-  controller.present_card(Rect{100, 100, 20, 20}, {6}, {});
+  controller.present_card(Rect{100, 100, 20, 20}, {6}, {}, {});
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
   EXPECT_EQ(card().focus_tokens, (std::vector<std::uint32_t>{5, 6}));
 }
@@ -368,7 +425,7 @@ TEST_F(DesktopControllerTest, FocusLossAndCloseRequestsHideButNeverEndAWindow) {
 
   for (WindowLabel label : kAllWindows) {
     if (label == WindowLabel::popup) {
-      controller.present_card(std::nullopt, {}, {});
+      controller.present_card(std::nullopt, {}, {}, {});
       ASSERT_TRUE(controller.fit_popup(200));
     } else if (label == WindowLabel::panel) {
       now += 1s;
@@ -381,7 +438,7 @@ TEST_F(DesktopControllerTest, FocusLossAndCloseRequestsHideButNeverEndAWindow) {
     EXPECT_FALSE(windows.window(label).visible) << window_name(label);
   }
   // A capture after Alt+F4 on the card opens it again.
-  controller.present_card(std::nullopt, {}, {});
+  controller.present_card(std::nullopt, {}, {}, {});
   ASSERT_TRUE(controller.fit_popup(200));
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
 }

@@ -611,8 +611,9 @@ def selection_below_a_focused_frame(desktop):
 
 def a_selection_changed_in_the_application(desktop):
     # A person selects another word in the same window. The reader reads a selection ahead once it
-    # has stopped changing: a press at once reads it then and there, a press after a pause finds
-    # it read. Either way the new word comes, with its sentence, never the one read before.
+    # has stopped changing, and the waiting card draws it: a press at once reads it then and there,
+    # a press after a pause finds it read and drawn. Either way the new word comes, with its
+    # sentence, never the one read before.
     fixture(desktop, "--select", "serendipity")
     for keys, headword, pause in ((["ctrl+Home", "shift+ctrl+Right"], "Finding", 0),
                                   (["ctrl+Right", "shift+ctrl+Right"], "old", 1.0)):
@@ -623,6 +624,9 @@ def a_selection_changed_in_the_application(desktop):
         assert via == "accessibility", via
         if pause:
             assert "accessible selection read ahead\n" in desktop.since_last_press(), desktop.since_last_press()
+            # The waiting card had drawn the word already, out of sight.
+            before = desktop.log().split("shortcut pressed")[-2]
+            assert "card drawn ahead\n" in before, before[-3000:]
         word = add_from_card(desktop, headword)
         assert word["headword"] == headword, word
         sentences = [e.get("sentence", "") for m in word.get("meanings", []) for e in m.get("examples", [])]

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/accelerator.hpp"
@@ -176,6 +177,9 @@ class FakeShell final : public platform::Shell {
   std::vector<std::optional<Rect>> cards_presented;
   std::vector<std::uint32_t> card_tokens;
   std::vector<std::string> card_answers_given;
+  std::vector<std::string> card_keys_given;
+  std::vector<std::pair<std::string, std::string>> cards_prepared;  // key, capture
+  std::vector<std::string> cards_drawn_ahead;
   int card_hides = 0;
   int panel_hides = 0;
   int settings_shown = 0;
@@ -212,12 +216,17 @@ class FakeShell final : public platform::Shell {
     return events;
   }
   void present_card(std::optional<Rect> anchor, platform::ActivationToken token,
-                    const std::string& card_answers) override {
+                    const std::string& card_answers, const std::string& capture_key) override {
     cards_presented.push_back(anchor);
     card_tokens.push_back(token.value);
     card_answers_given.push_back(card_answers);
+    card_keys_given.push_back(capture_key);
     emit("popup:open");
   }
+  void prepare_card(const std::string& capture_key, const std::string& capture_json) override {
+    cards_prepared.emplace_back(capture_key, capture_json);
+  }
+  void card_drawn_ahead(const std::string& id) override { cards_drawn_ahead.push_back(id); }
   void hide_card() override { ++card_hides; }
   void hide_panel() override { ++panel_hides; }
   std::optional<Rect> panel_anchor() override { return tray_rect; }

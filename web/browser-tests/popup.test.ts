@@ -182,6 +182,32 @@ describe("card", () => {
     expect((await h.calls("lookup"))[1]!.args.headword).toBe("atlas");
   });
 
+  it("draws a capture read ahead into the waiting card, and a press that reads another writes that one over it", async () => {
+    const ahead = { text: "atlas", context: "An atlas of the sky lay open.", app: "Mousepad" };
+    const page = await openCard({
+      replies: { state: [{ ok: snapshot({ capture: wordCapture }) }, { ok: { capture: ahead, drawAhead: "4" } }, { ok: snapshot({ capture: { text: "map" } }) }], lookup: { ok: card } },
+    });
+    await h.waitCall("lookup");
+    await page.evaluate(() => {
+      Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    await h.emit("popup:prepare");
+    await expect.poll(() => page.locator(".title").textContent()).toBe("atlas");
+    expect(await page.locator(".from-sentence").textContent()).toBe("An atlas of the sky lay open.");
+    expect(await page.locator("#root").getAttribute("class")).toContain("waiting");
+    // Told by its id once the frame with it is painted; nothing is looked up before a press.
+    await h.waitCall("card_drawn_ahead");
+    expect((await h.calls("card_drawn_ahead"))[0]!.args).toEqual({ id: "4" });
+    expect(await h.calls("lookup")).toHaveLength(1);
+
+    await h.emit("popup:open");
+    await expect.poll(() => page.locator(".title").textContent()).toBe("map");
+    expect(await page.locator(".from").count()).toBe(0); // the sentence drawn ahead is not this word's
+    await h.waitCall("lookup", 2);
+    expect((await h.calls("lookup"))[1]!.args.headword).toBe("map");
+  });
+
   it("ignores an add that finishes after Escape closed the card", async () => {
     const page = await openCard({ replies: { state: { ok: snapshot({ capture: { text: "hello" } }) }, lookup: { ok: card }, add_word: "hold" } });
     await page.locator(".meaning").first().waitFor();

@@ -39,6 +39,7 @@ describe("operations", () => {
     ["disconnect", [], "disconnect", {}],
     ["hide", [], "hide_popup", {}],
     ["fit", [321], "fit_popup", { height: 321 }],
+    ["drawnAhead", ["7"], "card_drawn_ahead", { id: "7" }],
     ["accessibility", [true], "accessibility", { request: true }],
     ["openAccessibilitySettings", [], "open_accessibility_settings", {}],
     ["openSettings", [], "open_settings", {}],

@@ -45,11 +45,20 @@ AppState::AppState(BuildConfig build, platform::Services services, LoadedSetting
 void present_capture(AppState& app, Capture capture, platform::ActivationToken token,
                      std::string card_answers) {
   const std::optional<Rect> anchor = capture.anchor;
+  std::string key = capture_key(capture);
   app.capture.store(std::move(capture));
   platform::Shell& shell = app.platform.shell;
-  shell.post([&shell, anchor, token, answers = std::move(card_answers)] {
-    shell.present_card(anchor, token, answers);
+  shell.post([&shell, anchor, token, answers = std::move(card_answers), key = std::move(key)] {
+    shell.present_card(anchor, token, answers, key);
   });
+}
+
+void prepare_capture(AppState& app, Capture capture) {
+  make_text_valid(capture);
+  std::string key = capture_key(capture);
+  platform::Shell& shell = app.platform.shell;
+  // The key is the capture in the pages' form.
+  shell.post([&shell, key = std::move(key)] { shell.prepare_card(key, key); });
 }
 
 }  // namespace skrivo

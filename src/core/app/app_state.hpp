@@ -57,4 +57,8 @@ struct AppState {
 void present_capture(AppState& app, Capture capture, platform::ActivationToken token = {},
                      std::string card_answers = {});
 
+// Has the main thread offer the card a capture read ahead of a press, to draw while it waits.
+// Any thread.
+void prepare_capture(AppState& app, Capture capture);
+
 }  // namespace skrivo

@@ -68,4 +68,9 @@ nlohmann::ordered_json capture_to_json(const Capture& capture) {
   return out;
 }
 
+std::string capture_key(const Capture& capture) {
+  return capture_to_json(capture).dump(-1, ' ', false,
+                                       nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace skrivo

@@ -39,4 +39,7 @@ void make_text_valid(Capture& capture);
 // The form the pages read: text, context, app, permission, via (anchor is left out).
 nlohmann::ordered_json capture_to_json(const Capture& capture);
 
+// Equal for two captures exactly when the pages would draw them alike.
+std::string capture_key(const Capture& capture);
+
 }  // namespace skrivo

@@ -27,6 +27,7 @@ void accessibility(CommandContext& context, const Json& args, Reply reply);
 void open_accessibility_settings(CommandContext& context, const Json& args, Reply reply);
 void hide_popup(CommandContext& context, const Json& args, Reply reply);
 void fit_popup(CommandContext& context, const Json& args, Reply reply);
+void card_drawn_ahead(CommandContext& context, const Json& args, Reply reply);
 void panel_add(CommandContext& context, const Json& args, Reply reply);
 void hide_panel(CommandContext& context, const Json& args, Reply reply);
 void fit_panel(CommandContext& context, const Json& args, Reply reply);

@@ -31,6 +31,11 @@ void fit_popup(CommandContext& context, const Json& args, Reply reply) {
   reply.ok();
 }
 
+void card_drawn_ahead(CommandContext& context, const Json& args, Reply reply) {
+  context.app.platform.shell.card_drawn_ahead(args.at("id").get<std::string>());
+  reply.ok();
+}
+
 void panel_add(CommandContext& context, const Json& args, Reply reply) {
   auto text = apply_capture_text_rule(args.at("text").get<std::string>());
   if (!text) return reply.fail(failure::error);

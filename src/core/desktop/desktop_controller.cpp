@@ -6,6 +6,7 @@
 #include "placement/fit_popup.hpp"
 #include "placement/panel_placement.hpp"
 #include "placement/tray_click.hpp"
+#include "util/json.hpp"
 #include "util/trace.hpp"
 
 namespace skrivo {
@@ -55,6 +56,8 @@ void DesktopController::page_reset(WindowLabel label) {
   // The page starts again from whatever it draws first: the card waits hidden until the new page
   // has drawn a card with no word in it.
   card_waiting_drawn_ = false;
+  card_waiting_capture_.clear();
+  card_offer_.reset();
   if (card_state_ == CardState::hidden && card_standing_by_) {
     cancel_card_standby();
     windows_.hide(WindowLabel::popup);
@@ -108,10 +111,16 @@ Status DesktopController::place(WindowLabel label, const Placement& placement) {
 }
 
 void DesktopController::present_card(std::optional<Rect> anchor, platform::ActivationToken token,
-                                     const std::string& card_answers) {
+                                     const std::string& card_answers,
+                                     const std::string& capture_key) {
   if (!page(WindowLabel::popup).created) return;
-  const bool waiting_drawn = card_state_ == CardState::hidden && card_waiting_drawn_;
+  // What the waiting card shows may go on screen now: no word, or this very capture drawn ahead.
+  const bool waiting_drawn =
+      card_state_ == CardState::hidden && card_waiting_drawn_ &&
+      (card_waiting_capture_.empty() || card_waiting_capture_ == capture_key);
   card_waiting_drawn_ = false;
+  card_waiting_capture_.clear();
+  card_offer_.reset();  // this press's capture is the one drawn now
   // The page starts drawing the capture while the window is placed.
   card_token_ = token;
   ++card_showing_;
@@ -152,6 +161,37 @@ void DesktopController::present_card(std::optional<Rect> anchor, platform::Activ
   });
 }
 
+void DesktopController::prepare_card(const std::string& capture_key,
+                                     const std::string& capture_json) {
+  if (capture_key.empty()) return;
+  card_offer_ = {capture_key, capture_json};
+  offer_card_ahead();
+}
+
+void DesktopController::offer_card_ahead() {
+  if (!card_offer_ || card_state_ != CardState::hidden || !card_standing_by_ ||
+      !page(WindowLabel::popup).loaded)
+    return;
+  auto [key, capture] = *std::exchange(card_offer_, std::nullopt);
+  if (key == card_waiting_capture_) return;  // drawn, or being drawn, already
+  Json parsed = Json::parse(capture, nullptr, false);
+  if (parsed.is_discarded()) return;
+  // Until the page says it painted this one, the card may show the last capture drawn ahead.
+  card_waiting_capture_ = std::move(key);
+  card_waiting_drawn_ = false;
+  card_ahead_id_ = std::to_string(++card_aheads_);
+  const Json answers{{"state", {{"capture", std::move(parsed)}, {"drawAhead", card_ahead_id_}}}};
+  windows_.deliver_event(WindowLabel::popup, "popup:prepare",
+                         answers.dump(-1, ' ', false, Json::error_handler_t::replace));
+  SKRIVO_TRACE("card drawn ahead");
+}
+
+void DesktopController::card_drawn_ahead(const std::string& id) {
+  if (card_state_ == CardState::hidden && card_standing_by_ && !card_waiting_capture_.empty() &&
+      id == card_ahead_id_)
+    card_waiting_drawn_ = true;
+}
+
 void DesktopController::cancel_card_grace() {
   if (card_grace_) windows_.cancel_timer(*card_grace_);
   card_grace_.reset();
@@ -175,6 +215,7 @@ void DesktopController::hide_card() {
   windows_.hide(WindowLabel::popup);
   card_standing_by_ = false;
   card_waiting_drawn_ = false;
+  card_waiting_capture_.clear();
   stand_card_by();
 }
 
@@ -188,6 +229,7 @@ void DesktopController::stand_card_by() {
       if (showing != card_showing_ || card_state_ != CardState::hidden) return;
       windows_.show_unseen(WindowLabel::popup);
       card_standing_by_ = true;
+      offer_card_ahead();  // read while the card was shown or hiding
     });
   });
 }
@@ -239,7 +281,9 @@ Status DesktopController::fit_popup(double height) {
   } else if (plan.size) {
     fitted = windows_.set_content_size(WindowLabel::popup, *plan.size);
   }
-  if (card_state_ == CardState::hidden && card_standing_by_) card_waiting_drawn_ = true;
+  // The waiting card's report: with no word on it, it may show. One drawn ahead says so itself.
+  if (card_state_ == CardState::hidden && card_standing_by_ && card_waiting_capture_.empty())
+    card_waiting_drawn_ = true;
   // The page has drawn the capture it was opened for.
   reveal_card();
   return fitted;

@@ -33,7 +33,9 @@ class DesktopController final : public platform::Shell {
   void post(std::function<void()> work) override;  // any thread
   void emit(std::string_view event) override;      // any thread
   void present_card(std::optional<Rect> anchor, platform::ActivationToken token,
-                    const std::string& card_answers) override;
+                    const std::string& card_answers, const std::string& capture_key) override;
+  void prepare_card(const std::string& capture_key, const std::string& capture_json) override;
+  void card_drawn_ahead(const std::string& id) override;
   void hide_card() override;
   void hide_panel() override;
   std::optional<Rect> panel_anchor() override;
@@ -111,6 +113,15 @@ class DesktopController final : public platform::Shell {
   // word in it: a press shows it at once, and the word is drawn in view.
   bool card_standing_by_ = false;
   bool card_waiting_drawn_ = false;
+  // The capture the waiting card was last given to draw ahead of a press, empty while it has no
+  // word, and the id its page names it by once painted: an earlier one's report is not this one's.
+  std::string card_waiting_capture_;
+  std::string card_ahead_id_;
+  std::uint64_t card_aheads_ = 0;
+  // A capture read ahead while the card could not take it (shown, or not yet waiting mapped),
+  // its key and pages' form: given to it once it waits.
+  std::optional<std::pair<std::string, std::string>> card_offer_;
+  void offer_card_ahead();
 
   void cancel_card_standby();
   void stand_card_by();

@@ -43,6 +43,8 @@ Status DesktopWiring::start(const BuildConfig& config, platform::Services servic
   if (!app) return fail(app.error());
   SKRIVO_TRACE("set up");
   app_ = std::move(*app);
+  app_->platform.selection.on_read_ahead(
+      [app = app_.get()](Capture capture) { prepare_capture(*app, std::move(capture)); });
   dispatcher_ = std::make_unique<CommandDispatcher>(*app_, runtime);
   started_app_ = app_.get();
   return {};

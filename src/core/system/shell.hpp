@@ -25,9 +25,15 @@ class Shell {
   // Main thread only from here on.
   // Places the card beside `anchor` (or by the pointer), sends "popup:open", then shows it and
   // gives it the focus that `token` grants. `card_answers` (a JSON object text, or empty) holds
-  // answers to the commands the card calls as it opens, by command name.
+  // answers to the commands the card calls as it opens, by command name. `capture_key` names
+  // the capture (capture_key()), so that a card drawn ahead for it is known.
   virtual void present_card(std::optional<Rect> anchor, ActivationToken token,
-                            const std::string& card_answers) = 0;
+                            const std::string& card_answers, const std::string& capture_key) = 0;
+  // A capture read ahead of a press (`capture_json`, the pages' form): the card waiting out of
+  // sight may draw it ("popup:prepare"), so that a press that reads the same shows it drawn.
+  virtual void prepare_card(const std::string& capture_key, const std::string& capture_json) = 0;
+  // The card's page has painted the capture it was given ahead with this id.
+  virtual void card_drawn_ahead(const std::string& id) = 0;
   virtual void hide_card() = 0;
   // Hides the panel and notes when, so a tray click right after does not reopen it.
   virtual void hide_panel() = 0;

@@ -85,8 +85,17 @@ std::unique_ptr<platform::SelectionReader> make_reader() {
                kAccessibleWait, [pid] { return platform::read_accessible_selection(pid); })
         .value_or(std::nullopt);
   };
-  if (reader_options.use_accessibility) post_to_main([] { platform::follow_accessible_focus(); });
-  return std::make_unique<platform::X11SelectionReader>(std::move(reader_options));
+  const bool use_accessibility = reader_options.use_accessibility;
+  auto reader = std::make_unique<platform::X11SelectionReader>(std::move(reader_options));
+  if (use_accessibility) {
+    // The reader lives as long as the program's event loop, which hears the bus.
+    post_to_main([read = reader.get()] {
+      platform::follow_accessible_focus([read](int pid, const AccessibleSelection& selection) {
+        read->read_ahead(pid, selection);
+      });
+    });
+  }
+  return reader;
 }
 
 }  // namespace

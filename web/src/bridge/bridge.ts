@@ -87,6 +87,8 @@ export function createBridge(getShell: () => SkrivoShell = shell) {
     disconnect: () => call<null>("disconnect"),
     hide: () => call<null>("hide_popup"),
     fit: (height: number) => call<null>("fit_popup", { height }),
+    /** The waiting card has painted the capture it was given ahead of a press with this id. */
+    drawnAhead: (id: string) => call<null>("card_drawn_ahead", { id }),
     accessibility: (request: boolean) => call<string>("accessibility", { request }),
     openAccessibilitySettings: () => call<null>("open_accessibility_settings"),
     openSettings: () => call<null>("open_settings"),

@@ -335,6 +335,17 @@ function prepareWordCard(): void {
   view.root.classList.add("waiting");
 }
 
+/** Writes the word, where it was seen and its sentence into a word card. */
+function writeWord(parts: WordCardParts, headword: string, sentence: string, app: string | null): void {
+  setText(parts.head.title, headword);
+  parts.head.meta.textContent = "Looking up the meaning\u2026";
+  if (sentence !== "") {
+    parts.fromLabel.textContent = app ? `Seen in ${app}` : "Seen in";
+    setText(parts.quote, sentence);
+    parts.body.after(parts.from);
+  }
+}
+
 function drawCard(headword: string, sentence: string, app: string | null): void {
   const all = notebooks();
   const chosen = chosenNotebook();
@@ -342,15 +353,10 @@ function drawCard(headword: string, sentence: string, app: string | null): void 
   const parts = ready ?? buildWordCard(all);
   startView();
   const { head, body, from, select, picker, status, row, addButton } = parts;
-  setText(head.title, headword);
-  head.meta.textContent = "Looking up the meaning\u2026";
-  if (sentence !== "") {
-    parts.fromLabel.textContent = app ? `Seen in ${app}` : "Seen in";
-    setText(parts.quote, sentence);
-  }
+  writeWord(parts, headword, sentence, app);
   if (select && chosen) select.value = chosen.id;
   if (ready) {
-    if (sentence !== "") body.after(from);
+    if (sentence === "") from.remove(); // drawn ahead for another capture
   } else {
     view.root.replaceChildren(...[head.element, body, sentence !== "" ? from : null, picker, status, row].filter((node): node is HTMLElement => node !== null));
   }
@@ -529,6 +535,7 @@ const reportNow = reportHeight(view.root, (height) => {
 });
 backend.listen("popup:open", () => {
   waiting = false;
+  drawnAhead = null;
   const opening = ++openings;
   reportsHeld = true;
   if (document.visibilityState === "hidden") view.root.style.visibility = "hidden";
@@ -543,6 +550,32 @@ backend.listen("popup:open", () => {
   });
 });
 
+// "popup:prepare": a capture read ahead of a press, answered with it and an id at once. The
+// waiting card draws its word out of sight and, once that frame is painted, says so by the id, so
+// that a press that reads the same finds it drawn; the press itself writes the same texts again
+// and asks for the meaning. Nothing is looked up before a press.
+let drawnAhead: string | null = null; // the id of the capture the waiting card shows
+backend.listen("popup:prepare", () => {
+  backend.state().then(
+    (state) => {
+      const id = (state as { drawAhead?: unknown }).drawAhead;
+      if (!waiting || prepared === null || typeof id !== "string") return;
+      const capture = state.capture ?? null;
+      const kind = classifyCapture(capture);
+      if (kind.kind !== "word") return;
+      if (kind.sentence === "") prepared.from.remove();
+      writeWord(prepared, kind.headword, kind.sentence, capture?.app ?? null);
+      drawnAhead = id;
+      afterNextFrame(() => {
+        if (waiting && drawnAhead === id) fireAndForget(backend.drawnAhead(id));
+      });
+    },
+    () => {
+      // Nothing drawn: the press draws its own capture.
+    },
+  );
+});
+
 // Between presses the card's window may wait mapped out of sight, with a word card that has no
 // word yet: nothing of the last word is on it, nothing on it (a skeleton's shimmer) keeps drawing,
 // and a press only writes its word in.
@@ -550,6 +583,7 @@ let waiting = false;
 
 function waitForWord(): void {
   waiting = true;
+  drawnAhead = null;
   cancelClose();
   startView();
   prepareWordCard();

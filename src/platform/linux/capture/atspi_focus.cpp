@@ -637,12 +637,12 @@ class ReadAhead {
     return ahead;
   }
 
-  void start() {
+  void start(std::function<void(int pid, const AccessibleSelection& selection)> heard) {
     if (listener_) return;
+    heard_ = std::move(heard);
     listener_.reset(atspi_event_listener_new(&ReadAhead::on_selection_changed, this, nullptr));
     GError* error = nullptr;
-    if (!atspi_event_listener_register(listener_.get(), "object:text-selection-changed",
-                                       &error)) {
+    if (!atspi_event_listener_register(listener_.get(), "object:text-selection-changed", &error)) {
       if (error != nullptr) g_error_free(error);
       listener_.reset();
     }
@@ -657,8 +657,8 @@ class ReadAhead {
       self.waiting_.push_back(app);
     // Each change puts the read off again, so that a selection being dragged is read once.
     if (self.timer_ != 0) g_source_remove(self.timer_);
-    self.timer_ = g_timeout_add(static_cast<guint>(kPause.count()), &ReadAhead::read_waiting,
-                                &self);
+    self.timer_ =
+        g_timeout_add(static_cast<guint>(kPause.count()), &ReadAhead::read_waiting, &self);
   }
 
   // The selection read ahead for the application of this focus, if it still stands; under the
@@ -679,7 +679,8 @@ class ReadAhead {
       if (error != nullptr) g_error_free(error);
       return std::nullopt;
     }
-    const bool same = range->start_offset == kept.found.start && range->end_offset == kept.found.end;
+    const bool same =
+        range->start_offset == kept.found.start && range->end_offset == kept.found.end;
     g_free(range);
     // Found again: `kept` may have gone while the call let the bus's events in.
     it = kept_.find(app);
@@ -692,8 +693,8 @@ class ReadAhead {
   static constexpr std::size_t kMostKept = 64;
 
   struct Kept {
-    std::uint64_t changes = 0;     // of the application's changes, how many came before the read
-    Ref<AtspiAccessible> focus;    // the application's latest focus when it was read
+    std::uint64_t changes = 0;   // of the application's changes, how many came before the read
+    Ref<AtspiAccessible> focus;  // the application's latest focus when it was read
     Found found;
   };
 
@@ -734,8 +735,13 @@ class ReadAhead {
       return;
     }
     if (kept_.size() >= kMostKept) kept_.clear();  // applications come and go
-    kept_[app] = Kept{changes, std::move(latest), std::move(*found)};
+    const std::optional<guint> pid = process_of(latest.get(), search);
+    Kept& kept = kept_[app] = Kept{changes, std::move(latest), std::move(*found)};
     SKRIVO_TRACE("selection read ahead");
+    if (heard_ && pid && kept.found.selection.text) {
+      const AccessibleSelection selection = kept.found.selection;  // kept_ may change meanwhile
+      heard_(static_cast<int>(*pid), selection);
+    }
   }
 
   const std::string& own_bus_name() {
@@ -747,6 +753,7 @@ class ReadAhead {
   }
 
   Ref<AtspiEventListener> listener_;
+  std::function<void(int pid, const AccessibleSelection& selection)> heard_;
   guint timer_ = 0;
   std::string own_name_;
   std::vector<std::string> waiting_;
@@ -756,11 +763,12 @@ class ReadAhead {
 
 }  // namespace
 
-void follow_accessible_focus() {
+void follow_accessible_focus(
+    std::function<void(int pid, const AccessibleSelection& selection)> read_ahead) {
   std::unique_lock<std::mutex> guard(atspi_lock(), std::try_to_lock);
   if (!guard.owns_lock() || !atspi_ready()) return;
   FocusFollower::get().start(&ReadAhead::changed);
-  ReadAhead::get().start();
+  ReadAhead::get().start(std::move(read_ahead));
 }
 
 std::optional<AccessibleSelection> read_accessible_selection(

@@ -2,6 +2,7 @@
 // The focused text of an application through the accessibility bus (AT-SPI).
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,10 @@ std::optional<AccessibleSelection> read_accessible_selection(
     std::chrono::milliseconds total_limit = kMostBusWait);
 
 // Follows the focus on the bus from now on, so that a read finds what each application last
-// focused without asking for it. On the thread of the reads.
-void follow_accessible_focus();
+// focused without asking for it, and reads each application's selection once it has stopped
+// changing. `read_ahead` hears each selection so read, with the application's process. On the
+// thread of the reads.
+void follow_accessible_focus(
+    std::function<void(int pid, const AccessibleSelection& selection)> read_ahead = {});
 
 }  // namespace skrivo::platform

@@ -331,11 +331,12 @@ class HelperWindow {
 X11SelectionReader::X11SelectionReader(X11SelectionReaderOptions options)
     : options_(std::move(options)) {}
 
-Capture X11SelectionReader::read_selection() {
+template <class Read>
+auto X11SelectionReader::with_display(const Read& read) {
   std::unique_lock kept(kept_lock_, std::try_to_lock);
   if (!kept.owns_lock()) {
     // Another read is under way on the kept connection.
-    return read_selection_over(open_reader_display(options_.display_name));
+    return read(open_reader_display(options_.display_name));
   }
   if (!kept_ || xcb_connection_has_error(kept_.connection.get()) != 0) {
     kept_ = open_reader_display(options_.display_name);
@@ -344,7 +345,34 @@ Capture X11SelectionReader::read_selection() {
     while (xcb_generic_event_t* stale = xcb_poll_for_event(kept_.connection.get()))
       std::free(stale);
   }
-  return read_selection_over(kept_);
+  return read(kept_);
+}
+
+Capture X11SelectionReader::read_selection() {
+  return with_display([this](const x11::Display& display) { return read_selection_over(display); });
+}
+
+void X11SelectionReader::on_read_ahead(std::function<void(Capture)> read) {
+  std::lock_guard lock(read_ahead_lock_);
+  read_ahead_ = std::move(read);
+}
+
+void X11SelectionReader::read_ahead(int pid, const AccessibleSelection& selection) {
+  std::function<void(Capture)> hand_on;
+  {
+    std::lock_guard lock(read_ahead_lock_);
+    hand_on = read_ahead_;
+  }
+  if (!hand_on) return;
+  Capture capture = with_display([&](const x11::Display& display) {
+    if (!display) return Capture{};
+    const Holders holders = front_and_primary_holder(display.connection.get(), display.root);
+    if (!holders.front.pid || static_cast<int>(*holders.front.pid) != pid) return Capture{};
+    return read_selection_in_order(
+        [&] { return holders.front.app; },
+        [&]() -> std::optional<AccessibleSelection> { return selection; }, {});
+  });
+  if (capture.via == CaptureVia::accessibility && capture.text) hand_on(std::move(capture));
 }
 
 Capture X11SelectionReader::read_selection_over(const x11::Display& display) {

@@ -37,13 +37,24 @@ class X11SelectionReader final : public SelectionReader {
  public:
   explicit X11SelectionReader(X11SelectionReaderOptions options = {});
   Capture read_selection() override;
+  void on_read_ahead(std::function<void(Capture)> read) override;
+
+  // A selection the accessibility bus read ahead of a press, in the application of this
+  // process: handed on as the capture a press would make of it now, while that application is in
+  // front.
+  void read_ahead(int pid, const AccessibleSelection& selection);
 
  private:
   Capture read_selection_over(const x11::Display& display);
+  // The display kept from one read to the next, or one of its own while another read uses it.
+  template <class Read>
+  auto with_display(const Read& read);
 
   X11SelectionReaderOptions options_;
   std::mutex kept_lock_;
   x11::Display kept_;  // under kept_lock_
+  std::mutex read_ahead_lock_;
+  std::function<void(Capture)> read_ahead_;  // under read_ahead_lock_
 };
 
 }  // namespace skrivo::platform
