@@ -45,6 +45,14 @@ class DesktopControllerTest : public ::testing::Test {
     controller.hide_card();
   }
 
+  // Hides the card; it then waits mapped out of sight, and its page has drawn the card with no
+  // word.
+  void card_hidden_and_waiting() {
+    controller.hide_card();
+    windows.fire_timers_up_to(kCardStandby);
+    ASSERT_TRUE(controller.fit_popup(200));
+  }
+
   FakeWindowSystem::Window& card() { return windows.window(WindowLabel::popup); }
   FakeWindowSystem::Window& panel() { return windows.window(WindowLabel::panel); }
 
@@ -197,9 +205,7 @@ TEST_F(DesktopControllerTest, AHiddenCardWaitsOutOfSightForTheNextPress) {
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
 
   // Once the page says the waiting card is drawn, a press shows it at once.
-  controller.hide_card();
-  windows.fire_timers_up_to(kCardStandby);
-  ASSERT_TRUE(controller.fit_popup(200));
+  card_hidden_and_waiting();
   EXPECT_FALSE(windows.seen(WindowLabel::popup));
   controller.present_card(std::nullopt, {7}, {}, {});
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
@@ -254,9 +260,7 @@ TEST_F(DesktopControllerTest, ACardDrawnAheadShowsAtOnceOnlyForTheCaptureItsPage
   ASSERT_TRUE(controller.fit_popup(250));
   EXPECT_TRUE(windows.seen(WindowLabel::popup));
 
-  controller.hide_card();
-  windows.fire_timers_up_to(kCardStandby);
-  ASSERT_TRUE(controller.fit_popup(200));
+  card_hidden_and_waiting();
   controller.prepare_card("atlas", atlas);
   controller.card_drawn_ahead(ahead_id());
   controller.present_card(std::nullopt, {7}, {}, "atlas");
