@@ -181,6 +181,17 @@ AtspiAccessible* selection_holder(AtspiAccessible* node, Search& search, int dep
   return selection_below(node, search, depth);
 }
 
+// A listener for one kind of event on the bus; none when the bus refused it.
+Ref<AtspiEventListener> listen_to(const char* event, AtspiEventListenerCB heard, void* data) {
+  Ref<AtspiEventListener> listener(atspi_event_listener_new(heard, data, nullptr));
+  GError* error = nullptr;
+  if (!atspi_event_listener_register(listener.get(), event, &error)) {
+    if (error != nullptr) g_error_free(error);
+    listener.reset();
+  }
+  return listener;
+}
+
 // The bus name of the application an object belongs to.
 const char* bus_name(AtspiAccessible* node) {
   return node->parent.app != nullptr ? node->parent.app->bus_name : nullptr;
@@ -246,12 +257,7 @@ class FocusFollower {
   void start(void (*moved)(const std::string& app)) {
     if (listener_) return;
     moved_ = moved;
-    listener_.reset(atspi_event_listener_new(&FocusFollower::on_event, this, nullptr));
-    GError* error = nullptr;
-    if (!atspi_event_listener_register(listener_.get(), "object:state-changed:focused", &error)) {
-      if (error != nullptr) g_error_free(error);
-      listener_.reset();
-    }
+    listener_ = listen_to("object:state-changed:focused", &FocusFollower::on_event, this);
   }
 
   // The last two objects an application said took the focus, the latest first; nothing when it
@@ -640,12 +646,7 @@ class ReadAhead {
   void start(std::function<void(int pid, const AccessibleSelection& selection)> heard) {
     if (listener_) return;
     heard_ = std::move(heard);
-    listener_.reset(atspi_event_listener_new(&ReadAhead::on_selection_changed, this, nullptr));
-    GError* error = nullptr;
-    if (!atspi_event_listener_register(listener_.get(), "object:text-selection-changed", &error)) {
-      if (error != nullptr) g_error_free(error);
-      listener_.reset();
-    }
+    listener_ = listen_to("object:text-selection-changed", &ReadAhead::on_selection_changed, this);
   }
 
   // Something of the application's selection may have changed: what was read of it is old.
